@@ -1,0 +1,35 @@
+# A layer is every .cpp in src/<name>/ except main.cpp; an empty layer is an interface target so
+# the dependency chain stays whole while folders are still being filled.
+function(marlowen_layer name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(marlowen_${name} STATIC ${srcs})
+    target_include_directories(marlowen_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(marlowen_${name} PUBLIC ${L_DEPS})
+  else()
+    add_library(marlowen_${name} INTERFACE)
+    target_include_directories(marlowen_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(marlowen_${name} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# One test program per folder of tests/; every TEST becomes a ctest case with the folder's label.
+function(marlowen_tests folder)
+  cmake_parse_arguments(T "" "LABEL" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(test_${folder} ${srcs})
+  target_link_libraries(test_${folder} PRIVATE marlowen_test_support ${T_DEPS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(test_${folder}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    PROPERTIES LABELS ${T_LABEL}
+               ENVIRONMENT "MARLOWEN_SOURCE_DIR=${CMAKE_SOURCE_DIR};MARLOWEN_BINARY_DIR=${CMAKE_BINARY_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+endfunction()

@@ -1,0 +1,54 @@
+#pragma once
+// The game's log: plain text lines at two levels, written to stderr and to marlowen.log in the
+// data directory. Tests attach a capture to read back exactly what was logged.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+enum class LogLevel { Info, Error };
+
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+
+    static void Info(std::string_view line);
+    static void Error(std::string_view line);
+    static void Write(LogLevel level, std::string_view line);
+
+    // Opens (appending) the log file; until then lines go to stderr and the sinks only.
+    static void OpenFile(const std::string& path);
+    static void CloseFile();
+    // Silences stderr (the file and sinks still receive every line); tests use it to keep output short.
+    static void SetEchoToStderr(bool on);
+
+    // Sinks see every line after it is written; the handle removes it again.
+    static int AddSink(Sink sink);
+    static void RemoveSink(int handle);
+};
+
+// Records every line logged while it lives; the usual way for a test to read the log.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    struct Line {
+        LogLevel level;
+        std::string text;
+    };
+    const std::vector<Line>& Lines() const { return lines_; }
+    std::vector<std::string> Texts() const;
+    bool Contains(std::string_view text) const;  // some line equals text exactly
+    void Clear() { lines_.clear(); }
+
+private:
+    int handle_;
+    std::vector<Line> lines_;
+};
+
+}  // namespace Platform

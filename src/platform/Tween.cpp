@@ -1,0 +1,101 @@
+#include "platform/Tween.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Platform {
+
+TweenRef& TweenRef::SetDelay(double seconds) {
+    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr) e->delay = SecondsToTicks(seconds);
+    return *this;
+}
+
+TweenRef& TweenRef::SetEase(Ease ease) {
+    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr) e->ease = ease;
+    return *this;
+}
+
+TweenRef& TweenRef::OnUpdate(std::function<void(double)> update) {
+    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr) e->update = std::make_shared<std::function<void(double)>>(std::move(update));
+    return *this;
+}
+
+TweenRef& TweenRef::OnComplete(std::function<void()> complete) {
+    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr) e->complete = std::move(complete);
+    return *this;
+}
+
+bool TweenRef::IsActive() const { return tweens_ && tweens_->Find(id_) != nullptr; }
+
+void TweenRef::Kill() {
+    if (tweens_) tweens_->tweens_.erase(id_);
+}
+
+Tweens::Entry* Tweens::Find(std::uint64_t id) {
+    auto it = tweens_.find(id);
+    return it == tweens_.end() ? nullptr : &it->second;
+}
+
+TweenRef Tweens::Value(Owner target, double from, double to, double seconds) {
+    const std::uint64_t id = ++nextId_;
+    tweens_.emplace(id, Entry{target, from, to, clock_.now, 0, std::max<Ticks>(SecondsToTicks(seconds), 0),
+                              Ease::OutExpo, {}, {}});
+    return TweenRef(this, id);
+}
+
+void Tweens::Kill(Owner target, bool complete) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, e] : tweens_) {
+        if (e.target == target) ids.push_back(id);
+    }
+    for (std::uint64_t id : ids) {
+        if (complete) {
+            Step(id, true);
+        } else {
+            tweens_.erase(id);
+        }
+    }
+}
+
+bool Tweens::IsTweening(Owner target) const {
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [&](const auto& kv) { return kv.second.target == target; });
+}
+
+void Tweens::Step(std::uint64_t id, bool forceEnd) {
+    Entry* e = Find(id);
+    if (!e) return;
+    const Ticks elapsed = clock_.now - e->start - e->delay;
+    if (elapsed < 0 && !forceEnd) return;
+    const bool ends = forceEnd || elapsed >= e->duration;
+    const double value =
+        ends ? e->to
+             : e->from + (e->to - e->from) *
+                             Evaluate(e->ease, static_cast<double>(elapsed) /
+                                                   static_cast<double>(e->duration));
+    if (!ends) {
+        if (e->update) {
+            auto update = e->update;  // the callback may kill this tween
+            (*update)(value);
+        }
+        return;
+    }
+    // Taken out first so a completion that starts a new tween on the same target is not touched.
+    Entry done = std::move(*e);
+    tweens_.erase(id);
+    if (done.update) (*done.update)(value);
+    if (done.complete) done.complete();
+}
+
+void Tweens::Advance() {
+    if (tweens_.empty()) return;
+    // A member scratch list, swapped out so a nested Advance (there is none today) stays correct.
+    std::vector<std::uint64_t> ids;
+    ids.swap(scratch_);
+    ids.clear();
+    for (const auto& kv : tweens_) ids.push_back(kv.first);
+    for (std::uint64_t id : ids) Step(id, false);
+    scratch_.swap(ids);
+}
+
+}  // namespace Platform

@@ -1,0 +1,42 @@
+#pragma once
+// The base fixture of every game test: a fresh data directory, a fresh virtual frame loop, a fresh
+// preference store and every static record back at its initial value, so no case depends on another.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/Log.h"
+#include "platform/Loop.h"
+
+namespace Testing {
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Platform::Loop& loop() { return *loop_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    // The repo's read-only assets directory.
+    static std::filesystem::path SourceDir();
+
+    std::unique_ptr<Platform::Loop> loop_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<Platform::LogCapture> log_;
+};
+
+// A unique empty directory under the system's temporary directory, removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace Testing

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/Guarded.h"
+
 namespace Platform {
 
 namespace {
@@ -49,7 +51,7 @@ void Loop::RunHooks(LoopPhase phase) {
     // Copied so that a hook may add or remove hooks.
     const auto hooks = hooks_;
     for (const Hook& h : hooks) {
-        if (h.phase == phase) h.fn();
+        if (h.phase == phase) RunGuarded("Frame hook", h.fn);
     }
 }
 
@@ -64,7 +66,7 @@ void Loop::DrainPosted() {
         std::lock_guard lock(postedMutex_);
         work.swap(posted_);
     }
-    for (auto& w : work) w();
+    for (auto& w : work) RunGuarded("Posted work", w);
 }
 
 void Loop::ForgetOwner(Owner owner) {

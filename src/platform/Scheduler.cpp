@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/Guarded.h"
+
 namespace Platform {
 
 void Scheduler::Insert(Owner owner, std::string name, Ticks due, Ticks period,
@@ -73,8 +75,9 @@ void Scheduler::RunDue(Ticks now) {
             Insert(it->second.owner, it->second.name, key.first + it->second.period,
                    it->second.period, action);
         }
+        const std::string what = "Delayed call " + it->second.name;
         Erase(it);
-        (*action)();
+        RunGuarded(what.c_str(), *action);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Guarded.h"
+
 namespace Platform {
 
 TweenRef& TweenRef::SetDelay(double seconds) {
@@ -76,15 +78,15 @@ void Tweens::Step(std::uint64_t id, bool forceEnd) {
     if (!ends) {
         if (e->update) {
             auto update = e->update;  // the callback may kill this tween
-            (*update)(value);
+            RunGuarded("Tween update", [&] { (*update)(value); });
         }
         return;
     }
     // Taken out first so a completion that starts a new tween on the same target is not touched.
     Entry done = std::move(*e);
     tweens_.erase(id);
-    if (done.update) (*done.update)(value);
-    if (done.complete) done.complete();
+    if (done.update) RunGuarded("Tween update", [&] { (*done.update)(value); });
+    if (done.complete) RunGuarded("Tween completion", done.complete);
 }
 
 void Tweens::Advance() {

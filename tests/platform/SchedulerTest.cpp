@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/Loop.h"
+
+#include <stdexcept>
 
 using namespace Platform;
 
@@ -116,6 +119,19 @@ TEST_F(SchedulerTest, ForgettingTheOwnerEndsItsCalls) {
     loop.RunFrames(30);
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(loop.Invokes().PendingCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, ThrowingCallIsLoggedAndTheNextCallsStillRun) {
+    Platform::LogCapture log;
+    Invoke(&owner, "Broken", 0.1, [] { throw std::runtime_error("reply broke"); });
+    Invoke(&owner, "After", 0.1, [&] { order.push_back("after"); });
+    loop.RunFrames(10);
+    EXPECT_EQ(order, (std::vector<std::string>{"after"}));
+    EXPECT_TRUE(log.Contains("Delayed call Broken ended by an exception: reply broke"));
 }
 
 }  // namespace

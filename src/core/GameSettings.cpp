@@ -1,0 +1,103 @@
+#include "core/GameSettings.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+namespace QuizCore {
+
+namespace {
+
+using Field = std::string GameSettings::*;
+const std::pair<const char*, Field> Fields[] = {
+    {"serverBaseUrl", &GameSettings::serverBaseUrl},
+    {"probeUrl", &GameSettings::probeUrl},
+    {"addressEchoUrl", &GameSettings::addressEchoUrl},
+    {"storePackageId", &GameSettings::storePackageId},
+    {"supportEmail", &GameSettings::supportEmail},
+    {"shareText", &GameSettings::shareText},
+    {"privacyPolicyUrl", &GameSettings::privacyPolicyUrl},
+    {"termsOfUseUrl", &GameSettings::termsOfUseUrl},
+    {"quizOfTheDayUrl", &GameSettings::quizOfTheDayUrl},
+    {"googleWebClientId", &GameSettings::googleWebClientId},
+    {"facebookAppId", &GameSettings::facebookAppId},
+    {"defaultProfilePicture", &GameSettings::defaultProfilePicture},
+    {"adAppId", &GameSettings::adAppId},
+    {"adBannerUnitId", &GameSettings::adBannerUnitId},
+    {"adInterstitialUnitId", &GameSettings::adInterstitialUnitId},
+    {"adRewardedUnitId", &GameSettings::adRewardedUnitId},
+};
+
+// "http://host:port/any/path" -> "http://host:port"
+std::string Origin(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const auto slash = url.find('/', scheme + 3);
+    return slash == std::string::npos ? url : url.substr(0, slash);
+}
+
+}  // namespace
+
+GameSettings& GameSettings::Current() {
+    static GameSettings settings;
+    return settings;
+}
+
+std::string GameSettings::ToJson() const {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const auto& [key, field] : Fields) j[key] = this->*field;
+    return j.dump(2) + "\n";
+}
+
+bool GameSettings::FromJson(const std::string& text) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    for (const auto& [key, field] : Fields) {
+        auto it = j.find(key);
+        if (it != j.end() && it->is_string()) this->*field = it->get<std::string>();
+    }
+    return true;
+}
+
+bool GameSettings::LoadOrCreate(const std::string& path) {
+    if (auto text = Platform::Files::ReadAll(path)) {
+        if (FromJson(*text)) return true;
+        Platform::Log::Error("Settings file " + path + " is damaged; kept as " + path +
+                             ".broken and written again with defaults");
+        std::error_code ec;
+        std::filesystem::rename(path, path + ".broken", ec);
+    }
+    return Platform::Files::WriteAtomic(path, ToJson());
+}
+
+std::vector<std::string> GameSettings::ApplyCommandLine(const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--server" && i + 1 < args.size()) {
+            const std::string oldOrigin = Origin(serverBaseUrl);
+            serverBaseUrl = args[++i];
+            if (!serverBaseUrl.empty() && serverBaseUrl.back() != '/') serverBaseUrl += '/';
+            // A bare origin ("http://host:8080") means the reference server's API under it.
+            if (serverBaseUrl == Origin(serverBaseUrl) + "/")
+                serverBaseUrl += "brennick_admin/api_v1_0/";
+            const std::string newOrigin = Origin(serverBaseUrl);
+            // Pages served by the reference server follow it to its new address.
+            for (Field f : {&GameSettings::probeUrl, &GameSettings::addressEchoUrl,
+                            &GameSettings::privacyPolicyUrl, &GameSettings::termsOfUseUrl,
+                            &GameSettings::quizOfTheDayUrl, &GameSettings::defaultProfilePicture}) {
+                std::string& url = this->*f;
+                if (!oldOrigin.empty() && url.rfind(oldOrigin, 0) == 0) {
+                    url = newOrigin + url.substr(oldOrigin.size());
+                }
+            }
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    return rest;
+}
+
+}  // namespace QuizCore

@@ -1,0 +1,44 @@
+#pragma once
+// The values that belong to a deployment rather than to the game: server addresses, store and
+// support details, identity-provider and ad configuration. Read from marlowen.json in the data
+// directory (written with the defaults on first start) and overridable on the command line.
+#include <string>
+#include <vector>
+
+namespace QuizCore {
+
+struct GameSettings {
+    std::string serverBaseUrl = "http://127.0.0.1:8080/brennick_admin/api_v1_0/";
+    std::string probeUrl = "http://127.0.0.1:8080/probe.html";
+    std::string addressEchoUrl = "http://127.0.0.1:8080/ip";
+    std::string storePackageId = "com.marlowen.picturequiz";
+    std::string supportEmail = "support@marlowen.example";
+    std::string shareText = "Guess the picture with me in Marlowen!";
+    std::string privacyPolicyUrl = "http://127.0.0.1:8080/privacy.html";
+    std::string termsOfUseUrl = "http://127.0.0.1:8080/terms.html";
+    std::string quizOfTheDayUrl = "http://127.0.0.1:8080/quiz.html";
+    std::string googleWebClientId = "local-web-client";
+    std::string facebookAppId = "local-facebook-app";
+    std::string defaultProfilePicture = "http://127.0.0.1:8080/content/profile.png";
+    std::string adAppId = "house-ads";
+    std::string adBannerUnitId = "house-banner";
+    std::string adInterstitialUnitId = "house-interstitial";
+    std::string adRewardedUnitId = "house-rewarded";
+
+    // The settings in force; set once at start-up by the app.
+    static GameSettings& Current();
+
+    // Reads path; missing keys keep their defaults, unknown keys are ignored. A missing file is
+    // created with the values in force; a damaged one is kept aside as <path>.broken and replaced.
+    // Returns false only when the file could not be read or written.
+    bool LoadOrCreate(const std::string& path);
+    std::string ToJson() const;
+    bool FromJson(const std::string& text);
+
+    // Applies --server URL: the API base address, or a bare origin under which the reference
+    // server's API path is assumed; pages on the old server's origin follow it to the new one.
+    // Returns the arguments it did not take, in order.
+    std::vector<std::string> ApplyCommandLine(const std::vector<std::string>& args);
+};
+
+}  // namespace QuizCore

@@ -1,0 +1,29 @@
+#include "core/PackageReader.h"
+
+#include "core/JsonReader.h"
+
+namespace QuizCore {
+
+std::shared_ptr<PackageData> PackageReader::Read(const nlohmann::json& package) {
+    using R = JsonReader;
+    auto pack = std::make_shared<PackageData>();
+    pack->package_id = R::Text(package, "package_id");
+    pack->package_name = R::Text(package, "package_name");
+    pack->package_description = R::Text(package, "package_description");
+    pack->package_image = R::Text(package, "package_image");
+    pack->package_image_name = R::Text(package, "package_image_name");
+    pack->zip_path = R::Text(package, "zip_path");
+    pack->package_slug = R::Text(package, "package_slug");
+    pack->package_other_name = R::Text(package, "package_other_name");
+    pack->is_unlocked = R::Int(package, "is_unlocked");
+    pack->package_thumbnail_image = R::OptionalText(package, "package_thumbnail_image");
+    pack->package_price = R::Int(package, "package_price");
+    pack->total_question = R::Int(package, "total_question");
+    pack->total_attemping = R::Int(package, "total_attemping");
+    pack->percentage = static_cast<float>(R::Int(package, "percentage"));
+    pack->hint_coin = R::OptionalInt(package, "hint_coin");
+    pack->hint_advertise_coin = R::OptionalInt(package, "hint_advertise_coin");
+    return pack;
+}
+
+}  // namespace QuizCore

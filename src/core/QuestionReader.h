@@ -1,0 +1,30 @@
+#pragma once
+// Reads question objects into new QuestionData records, with the two key lists the game knows:
+// a pack question (question list replies and a pack's question file) and the quiz of the day.
+// List elements are appended in array order; every fault throws ReadError.
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "core/QuestionData.h"
+
+namespace QuizCore {
+
+class QuestionReader {
+  public:
+    QuestionReader() = delete;
+
+    // question_id, question_image, question_image_name, answer, then the arrays sequence,
+    // correct_answer, randomize_character, reveal_part (ints) and sequence_fit.
+    static std::shared_ptr<QuestionData> Read(const nlohmann::json& question);
+
+    // question_id, question_image, reward_point (kept as text in level), answer, then the arrays
+    // sequence, correct_answer, randomize_character and reveal_part; question_image_name and
+    // sequence_fit stay empty.
+    static std::shared_ptr<QuestionData> ReadQuizOfTheDay(const nlohmann::json& question);
+
+    // Appends one question per element of the reply's "questions" array, in order. A fault at
+    // element i leaves elements 0..i-1 appended; the caller empties the list first.
+    static void AppendQuestions(const nlohmann::json& reply, QuestionList& list);
+};
+
+}  // namespace QuizCore

@@ -1,0 +1,91 @@
+#include "core/SaveFile.h"
+
+#include <filesystem>
+
+#include "core/JsonWriter.h"
+#include "core/PackageListData.h"
+#include "core/PackageQuestion.h"
+#include "core/QuizPack.h"
+#include "core/QuizPackQuestions.h"
+#include "core/UserData.h"
+#include "core/UserStoreData.h"
+#include "core/WriteError.h"
+#include "platform/Log.h"
+
+using QuizCore::WriteError;
+
+SaveFile::Path SaveFile::InDataDir(std::string_view name) {
+    return Platform::Files::DataDir() / name;
+}
+
+bool SaveFile::IsSafeName(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    return !std::filesystem::path(name).is_absolute();
+}
+
+SaveFile::Path SaveFile::NamedPath(std::string_view name, std::string_view ending) {
+    if (!IsSafeName(name)) {
+        std::string shown;
+        for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        throw WriteError("refused the name \"" + shown + "\": it would leave the data directory");
+    }
+    std::string fileName(name);
+    fileName += ending;
+    return InDataDir(fileName);
+}
+
+void SaveFile::WriteJson(const Path& path, const std::string& json) {
+    if (!Platform::Files::WriteAtomic(path, json)) {
+        throw WriteError("could not write " + path.filename().string());
+    }
+}
+
+void SaveFile::SaveUserData() {
+    using QuizCore::UserData;
+    UserJson file;
+    file.data->id = UserData::id;
+    file.data->identity_id = UserData::identity_id;
+    file.data->coins = UserData::coins;
+    file.data->score = std::to_string(UserData::score);
+    file.data->your_packages = UserData::your_packages;
+    const std::string json = QuizCore::JsonWriter::Write(file);
+    WriteJson(InDataDir(UserFile), json);
+    Platform::Log::Info("SaveUser " + json);
+}
+
+void SaveFile::SaveQuizPack() {
+    using QuizCore::PackageListData;
+    QuizPack file;
+    file.packages = PackageListData::allPackageList;
+    file.your_packages = PackageListData::yourPackageList;
+    file.completed_packages = PackageListData::completePackageList;
+    WriteJson(InDataDir(QuizPackFile), QuizCore::JsonWriter::Write(file));
+}
+
+void SaveFile::SaveQuizQuestion(const std::string& packageName) {
+    SaveDefaultQuizQuestion(packageName, QuizCore::PackageQuestion::packageQuestionList);
+}
+
+void SaveFile::SaveDefaultQuizQuestion(const std::string& packageName,
+                                       const QuizCore::QuestionList& defaultList) {
+    const Path path = NamedPath(packageName, ".json");
+    QuizPackQuestions file;
+    file.questions = defaultList;
+    WriteJson(path, QuizCore::JsonWriter::Write(file));
+}
+
+void SaveFile::StoreScoreData(const PostScore& postScore) {
+    const std::string json = QuizCore::JsonWriter::Write(postScore);
+    WriteJson(InDataDir(StoreDataFile), json);
+    Platform::Log::Info("PostScore\t" + json);
+}
+
+void SaveFile::DeleteAllJsonFiles() {
+    for (const Path& file : Platform::Files::List(Platform::Files::DataDir(), ".json")) {
+        if (!Platform::Files::Delete(file)) {
+            throw WriteError("could not delete " + file.filename().string());
+        }
+    }
+}

@@ -1,0 +1,23 @@
+#include "core/UserSocialData.h"
+
+#include "platform/StaticState.h"
+
+namespace QuizCore {
+
+std::string UserSocialData::socialID;
+std::string UserSocialData::userName;
+std::string UserSocialData::email;
+std::string UserSocialData::profilePic;
+const std::string UserSocialData::type = "android";
+
+const bool UserSocialData::registered =
+    (Reset(), Platform::StaticState::Register(&UserSocialData::Reset));
+
+void UserSocialData::Reset() {
+    socialID = "10";
+    userName.clear();
+    email.clear();
+    profilePic.clear();
+}
+
+}  // namespace QuizCore

@@ -1,8 +1,15 @@
-# A layer is every .cpp in src/<name>/ except main.cpp; an empty layer is an interface target so
-# the dependency chain stays whole while folders are still being filled.
+# A layer is every .cpp in its folders of src/ (by default src/<name>/) except main.cpp; an empty
+# layer is an interface target so the dependency chain stays whole while folders are being filled.
 function(marlowen_layer name)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  cmake_parse_arguments(L "" "" "DEPS;FOLDERS" ${ARGN})
+  if(NOT L_FOLDERS)
+    set(L_FOLDERS ${name})
+  endif()
+  set(srcs)
+  foreach(folder ${L_FOLDERS})
+    file(GLOB folder_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    list(APPEND srcs ${folder_srcs})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(srcs)
     add_library(marlowen_${name} STATIC ${srcs})

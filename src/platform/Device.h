@@ -1,0 +1,36 @@
+#pragma once
+// What the game asks of the device: an identifier of this installation, opening a link in the
+// desktop's handler, and sharing a text. While a DeviceRecorder lives, links and shares are
+// recorded instead of leaving the process.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+class Device {
+  public:
+    static constexpr std::string_view GameName = "Marlowen";
+
+    // Stable for this installation: HMAC-SHA-256 of the game's name keyed with the machine id
+    // (/etc/machine-id, then /var/lib/dbus/machine-id), its first 16 bytes as 32 lower-case hex
+    // digits; hashed because the machine id itself is meant to stay private to the machine. With
+    // no machine id, a random UUID kept in the data directory's file "device-id", made on first
+    // use. Computed once per run.
+    static std::string UniqueIdentifier();
+    static std::string IdentifierFromMachineId(std::string_view machineId);
+    // Where the machine id is looked for; tests point it elsewhere. Empty restores the default.
+    static void SetMachineIdPath(std::filesystem::path path);
+
+    // Hands an http:, https:, mailto: or market: address to xdg-open, spawned directly with the
+    // address as its one argument (no shell). Anything else, or an address with blanks or control
+    // characters, is refused with false. Returns at once; the handler runs on its own.
+    static bool OpenURL(std::string_view url);
+    static bool IsOpenableUrl(std::string_view url);
+
+    // Puts the text on the clipboard (the desktop's share); quietly does nothing without a video
+    // subsystem. The game shows its own toast. Always true.
+    static bool Share(std::string_view title, std::string_view text);
+};
+
+}  // namespace Platform

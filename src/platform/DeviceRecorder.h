@@ -1,0 +1,43 @@
+#pragma once
+// Records what Device would open or share, for tests. While one lives, Device::OpenURL and
+// Device::Share record here (after the same checks) instead of acting; the most recent recorder
+// is the one used.
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+class DeviceRecorder {
+  public:
+    struct Shared {
+        std::string title;
+        std::string text;
+    };
+
+    DeviceRecorder();
+    ~DeviceRecorder();
+    DeviceRecorder(const DeviceRecorder&) = delete;
+    DeviceRecorder& operator=(const DeviceRecorder&) = delete;
+
+    static DeviceRecorder* Active();
+
+    const std::vector<std::string>& OpenedUrls() const { return opened_; }
+    const std::vector<Shared>& Shares() const { return shares_; }
+    // Empty when nothing was opened or shared.
+    std::string LastOpenedUrl() const { return opened_.empty() ? std::string() : opened_.back(); }
+    std::string LastSharedText() const {
+        return shares_.empty() ? std::string() : shares_.back().text;
+    }
+
+    void RecordOpen(std::string url) { opened_.push_back(std::move(url)); }
+    void RecordShare(std::string title, std::string text) {
+        shares_.push_back(Shared{std::move(title), std::move(text)});
+    }
+
+  private:
+    std::vector<std::string> opened_;
+    std::vector<Shared> shares_;
+    DeviceRecorder* previous_;
+};
+
+}  // namespace Platform

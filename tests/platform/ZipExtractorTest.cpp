@@ -1,0 +1,312 @@
+// ZipExtractor on good archives and on hostile ones built here with libzip (and a few bytes
+// patched by hand where libzip refuses to write what an attacker would).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/ZipExtractor.h"
+#include "support/GameTest.h"
+
+using namespace Platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { File, Stored, Directory, Symlink, Fifo };
+
+struct Item {
+    std::string name;
+    std::string content;
+    Kind kind = Kind::File;
+};
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Every name under root, relative, sorted ("out/a.jpg", "out/sub/").
+std::vector<std::string> Tree(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(e.path(), root).string();
+        if (e.is_directory()) name += "/";
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ZipExtractorTest : public ::testing::Test {
+  protected:
+    // Builds the archive at `archive` with libzip.
+    void Build(const std::vector<Item>& items) {
+        int error = 0;
+        zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(za, nullptr);
+        for (const Item& item : items) {
+            zip_int64_t index = -1;
+            if (item.kind == Kind::Directory) {
+                index = zip_dir_add(za, item.name.c_str(), ZIP_FL_ENC_UTF_8);
+            } else {
+                zip_source_t* source =
+                    zip_source_buffer(za, item.content.data(), item.content.size(), 0);
+                index = zip_file_add(za, item.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+                if (index < 0) zip_source_free(source);
+            }
+            ASSERT_GE(index, 0) << item.name << ": " << zip_strerror(za);
+            const auto idx = static_cast<zip_uint64_t>(index);
+            if (item.kind == Kind::Stored) zip_set_file_compression(za, idx, ZIP_CM_STORE, 0);
+            if (item.kind == Kind::Symlink || item.kind == Kind::Fifo) {
+                const mode_t type = item.kind == Kind::Symlink ? S_IFLNK : S_IFIFO;
+                zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX,
+                                                 static_cast<zip_uint32_t>(type | 0777) << 16);
+            }
+        }
+        ASSERT_EQ(zip_close(za), 0);
+    }
+
+    // Replaces every occurrence of `from` in the archive's bytes (names appear in the local header
+    // and in the central directory) by `to`, of the same length.
+    void Patch(const std::string& from, const std::string& to) {
+        ASSERT_EQ(from.size(), to.size());
+        std::string bytes = ReadBytes(archive);
+        int count = 0;
+        for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+            bytes.replace(at, from.size(), to);
+            ++count;
+        }
+        ASSERT_EQ(count, 2) << "expected the name in both headers";
+        WriteBytes(archive, bytes);
+    }
+
+    ZipExtractor::Result Extract(const ZipExtractor::Limits& limits = {},
+                                 bool deleteArchive = false) {
+        return ZipExtractor::Extract(archive, out, deleteArchive, limits);
+    }
+
+    Testing::TempDir root;
+    fs::path archive = root.path() / "pack.zip";
+    fs::path out = root.path() / "out";
+};
+
+TEST(ZipEntryNameTest, UnsafeNamesAreNamedWithTheirReason) {
+    struct Case {
+        std::string name;
+        std::string why;  // empty: allowed
+    };
+    const std::vector<Case> cases = {
+        {"pic.jpg", ""},
+        {"slug/pic.jpg", ""},
+        {"slug/", ""},
+        {"a..b.jpg", ""},
+        {"...", ""},
+        {"..", "a \"..\" segment"},
+        {"../pic.jpg", "a \"..\" segment"},
+        {"slug/../../pic.jpg", "a \"..\" segment"},
+        {"slug/..", "a \"..\" segment"},
+        {"slug/../", "a \"..\" segment"},
+        {"./pic.jpg", "a \".\" segment"},
+        {"", "an empty name"},
+        {"/etc/passwd", "an absolute path"},
+        {"\\evil.jpg", "an absolute path"},
+        {"slug\\..\\pic.jpg", "a backslash"},
+        {"C:pic.jpg", "a colon"},
+        {"c:/pic.jpg", "a colon"},
+        {std::string("pic\0.jpg", 8), "a NUL byte"},
+        {"pic\n.jpg", "a control character"},
+        {"slug//pic.jpg", "an empty path segment"},
+        {"slug//", "an empty path segment"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZipExtractor::CheckEntryName(c.name), c.why) << c.name;
+}
+
+TEST_F(ZipExtractorTest, GoodArchiveIsExtractedReplacingOldFiles) {
+    const std::string big(200000, 'j');
+    Build({{"pic1.jpg", "one"},
+           {"pic2.jpg", big, Kind::Stored},
+           {"sub/", "", Kind::Directory},
+           {"sub/pic3.jpg", "three"},
+           {"deep/er/pic4.jpg", "four"}});
+    ASSERT_TRUE(Files::MakeDirectories(out));
+    WriteBytes(out / "pic1.jpg", "old");
+    const auto result = Extract({}, true);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.filesExtracted, 4u);
+    EXPECT_EQ(ReadBytes(out / "pic1.jpg"), "one");
+    EXPECT_EQ(ReadBytes(out / "pic2.jpg"), big);
+    EXPECT_EQ(ReadBytes(out / "sub/pic3.jpg"), "three");
+    EXPECT_EQ(ReadBytes(out / "deep/er/pic4.jpg"), "four");
+    EXPECT_EQ(
+        Tree(root.path()),
+        (std::vector<std::string>{"out/", "out/deep/", "out/deep/er/", "out/deep/er/pic4.jpg",
+                                  "out/pic1.jpg", "out/pic2.jpg", "out/sub/", "out/sub/pic3.jpg"}))
+        << "archive deleted, no .part left";
+}
+
+TEST_F(ZipExtractorTest, StarterArchiveWithItsPackDirectoryAndAnEmptyArchive) {
+    Build({{"animals/", "", Kind::Directory}, {"animals/cat.jpg", "c"}, {"animals/dog.jpg", "d"}});
+    const auto result = Extract();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.filesExtracted, 2u);
+    EXPECT_EQ(Files::List(out / "animals", ".jpg").size(), 2u);
+    EXPECT_TRUE(fs::exists(archive)) << "kept when not asked to delete";
+
+    // libzip writes no file for an empty archive; this is the end record alone.
+    WriteBytes(archive, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    const auto empty = Extract();
+    EXPECT_TRUE(empty.ok) << empty.error;
+    EXPECT_EQ(empty.filesExtracted, 0u);
+}
+
+TEST_F(ZipExtractorTest, HostileArchivesAreRefusedWithNothingWritten) {
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        std::string error;  // expected inside the error text
+        ZipExtractor::Limits limits = {};
+    };
+    ZipExtractor::Limits small;
+    small.maxEntries = 5;
+    small.maxEntryBytes = 1000;
+    small.maxTotalBytes = 2500;
+    const std::vector<Case> cases = {
+        {"parent segment",
+         [&] {
+             Build({{"good.jpg", "g"}, {"../evil.jpg", "e"}});
+         },
+         "entry \"../evil.jpg\" refused: a \"..\" segment"},
+        {"parent segment deeper",
+         [&] {
+             Build({{"slug/../../evil.jpg", "e"}});
+         },
+         "entry \"slug/../../evil.jpg\" refused: a \"..\" segment"},
+        {"absolute path",
+         [&] {
+             Build({{"good.jpg", "g"}, {"/tmp/evil.jpg", "e"}});
+         },
+         "entry \"/tmp/evil.jpg\" refused: an absolute path"},
+        {"backslash",
+         [&] {
+             Build({{"..\\evil.jpg", "e"}});
+         },
+         "refused: a backslash"},
+        {"drive letter",
+         [&] {
+             Build({{"C:evil.jpg", "e"}});
+         },
+         "refused: a colon"},
+        {"NUL in the name",
+         [&] {
+             Build({{"good.jpg", "g"}, {"evilXjpg.jpg", "e"}});
+             Patch("evilXjpg", std::string("evil\0jpg", 8));
+         },
+         "entry 1 has a NUL byte in its name"},
+        {"symbolic link",
+         [&] {
+             Build({{"good.jpg", "g"}, {"link.jpg", "/etc/passwd", Kind::Symlink}});
+         },
+         "entry \"link.jpg\" refused: a link"},
+        {"link then a file through it",
+         [&] {
+             Build({{"dir", root.path().string(), Kind::Symlink}, {"dir/evil.jpg", "e"}});
+         },
+         "entry \"dir\" refused: a link"},
+        {"fifo",
+         [&] {
+             Build({{"pipe", "", Kind::Fifo}});
+         },
+         "entry \"pipe\" refused: not a regular file"},
+        {"duplicate name",
+         [&] {
+             Build({{"same.jpg", "1"}, {"samX.jpg", "2"}});
+             Patch("samX.jpg", "same.jpg");
+         },
+         "pack.zip: two entries have the same name"},
+        {"too many entries",
+         [&] {
+             Build({{"1", "x"}, {"2", "x"}, {"3", "x"}, {"4", "x"}, {"5", "x"}, {"6", "x"}});
+         },
+         "the archive has 6 entries, more than the 5 allowed", small},
+        {"entry too large",
+         [&] {
+             Build({{"ok.jpg", "x"}, {"big.jpg", std::string(1001, 'b')}});
+         },
+         "entry \"big.jpg\" refused: 1001 bytes, more than the 1000 allowed", small},
+        {"total too large",
+         [&] {
+             Build({{"a.jpg", std::string(1000, 'a')},
+                    {"b.jpg", std::string(1000, 'b')},
+                    {"c.jpg", std::string(1000, 'c')}});
+         },
+         "the archive unpacks to more than the 2500 bytes allowed", small},
+        {"corrupt data (CRC)",
+         [&] {
+             Build({{"good.jpg", "fine", Kind::Stored},
+                    {"bad.jpg", std::string(300, 'A') + "MARK" + std::string(300, 'A'),
+                     Kind::Stored}});
+             std::string bytes = ReadBytes(archive);
+             bytes[bytes.find("MARK")] = 'N';
+             WriteBytes(archive, bytes);
+         },
+         "entry \"bad.jpg\": CRC error"},
+        {"truncated archive",
+         [&] {
+             Build({{"a.jpg", std::string(5000, 'a'), Kind::Stored}});
+             std::string bytes = ReadBytes(archive);
+             WriteBytes(archive, bytes.substr(0, bytes.size() / 2));
+         },
+         "pack.zip: not a zip archive"},
+        {"not a zip at all", [&] { WriteBytes(archive, "<html>502 Bad Gateway</html>"); },
+         "pack.zip: not a zip archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::remove(archive);
+        c.build();
+        if (HasFatalFailure()) return;
+        const auto result = Extract(c.limits);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.filesExtracted, 0u);
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        EXPECT_EQ(Tree(root.path()), (std::vector<std::string>{"pack.zip"}))
+            << "nothing new, no .part, no directory";
+        EXPECT_FALSE(fs::exists("/tmp/evil.jpg"));
+    }
+}
+
+TEST_F(ZipExtractorTest, RefusedArchiveLeavesExistingPicturesAloneAndIsDeletedWhenAsked) {
+    Build({{"pic1.jpg", "new"}, {"../evil.jpg", "e"}});
+    ASSERT_TRUE(Files::MakeDirectories(out));
+    WriteBytes(out / "pic1.jpg", "old");
+    const auto result = Extract({}, true);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(ReadBytes(out / "pic1.jpg"), "old");
+    EXPECT_EQ(Tree(root.path()), (std::vector<std::string>{"out/", "out/pic1.jpg"}));
+}
+
+TEST_F(ZipExtractorTest, MissingArchiveIsAnError) {
+    const auto result = Extract();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "pack.zip: cannot open the archive");
+}
+
+}  // namespace

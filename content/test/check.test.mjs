@@ -1,0 +1,181 @@
+// Shows that the content check catches the faults that would break the game or the server: each
+// case damages a copy of the built content in one way and expects the check to name it.
+// Run: node --test content/test/
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+import { checkContent, decodePng, jpegSize } from '../check.mjs';
+import { answerFaults, otherNameFaults } from '../lib/rules.mjs';
+import { crc32, readZip, writeZip } from '../lib/zip.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+function copyContent() {
+  const dst = fs.mkdtempSync(path.join(os.tmpdir(), 'marlowen-check-'));
+  const copy = rel => fs.cpSync(path.join(ROOT, rel), path.join(dst, rel), { recursive: true });
+  for (const rel of ['content/packs', 'content/build', 'content/tutorial.json', 'content/qotd.json',
+    'assets/starter', 'assets/tutorial', 'assets/art']) copy(rel);
+  return dst;
+}
+
+function withCopy(damage) {
+  const root = copyContent();
+  try {
+    damage(root);
+    return checkContent(root).faults;
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
+const editJson = (file, edit) => {
+  const v = JSON.parse(fs.readFileSync(file, 'utf8'));
+  edit(v);
+  fs.writeFileSync(file, JSON.stringify(v));
+};
+
+const expectFault = (faults, re) =>
+  assert.ok(faults.some(f => re.test(f)), `no fault matching ${re} in:\n${faults.join('\n')}`);
+
+// An 8-bit RGB PNG of one colour, i.e. art that lost its transparency.
+function opaquePng(w, h) {
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([len, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4); ihdr[8] = 8; ihdr[9] = 2;
+  const raw = Buffer.alloc((w * 3 + 1) * h, 255);
+  for (let y = 0; y < h; y++) raw[y * (w * 3 + 1)] = 0;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+test('the committed content passes', () => {
+  const { faults } = checkContent(ROOT);
+  assert.deepEqual(faults, []);
+});
+
+test('answer rules', () => {
+  const table = [
+    ['CAT', true], ['ICE CREAM', true], ['TROPICAL FISH', true], ['ABCDEFGHIJKL', true],
+    ['cat', false], ['HOT  DOG', false], [' HOT', false], ['HOT DOG BUN', false], ['T-REX', false],
+    ['ABCDEFGHIJKLM', false], // a word of 13 letters
+    ['ABCDEFGHIJKL MN', false], // first word does not leave room for its blank in row 1
+    ['ABCDEFGH IJKLMNOP', false], // 16 letters
+  ];
+  for (const [answer, ok] of table) assert.equal(answerFaults(answer).length === 0, ok, answer);
+  assert.equal(otherNameFaults('PLAY BALL').length, 0);
+  assert.notEqual(otherNameFaults('ELEVENCHARS').length, 0);
+  assert.notEqual(otherNameFaults('').length, 0);
+});
+
+test('zip round trip and damage', () => {
+  const entries = [{ name: 'a.jpg', data: Buffer.from('x'.repeat(500)) }, { name: 'b.jpg', data: Buffer.from([1, 2, 3]) }];
+  const zip = writeZip(entries);
+  assert.deepEqual(readZip(zip).map(e => [e.name, e.data.toString('hex')]), entries.map(e => [e.name, e.data.toString('hex')]));
+  assert.ok(writeZip(entries).equals(zip), 'the writer must be deterministic');
+  const bad = Buffer.from(zip);
+  bad[bad.indexOf('b.jpg') + 5] ^= 0xff; // first byte of b.jpg's stored data
+  assert.throws(() => readZip(bad), /CRC/);
+});
+
+test('picture readers', () => {
+  const jpg = fs.readFileSync(path.join(ROOT, 'content/build/thumbnails/animals.jpg'));
+  assert.deepEqual(jpegSize(jpg), { width: 256, height: 256 });
+  assert.equal(jpegSize(jpg.subarray(0, jpg.length - 10)), null);
+  const tile = decodePng(fs.readFileSync(path.join(ROOT, 'assets/art/tile.png')));
+  assert.equal(tile.hasAlpha, true);
+  assert.equal(decodePng(opaquePng(4, 3)).hasAlpha, false);
+});
+
+test('a pack archive whose pictures sit in a directory', () => {
+  const faults = withCopy(root => {
+    const file = path.join(root, 'content/build/packs/vehicles.zip');
+    const entries = readZip(fs.readFileSync(file)).map(e => ({ name: `vehicles/${e.name}`, data: e.data }));
+    fs.writeFileSync(file, writeZip(entries));
+  });
+  expectFault(faults, /vehicles\.zip: entry vehicles\/\S+ is not at the top level/);
+});
+
+test('a starter archive without its pack directory', () => {
+  const faults = withCopy(root => {
+    const file = path.join(root, 'assets/starter/animals.zip');
+    const entries = readZip(fs.readFileSync(file)).map(e => ({ name: path.basename(e.name), data: e.data }));
+    fs.writeFileSync(file, writeZip(entries));
+  });
+  expectFault(faults, /animals\.zip: entry \S+ is not directly under animals\//);
+});
+
+test('an archive that lacks a picture', () => {
+  const faults = withCopy(root => {
+    const file = path.join(root, 'content/build/packs/food.zip');
+    fs.writeFileSync(file, writeZip(readZip(fs.readFileSync(file)).slice(1)));
+  });
+  expectFault(faults, /food\.zip: lacks apple\.jpg/);
+});
+
+test('a question id used twice', () => {
+  const faults = withCopy(root => editJson(path.join(root, 'content/build/catalogue.json'), c => {
+    c.packs[1].questions[0].question_id = c.packs[0].questions[0].question_id;
+  }));
+  expectFault(faults, /question id 101 also used/);
+});
+
+test('an answer that does not fit the board', () => {
+  const faults = withCopy(root => editJson(path.join(root, 'content/build/catalogue.json'), c => {
+    c.packs[0].questions[0].answer = 'ABCDEFGHIJKLMNOP';
+  }));
+  expectFault(faults, /more than 12 letters/);
+});
+
+test('a picture of the wrong size', () => {
+  const faults = withCopy(root => fs.copyFileSync(path.join(root, 'content/build/thumbnails/home.jpg'),
+    path.join(root, 'content/build/images/home/bed.jpg')));
+  expectFault(faults, /images\/home\/bed\.jpg is 256x256/);
+  expectFault(faults, /bed\.jpg differs from images\/home\/bed\.jpg/);
+});
+
+test('a source edited without a rebuild', () => {
+  const faults = withCopy(root => editJson(path.join(root, 'content/packs/nature.json'), p => {
+    p.questions[0].answer = 'ARC';
+  }));
+  expectFault(faults, /sources changed since the last build/);
+});
+
+test('a first tutorial question whose tiles are not in answer order', () => {
+  const faults = withCopy(root => editJson(path.join(root, 'assets/tutorial/tutorial.json'), t => {
+    t.questions[0].randomize_character.reverse();
+  }));
+  expectFault(faults, /question 0: pool must be exactly the answer's letters in order/);
+});
+
+test('a free tutorial question with too many tiles', () => {
+  const faults = withCopy(root => editJson(path.join(root, 'assets/tutorial/tutorial.json'), t => {
+    t.questions[2].randomize_character.push('Q', 'Q', 'Q', 'Q', 'Q');
+  }));
+  expectFault(faults, /question 2: pool over 16 tiles/);
+});
+
+test('a starter list out of step with the catalogue', () => {
+  const faults = withCopy(root => editJson(path.join(root, 'assets/starter/starter.json'), s => {
+    s.packs[0].package_id = '99';
+  }));
+  expectFault(faults, /starter\.json does not list/);
+});
+
+test('art that lost its transparency', () => {
+  const faults = withCopy(root => fs.writeFileSync(path.join(root, 'assets/art/tile.png'), opaquePng(256, 256)));
+  expectFault(faults, /tile\.png: corner must be transparent/);
+});
+
+test('a stray file in the content', () => {
+  const faults = withCopy(root => fs.writeFileSync(path.join(root, 'content/build/images/food/extra.jpg'), 'x'));
+  expectFault(faults, /extra\.jpg is not part of the content/);
+});

@@ -1,0 +1,255 @@
+#include "Accounts.h"
+
+#include <limits>
+#include <optional>
+
+#include "Database.h"
+#include "InputError.h"
+#include "PackLists.h"
+#include "RequestInput.h"
+#include "ServerDay.h"
+
+namespace {
+
+constexpr std::int64_t MaxInt = std::numeric_limits<std::int32_t>::max();
+
+struct Caller {
+    std::int64_t id = 0;
+    bool linked = false;
+    std::string identityId;
+};
+
+Caller LoadCaller(Database& db, std::int64_t userId) {
+    Accounts::RequireUser(db, userId);
+    auto query = db.Prepare("SELECT social_id IS NOT NULL, identity_id FROM users WHERE id = ?1");
+    query.Bind(1, userId);
+    query.Step();
+    return Caller{userId, query.Int(0) != 0, query.Text(1)};
+}
+
+std::optional<std::int64_t> AccountOf(Database& db, const std::string& socialId) {
+    auto query = db.Prepare("SELECT id FROM users WHERE social_id = ?1");
+    query.Bind(1, socialId);
+    if (!query.Step()) return std::nullopt;
+    return query.Int(0);
+}
+
+}  // namespace
+
+Accounts::Accounts(const ContentUrls& urls, const ServerDay& day) : urls_(urls), day_(day) {}
+
+void Accounts::RequireUser(Database& db, std::int64_t userId) {
+    auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1");
+    query.Bind(1, userId);
+    if (!query.Step()) throw InputError("unknown user " + std::to_string(userId));
+    if (!query.IsNull(0)) {
+        throw InputError("user " + std::to_string(userId) +
+                         " has been merged into an account; register again");
+    }
+}
+
+nlohmann::ordered_json Accounts::UserObject(Database& db, std::int64_t userId,
+                                            bool withPacks) const {
+    auto query = db.Prepare(R"sql(
+        SELECT identity_id, coins, score, registered_on, username, email, profile_picture
+        FROM users WHERE id = ?1)sql");
+    query.Bind(1, userId);
+    query.Step();
+    nlohmann::ordered_json user;
+    user["id"] = std::to_string(userId);
+    user["name"] = query.Text(4);
+    user["identity_id"] = query.Text(0);
+    user["coins"] = query.Int(1);
+    user["email"] = query.Text(5);
+    user["first_name"] = "";
+    user["last_name"] = "";
+    user["username"] = query.Text(4);
+    user["phone"] = "";
+    user["profile_picture"] = query.Text(6);
+    user["registered_date"] = query.Text(3);
+    user["score"] = query.Int(2);
+    if (withPacks) user["your_packages"] = PackLists::ForUser(db, userId, urls_).yourPackages;
+    return user;
+}
+
+nlohmann::ordered_json Accounts::Register(const RequestInput& input, const std::string& peerAddress,
+                                          Database& db) const {
+    const std::string identity = input.Token("identity_id", 128, false);
+    const std::string token = input.Token("token", 512, true);
+    const std::string deviceType = input.Token("device_type", 16, false);
+    // What the game's address lookup found; kept beside the address the connection came from,
+    // which is the one to trust.
+    const std::string claimedIp = input.Text("ip_address", 64);
+
+    std::optional<std::int64_t> guest;
+    {
+        auto query = db.Prepare(R"sql(
+            SELECT id FROM users
+            WHERE identity_id = ?1 AND social_id IS NULL AND merged_into IS NULL
+            ORDER BY id DESC LIMIT 1)sql");
+        query.Bind(1, identity);
+        if (query.Step()) guest = query.Int(0);
+    }
+
+    std::int64_t userId;
+    if (guest) {
+        userId = *guest;
+        db.Prepare(R"sql(
+            UPDATE users SET push_token = ?2, device_type = ?3, claimed_ip = ?4, peer_ip = ?5
+            WHERE id = ?1)sql")
+            .Bind(1, userId)
+            .Bind(2, token)
+            .Bind(3, deviceType)
+            .Bind(4, claimedIp)
+            .Bind(5, peerAddress)
+            .Run();
+    } else {
+        db.Prepare(R"sql(
+            INSERT INTO users (identity_id, push_token, device_type, claimed_ip, peer_ip, coins,
+                               score, registered_on)
+            VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7))sql")
+            .Bind(1, identity)
+            .Bind(2, token)
+            .Bind(3, deviceType)
+            .Bind(4, claimedIp)
+            .Bind(5, peerAddress)
+            .Bind(6, StartingCoins)
+            .Bind(7, ServerDay::Timestamp(day_.Now()))
+            .Run();
+        userId = db.LastInsertId();
+    }
+
+    nlohmann::ordered_json reply;
+    reply["ResultCode"] = 1;
+    reply["Message"] = guest ? "User found" : "User registered";
+    reply["data"] = UserObject(db, userId, true);
+    return reply;
+}
+
+nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database& db) const {
+    const std::string socialId = input.Token("social_id", 128, false);
+    const std::string type = input.Token("type", 16, false);
+    const std::string username = input.Text("username", 200);
+    const std::string email = input.Text("email", 254);
+    const Caller caller = LoadCaller(db, input.UserId());
+    const std::string picture = input.Text("profile_picture", 2048);
+
+    std::int64_t accountId;
+    const auto existing = AccountOf(db, socialId);
+    if (existing) {
+        accountId = *existing;
+        if (accountId != caller.id && !caller.linked) MergeGuest(db, caller.id, accountId);
+    } else if (!caller.linked) {
+        // The guest becomes the account and keeps everything it has.
+        accountId = caller.id;
+    } else {
+        // The caller is already another identity's account: that account stays as it is and
+        // the new identity starts an account of its own.
+        db.Prepare(R"sql(
+            INSERT INTO users (identity_id, push_token, device_type, claimed_ip, peer_ip, coins,
+                               score, registered_on)
+            SELECT identity_id, push_token, device_type, claimed_ip, peer_ip, ?2, 0, ?3
+            FROM users WHERE id = ?1)sql")
+            .Bind(1, caller.id)
+            .Bind(2, StartingCoins)
+            .Bind(3, ServerDay::Timestamp(day_.Now()))
+            .Run();
+        accountId = db.LastInsertId();
+    }
+    db.Prepare(R"sql(
+        UPDATE users SET social_id = ?2, social_type = ?3, username = ?4, email = ?5,
+                         profile_picture = ?6
+        WHERE id = ?1)sql")
+        .Bind(1, accountId)
+        .Bind(2, socialId)
+        .Bind(3, type)
+        .Bind(4, username)
+        .Bind(5, email)
+        .Bind(6, picture)
+        .Run();
+
+    nlohmann::ordered_json reply;
+    reply["ResultCode"] = 1;
+    reply["Message"] = existing ? "Logged in" : "Account linked";
+    reply["data"] = UserObject(db, accountId, false);
+    return reply;
+}
+
+void Accounts::MergeGuest(Database& db, std::int64_t guestId, std::int64_t accountId) const {
+    // The account gains what the guest unlocked and answered; coins and score take the larger of
+    // the two, so a merge never loses a balance and repeated merges never add one up.
+    db.Prepare(R"sql(
+        INSERT OR IGNORE INTO answers (user_id, question_id, pack_id, is_skip, answered_on,
+                                       received_at)
+        SELECT ?2, question_id, pack_id, is_skip, answered_on, received_at
+        FROM answers WHERE user_id = ?1)sql")
+        .Bind(1, guestId)
+        .Bind(2, accountId)
+        .Run();
+    db.Prepare(R"sql(
+        INSERT OR IGNORE INTO user_packs (user_id, pack_id, answered, unlocked_on, last_activity)
+        SELECT ?2, pack_id, 0, unlocked_on, 0 FROM user_packs WHERE user_id = ?1)sql")
+        .Bind(1, guestId)
+        .Bind(2, accountId)
+        .Run();
+    // Answers in starter packs need no unlock row of the guest's; give the account one.
+    db.Prepare(R"sql(
+        INSERT OR IGNORE INTO user_packs (user_id, pack_id, answered, unlocked_on, last_activity)
+        SELECT DISTINCT ?1, pack_id, 0, '', 0 FROM answers WHERE user_id = ?1)sql")
+        .Bind(1, accountId)
+        .Run();
+    db.Prepare(R"sql(
+        UPDATE user_packs SET answered = (
+            SELECT COUNT(*) FROM answers a
+            WHERE a.user_id = user_packs.user_id AND a.pack_id = user_packs.pack_id)
+        WHERE user_id = ?1)sql")
+        .Bind(1, accountId)
+        .Run();
+    db.Prepare(R"sql(
+        UPDATE user_packs SET completed_seq = (
+            SELECT COALESCE(MAX(completed_seq), 0) + 1 FROM user_packs WHERE user_id = ?1)
+        WHERE user_id = ?1 AND completed_seq IS NULL
+          AND answered >= (SELECT total_question FROM packs WHERE packs.id = user_packs.pack_id))sql")
+        .Bind(1, accountId)
+        .Run();
+    db.Prepare(R"sql(
+        INSERT OR IGNORE INTO quiz_answers (user_id, day, question_id, reward, answered_at)
+        SELECT ?2, day, question_id, reward, answered_at FROM quiz_answers WHERE user_id = ?1)sql")
+        .Bind(1, guestId)
+        .Bind(2, accountId)
+        .Run();
+    db.Prepare(R"sql(
+        UPDATE users SET
+            coins = MAX(coins, (SELECT coins FROM users WHERE id = ?1)),
+            score = MAX(score, (SELECT score FROM users WHERE id = ?1))
+        WHERE id = ?2)sql")
+        .Bind(1, guestId)
+        .Bind(2, accountId)
+        .Run();
+    db.Prepare("UPDATE users SET merged_into = ?2 WHERE id = ?1")
+        .Bind(1, guestId)
+        .Bind(2, accountId)
+        .Run();
+}
+
+nlohmann::ordered_json Accounts::UpdateRewardPoints(const RequestInput& input, Database& db) const {
+    const std::int64_t userId = input.UserId();
+    const std::int64_t coins = input.Int("coins", 0, MaxInt);
+    const std::int64_t score = input.Int("score", 0, MaxInt);
+    RequireUser(db, userId);
+    db.Prepare("UPDATE users SET coins = ?2, score = ?3 WHERE id = ?1")
+        .Bind(1, userId)
+        .Bind(2, coins)
+        .Bind(3, score)
+        .Run();
+
+    auto query = db.Prepare("SELECT coins, score FROM users WHERE id = ?1");
+    query.Bind(1, userId);
+    query.Step();
+    nlohmann::ordered_json reply;
+    reply["ResultCode"] = 1;
+    reply["Message"] = "Reward points updated";
+    reply["response"] = {
+        {"user_id", std::to_string(userId)}, {"coins", query.Int(0)}, {"score", query.Int(1)}};
+    return reply;
+}

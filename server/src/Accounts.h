@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+class ContentUrls;
+class Database;
+class RequestInput;
+class ServerDay;
+
+// Users: a device registers as a guest; a social login ties a guest to an account (or merges it
+// into an account that already exists), after which that device registers as a fresh guest.
+// Coins and score are kept per user as the game last posted them.
+class Accounts {
+  public:
+    static constexpr std::int64_t StartingCoins = 100;
+
+    Accounts(const ContentUrls& urls, const ServerDay& day);
+
+    nlohmann::ordered_json Register(const RequestInput& input, const std::string& peerAddress,
+                                    Database& db) const;
+    nlohmann::ordered_json SocialLogin(const RequestInput& input, Database& db) const;
+    nlohmann::ordered_json UpdateRewardPoints(const RequestInput& input, Database& db) const;
+
+    // Refuses an id that names no user, or a guest that has been merged into an account.
+    static void RequireUser(Database& db, std::int64_t userId);
+
+  private:
+    nlohmann::ordered_json UserObject(Database& db, std::int64_t userId, bool withPacks) const;
+    void MergeGuest(Database& db, std::int64_t guestId, std::int64_t accountId) const;
+
+    const ContentUrls& urls_;
+    const ServerDay& day_;
+};

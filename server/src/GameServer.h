@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ConnectionPool.h"
+#include "ServerDay.h"
+#include "ServerOptions.h"
+#include "Transaction.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+class Accounts;
+class AnswerLog;
+class ContentUrls;
+class DailyQuiz;
+class ListeningServer;
+class Packs;
+class RequestInput;
+class StaticContent;
+
+// The reference server: every endpoint the game calls under /brennick_admin/api_v1_0/, the content
+// files under /content/, a connectivity probe page and an address-echo page. Each API request runs
+// in one transaction of its own on a pooled connection.
+class GameServer {
+  public:
+    static constexpr const char* ApiBase = "/brennick_admin/api_v1_0/";
+    static constexpr const char* ProbePath = "/probe.html";
+    static constexpr const char* AddressPath = "/ip";
+
+    explicit GameServer(ServerOptions options, ServerDay::Clock clock = ServerDay::SystemSeconds);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Opens the store, loads the catalogue and binds the port; returns the port. Throws
+    // std::runtime_error (or DatabaseError) with a message for the operator.
+    int Bind();
+    // Serves until Stop(); returns false if serving failed.
+    bool Run();
+    // Safe from any thread; has no effect until Run() is listening.
+    void Stop();
+
+    int Port() const { return port_; }
+    const std::string& PublicUrl() const;
+
+  private:
+    enum class Body { Form, Json };
+    using Endpoint = std::function<nlohmann::ordered_json(const RequestInput&,
+                                                          const httplib::Request&, Database&)>;
+
+    void AddRoutes();
+    void Post(const std::string& name, Body body, Transaction::Mode mode, Endpoint endpoint);
+    void Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint);
+    void Log(const httplib::Request& request, const httplib::Response& response);
+
+    ServerOptions options_;
+    ServerDay day_;
+    ConnectionPool pool_;
+    int port_ = -1;
+    std::unique_ptr<ListeningServer> http_;
+    std::unique_ptr<ContentUrls> urls_;
+    std::unique_ptr<StaticContent> content_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Packs> packs_;
+    std::unique_ptr<AnswerLog> answers_;
+    std::unique_ptr<DailyQuiz> quiz_;
+    // Writers queue here rather than in SQLite's busy handler, which sleeps and polls (up to
+    // 100 ms a turn) instead of waking the next writer when the lock is free.
+    std::mutex writeMutex_;
+    std::mutex logMutex_;
+};

@@ -1,0 +1,126 @@
+#include "Schema.h"
+
+#include <cstdint>
+#include <string>
+
+#include "Database.h"
+#include "DatabaseError.h"
+
+namespace {
+
+// Pack and question ids are kept as the exact texts of the catalogue: the game compares them as
+// texts, so "007" must come back as "007". Progress columns last_activity and completed_seq are
+// per-user counters rather than clock readings, so two events in one second still order.
+constexpr const char* Tables = R"sql(
+CREATE TABLE IF NOT EXISTS packs (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    slug TEXT NOT NULL,
+    other_name TEXT NOT NULL,
+    description TEXT NOT NULL,
+    price INTEGER NOT NULL,
+    hint_coin INTEGER NOT NULL,
+    hint_advertise_coin INTEGER NOT NULL,
+    starter INTEGER NOT NULL,
+    total_question INTEGER NOT NULL,
+    sort_order INTEGER NOT NULL,
+    active INTEGER NOT NULL
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS questions (
+    id TEXT PRIMARY KEY,
+    pack_id TEXT NOT NULL REFERENCES packs(id),
+    answer TEXT NOT NULL,
+    image_name TEXT NOT NULL,
+    sort_order INTEGER NOT NULL,
+    active INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS questions_by_pack ON questions(pack_id, sort_order);
+
+CREATE TABLE IF NOT EXISTS quiz_questions (
+    id TEXT PRIMARY KEY,
+    answer TEXT NOT NULL,
+    image_name TEXT NOT NULL,
+    reward INTEGER NOT NULL,
+    sort_order INTEGER NOT NULL,
+    active INTEGER NOT NULL
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    identity_id TEXT NOT NULL,
+    push_token TEXT NOT NULL,
+    device_type TEXT NOT NULL,
+    claimed_ip TEXT NOT NULL,
+    peer_ip TEXT NOT NULL,
+    coins INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    registered_on TEXT NOT NULL,
+    social_id TEXT UNIQUE,
+    social_type TEXT NOT NULL DEFAULT '',
+    username TEXT NOT NULL DEFAULT '',
+    email TEXT NOT NULL DEFAULT '',
+    profile_picture TEXT NOT NULL DEFAULT '',
+    merged_into INTEGER REFERENCES users(id)
+);
+CREATE INDEX IF NOT EXISTS guests_by_device ON users(identity_id)
+    WHERE social_id IS NULL AND merged_into IS NULL;
+
+CREATE TABLE IF NOT EXISTS user_packs (
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    pack_id TEXT NOT NULL REFERENCES packs(id),
+    answered INTEGER NOT NULL DEFAULT 0,
+    unlocked_on TEXT NOT NULL,
+    last_activity INTEGER NOT NULL,
+    completed_seq INTEGER,
+    PRIMARY KEY (user_id, pack_id)
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS answers (
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    question_id TEXT NOT NULL REFERENCES questions(id),
+    pack_id TEXT NOT NULL REFERENCES packs(id),
+    is_skip INTEGER NOT NULL,
+    answered_on TEXT NOT NULL,
+    received_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, question_id)
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS quiz_days (
+    day INTEGER PRIMARY KEY,
+    question_id TEXT NOT NULL REFERENCES quiz_questions(id)
+);
+
+CREATE TABLE IF NOT EXISTS quiz_answers (
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    day INTEGER NOT NULL,
+    question_id TEXT NOT NULL,
+    reward INTEGER NOT NULL,
+    answered_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, day)
+) WITHOUT ROWID;
+)sql";
+
+}  // namespace
+
+void Schema::Apply(Database& db) {
+    db.Execute("BEGIN IMMEDIATE");
+    try {
+        std::int64_t found = 0;
+        {
+            auto version = db.Prepare("PRAGMA user_version");
+            if (version.Step()) found = version.Int(0);
+        }
+        if (found > Version) {
+            throw DatabaseError("database schema " + std::to_string(found) +
+                                    " is newer than this server (" + std::to_string(Version) + ")",
+                                0);
+        }
+        db.Execute(Tables);
+        db.Execute(("PRAGMA user_version = " + std::to_string(Version)).c_str());
+        db.Execute("COMMIT");
+    } catch (...) {
+        db.Execute("ROLLBACK");
+        throw;
+    }
+}

@@ -1,0 +1,84 @@
+#include "ServerOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+bool ParseInt(const std::string& text, int min, int max, int& out) {
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string ServerOptions::Usage() {
+    return "usage: marlowen-server [--address 127.0.0.1] [--port 8080] [--db var/marlowen.db]\n"
+           "                       [--content content/build] [--public-url URL] [--threads 32]\n";
+}
+
+std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
+                                                  std::string& error) {
+    ServerOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h") {
+            error = Usage();
+            return std::nullopt;
+        }
+        static constexpr std::string_view Known[] = {"--address", "--port",       "--db",
+                                                     "--content", "--public-url", "--threads"};
+        if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (name == "--address") {
+            options.address = value;
+        } else if (name == "--port") {
+            if (!ParseInt(value, 0, 65535, options.port)) {
+                error = "--port must be a number from 0 to 65535";
+                return std::nullopt;
+            }
+        } else if (name == "--db") {
+            options.db = value;
+        } else if (name == "--content") {
+            options.content = value;
+        } else if (name == "--public-url") {
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+                error = "--public-url must start with http:// or https://";
+                return std::nullopt;
+            }
+            options.publicUrl = value;
+        } else if (name == "--threads") {
+            if (!ParseInt(value, 1, 256, options.threads)) {
+                error = "--threads must be a number from 1 to 256";
+                return std::nullopt;
+            }
+        }
+        if (value.empty() && name != "--public-url") {
+            error = name + " must not be empty";
+            return std::nullopt;
+        }
+    }
+    return options;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The server's settings, all from the command line.
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    int port = 8080;  // 0 picks a free port
+    std::filesystem::path db = "var/marlowen.db";
+    std::filesystem::path content = "content/build";
+    // Base written into zip_path and picture addresses; empty means http://<address>:<port>.
+    std::string publicUrl;
+    int threads = 32;  // one per open connection (httplib's model)
+
+    // Accepts "--name value" and "--name=value"; on a fault returns nothing and sets error.
+    static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,
+                                              std::string& error);
+    static std::string Usage();
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <vector>
+
+// The real marlowen-server executable run as a child process on an ephemeral port; killed with
+// SIGKILL if still running when destroyed.
+class ChildServer {
+  public:
+    ChildServer(const std::filesystem::path& db, const std::filesystem::path& content);
+    ~ChildServer();
+    ChildServer(const ChildServer&) = delete;
+    ChildServer& operator=(const ChildServer&) = delete;
+
+    int Port() const { return port_; }
+    // Sends the signal and waits; returns the wait status.
+    int Stop(int signal);
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "ContentCatalogue.h"
+#include "Database.h"
+#include "Schema.h"
+#include "TempDir.h"
+
+namespace {
+
+nlohmann::json Valid() {
+    return nlohmann::json::parse(R"({"packs":[{"package_id":"1","package_name":"Animals",
+        "package_slug":"animals","package_other_name":"ZOO","package_description":"d",
+        "package_price":0,"hint_coin":10,"hint_advertise_coin":10,"starter":true,
+        "package_image_name":"animals.jpg","questions":[
+            {"question_id":"101","answer":"CAT","question_image_name":"cat.jpg"}]}],
+        "quiz_of_the_day":[{"question_id":"9001","answer":"SUN","question_image_name":"sun.jpg",
+            "reward_point":25}],"tutorial":[]})");
+}
+
+std::string ErrorOf(const nlohmann::json& catalogue) {
+    try {
+        ContentCatalogue::Parse(catalogue.dump());
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ContentCatalogueTest, ReadsTheContentToolsCatalogue) {
+    const auto catalogue = ContentCatalogue::Parse(Valid().dump());
+    ASSERT_EQ(catalogue.Packs().size(), 1u);
+    const auto& pack = catalogue.Packs()[0];
+    EXPECT_EQ(pack.slug, "animals");
+    EXPECT_TRUE(pack.starter);
+    EXPECT_EQ(pack.questions[0].answer, "CAT");
+    EXPECT_EQ(catalogue.QuizQuestions()[0].reward, 25);
+}
+
+TEST(ContentCatalogueTest, RefusesWhatTheGameCouldNotShow) {
+    const struct {
+        const char* name;
+        const char* pointer;
+        nlohmann::json value;
+        const char* error;
+    } cases[] = {
+        {"id with letters", "/packs/0/package_id", "1a",
+         "packs[0].package_id must be decimal digits"},
+        {"slug with a dot", "/packs/0/package_slug", "../x",
+         "packs[0]: package_slug must match [a-z0-9_]+"},
+        {"lower-case answer", "/packs/0/questions/0/answer", "cat",
+         "packs[0].questions[0]: answer \"cat\" does not fit the board"},
+        {"sixteen letters", "/packs/0/questions/0/answer", "ABCDEFGHIJKLMNOP",
+         "packs[0].questions[0]: answer \"ABCDEFGHIJKLMNOP\" does not fit the board"},
+        {"picture path", "/packs/0/questions/0/question_image_name", "../cat.jpg",
+         "packs[0].questions[0]: question_image_name must match [a-z0-9_]+.jpg"},
+        {"no questions", "/packs/0/questions", nlohmann::json::array(),
+         "packs[0]: questions must be a non-empty array"},
+        {"negative price", "/packs/0/package_price", -1,
+         "packs[0].package_price must be between 0 and 1000000"},
+        {"quiz id taken by a pack question", "/quiz_of_the_day/0/question_id", "101",
+         "quiz_of_the_day[0]: question_id 101 used twice"},
+        {"starter as text", "/packs/0/starter", "yes", "packs[0]: starter must be true or false"},
+    };
+    for (const auto& c : cases) {
+        auto catalogue = Valid();
+        catalogue[nlohmann::json::json_pointer(c.pointer)] = c.value;
+        EXPECT_EQ(ErrorOf(catalogue), c.error) << c.name;
+    }
+    EXPECT_EQ(ErrorOf(nlohmann::json::object()), "missing array packs");
+}
+
+TEST(ContentCatalogueTest, AnswerFitsTheBoardsTwoRows) {
+    const struct {
+        const char* answer;
+        bool fits;
+    } cases[] = {
+        {"CAT", true},
+        {"ABCDEFGHIJKLMNO", true},  // twelve in row 1, three in row 2
+        {"AB CD", true},
+        {"ABC DEF GHIJ", true},
+        {"ABCDEFGHIJK LM", true},    // the first word and its blank fill row 1
+        {"ABCDEFGHIJKL MN", false},  // the first word would start row 2 and run past it
+        {"A B C", true},
+        {"AB  CD", false},
+        {" AB", false},
+        {"AB-CD", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ContentCatalogue::IsPlayableAnswer(c.answer), c.fits) << '"' << c.answer << '"';
+    }
+}
+
+TEST(ContentCatalogueTest, ReloadKeepsIdsAndRetiresWhatLeft) {
+    TempDir dir;
+    Database db(dir.Path() / "c.db");
+    Schema::Apply(db);
+    auto catalogue = Valid();
+    catalogue["packs"][0]["questions"].push_back(
+        {{"question_id", "102"}, {"answer", "DOG"}, {"question_image_name", "dog.jpg"}});
+    ContentCatalogue::Parse(catalogue.dump()).Store(db);
+    catalogue["packs"][0]["questions"].erase(0);
+    catalogue["packs"][0]["package_name"] = "Beasts";
+    ContentCatalogue::Parse(catalogue.dump()).Store(db);
+
+    auto pack = db.Prepare("SELECT name, total_question FROM packs WHERE id = '1'");
+    ASSERT_TRUE(pack.Step());
+    EXPECT_EQ(pack.Text(0), "Beasts");
+    EXPECT_EQ(pack.Int(1), 1);
+    auto questions = db.Prepare("SELECT id, active FROM questions ORDER BY id");
+    ASSERT_TRUE(questions.Step());
+    EXPECT_EQ(questions.Text(0), "101");
+    EXPECT_EQ(questions.Int(1), 0);
+    ASSERT_TRUE(questions.Step());
+    EXPECT_EQ(questions.Text(0), "102");
+    EXPECT_EQ(questions.Int(1), 1);
+}
+
+}  // namespace

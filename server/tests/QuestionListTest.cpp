@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "LetterPool.h"
+#include "TestKeys.h"
+#include "TestServer.h"
+
+namespace {
+
+class QuestionListTest : public ::testing::Test {
+  protected:
+    void SetUp() override { user = server.Register("device-a"); }
+
+    TestServer::Reply Questions(const std::string& packageId) {
+        return server.PostForm("Packages/get_package_questions",
+                               {{"user_id", std::to_string(user)}, {"package_id", packageId}});
+    }
+
+    TestServer server;
+    std::int64_t user = 0;
+};
+
+std::vector<std::string> Texts(const nlohmann::json& list) {
+    return list.get<std::vector<std::string>>();
+}
+
+TEST_F(QuestionListTest, StarterPackListHasABoardForEveryQuestion) {
+    const auto reply = Questions("1");
+    const auto json = nlohmann::ordered_json::parse(reply.body);
+    EXPECT_EQ(KeysOf(json), (std::vector<std::string>{"ResultCode", "Message", "questions"}));
+    EXPECT_EQ(json["ResultCode"], 1);
+    EXPECT_EQ(json["Message"], "Question list");
+    ASSERT_EQ(json["questions"].size(), 3u);
+
+    const auto& cat = json["questions"][0];
+    EXPECT_EQ(KeysOf(cat), (std::vector<std::string>{
+                               "question_id", "package_id", "question_image", "question_image_name",
+                               "answer", "level", "level_name", "sequence", "correct_answer",
+                               "randomize_character", "reveal_part", "sequence_fit"}));
+    EXPECT_EQ(cat["question_id"], "101");
+    EXPECT_EQ(cat["question_image"], server.Url() + "/content/images/animals/cat.jpg");
+    EXPECT_EQ(cat["question_image_name"], "cat.jpg");
+    EXPECT_EQ(cat["answer"], "CAT");
+    EXPECT_EQ(Texts(cat["sequence"]), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(Texts(cat["correct_answer"]), (std::vector<std::string>{"C", "A", "T"}));
+    EXPECT_EQ(Texts(cat["sequence_fit"]), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(cat["reveal_part"], nlohmann::ordered_json::array({0, 0, 0, 0}));
+    EXPECT_EQ(Texts(cat["randomize_character"]), LetterPool::For("101", "CAT"));
+    EXPECT_EQ(Texts(json["questions"][2]["correct_answer"]).size(), 5u);
+}
+
+TEST_F(QuestionListTest, SeveralWordsGiveOneSlotPerLetter) {
+    const auto pie = Questions("2").json["questions"][0];
+    EXPECT_EQ(pie["answer"], "APPLE PIE");
+    EXPECT_EQ(pie["sequence"].size(), 8u);
+    EXPECT_EQ(Texts(pie["sequence_fit"]).back(), "7");
+    EXPECT_EQ(Texts(pie["correct_answer"]),
+              (std::vector<std::string>{"A", "P", "P", "L", "E", "P", "I", "E"}));
+}
+
+TEST_F(QuestionListTest, RepliesAreTheSameEveryTime) {
+    EXPECT_EQ(Questions("1").body, Questions("1").body);
+}
+
+TEST_F(QuestionListTest, LockedPackIsOnlyListedAfterItsUnlock) {
+    const auto locked = Questions("3");
+    EXPECT_EQ(locked.json["ResultCode"], 0);
+    EXPECT_EQ(locked.json["Message"], "package 3 is not unlocked for user 1");
+    server.Unlock(user, "3", 8);
+    EXPECT_EQ(Questions("3").json["questions"].size(), 8u);
+}
+
+TEST_F(QuestionListTest, RefusesBadPackages) {
+    const struct {
+        const char* packageId;
+        const char* message;
+    } cases[] = {
+        {"9", "unknown package 9"},
+        {"1 OR 1=1", "package_id must be decimal digits"},
+        {"", "package_id must be decimal digits"},
+        {"animals", "package_id must be decimal digits"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = Questions(c.packageId);
+        EXPECT_EQ(reply.json["ResultCode"], 0) << c.packageId;
+        EXPECT_EQ(reply.json["Message"], c.message) << c.packageId;
+    }
+}
+
+TEST(LetterPoolTest, HoldsTheAnswerAndFillersUpToThePoolSize) {
+    const struct {
+        const char* answer;
+        std::size_t tiles;
+    } cases[] = {{"SUN", 16},
+                 {"APPLE PIE", 16},
+                 {"ABCDEFGHIJKL", 16},
+                 {"ABCDEFGHIJKLM", 24},
+                 {"NEW YORK CITY", 16},
+                 {"NEWYORK CITYHALL", 24},
+                 {"ABCDEFGHIJKLMNO", 24}};
+    for (const auto& c : cases) {
+        auto pool = LetterPool::For("42", c.answer);
+        EXPECT_EQ(pool.size(), c.tiles) << c.answer;
+        for (const auto& tile : pool) {
+            ASSERT_EQ(tile.size(), 1u) << c.answer;
+            EXPECT_TRUE(tile[0] >= 'A' && tile[0] <= 'Z') << c.answer;
+        }
+        // Every letter of the answer has a tile of its own.
+        for (const auto& letter : LetterPool::Letters(c.answer)) {
+            const auto it = std::find(pool.begin(), pool.end(), letter);
+            ASSERT_NE(it, pool.end()) << c.answer << " lacks " << letter;
+            pool.erase(it);
+        }
+    }
+}
+
+TEST(LetterPoolTest, ShuffleDependsOnTheQuestionIdOnly) {
+    EXPECT_EQ(LetterPool::For("101", "CAT"), LetterPool::For("101", "CAT"));
+    EXPECT_NE(LetterPool::For("101", "CAT"), LetterPool::For("102", "CAT"));
+}
+
+}  // namespace

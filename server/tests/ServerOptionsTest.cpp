@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "ServerOptions.h"
+
+namespace {
+
+TEST(ServerOptionsTest, DefaultsServeLoopbackOnPort8080) {
+    std::string error;
+    const auto options = ServerOptions::Parse({}, error);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->address, "127.0.0.1");
+    EXPECT_EQ(options->port, 8080);
+    EXPECT_EQ(options->db, "var/marlowen.db");
+    EXPECT_EQ(options->content, "content/build");
+    EXPECT_EQ(options->publicUrl, "");
+}
+
+TEST(ServerOptionsTest, ReadsEveryFlagInBothForms) {
+    std::string error;
+    const auto options = ServerOptions::Parse(
+        {"--port", "0", "--db=/tmp/x.db", "--content", "c", "--public-url=http://h:1", "--address",
+         "127.0.0.2", "--threads", "3"},
+        error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->port, 0);
+    EXPECT_EQ(options->db, "/tmp/x.db");
+    EXPECT_EQ(options->content, "c");
+    EXPECT_EQ(options->publicUrl, "http://h:1");
+    EXPECT_EQ(options->address, "127.0.0.2");
+    EXPECT_EQ(options->threads, 3);
+}
+
+TEST(ServerOptionsTest, RefusesBadFlags) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--port", "65536"}, "--port must be a number from 0 to 65535"},
+        {{"--port", "80x"}, "--port must be a number from 0 to 65535"},
+        {{"--port"}, "--port needs a value"},
+        {{"--public-url", "ftp://x"}, "--public-url must start with http:// or https://"},
+        {{"--threads", "0"}, "--threads must be a number from 1 to 256"},
+        {{"--db", ""}, "--db must not be empty"},
+        {{"--verbose", "1"}, "unknown option --verbose"},
+        {{"--verbose"}, "unknown option --verbose"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ServerOptions::Parse(c.args, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "GameBodies.h"
+#include "TempDir.h"
+
+class GameServer;
+
+// The server running in this process on an ephemeral loopback port, with its own content
+// directory, a fresh database and a clock the test sets. Requests go over real HTTP.
+class TestServer {
+  public:
+    // 2023-11-15 03:43:20 in the server's UTC+05:30 day.
+    static constexpr std::int64_t StartTime = 1700000000;
+
+    struct Reply {
+        int status = 0;
+        std::string body;
+        std::string contentType;
+        nlohmann::json json;  // discarded when the body is not JSON
+    };
+
+    explicit TestServer(int bulkQuestions = 0);
+    ~TestServer();
+
+    std::string Url() const;
+    int Port() const { return port_; }
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
+    std::filesystem::path DbPath() const { return dir_.Path() / "server.db"; }
+    std::filesystem::path ContentDir() const { return dir_.Path() / "content"; }
+
+    // endpoint is relative to /brennick_admin/api_v1_0/.
+    Reply PostForm(const std::string& endpoint, const GameBodies::Fields& fields) const;
+    Reply PostRaw(const std::string& endpoint, const std::string& body,
+                  const std::string& contentType) const;
+    Reply PostJson(const std::string& endpoint, const std::string& body) const;
+    Reply Get(const std::string& path) const;  // a path from the server root
+
+    // Registers a device as the game does and returns the user id.
+    std::int64_t Register(const std::string& identity) const;
+    nlohmann::json Catalogue(std::int64_t userId) const;
+    void Unlock(std::int64_t userId, const std::string& packageId, int totalQuestion) const;
+    void Answer(std::int64_t userId, const std::vector<GameBodies::Answer>& answers) const;
+
+    // Every row of every table, to show that a refused request changed nothing.
+    std::string Snapshot() const;
+    std::int64_t Scalar(std::string_view sql, std::int64_t bind = 0) const;
+
+    void SetClock(std::int64_t seconds) { now_ = seconds; }
+
+  private:
+    TempDir dir_;
+    std::atomic<std::int64_t> now_{StartTime};
+    std::unique_ptr<GameServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+};

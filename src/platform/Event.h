@@ -19,6 +19,14 @@ public:
     using Handler = std::function<void(Args...)>;
     using Handle = std::uint64_t;
 
+    Event() = default;
+    // A copy starts with no handlers: handlers belong to the object they were attached to, and a
+    // copied component (a template's copy) must not be able to remove its original's handlers.
+    Event(const Event&) {}
+    Event& operator=(const Event&) { return *this; }
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+
     Handle Add(Handler handler) {
         const Handle handle = ++lastHandle_;
         slots_.push_back(std::make_shared<Slot>(Slot{handle, std::move(handler), true}));

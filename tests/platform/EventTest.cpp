@@ -51,3 +51,18 @@ TEST(EventTest, NestedInvocationSeesTheListAsItIsThen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventTest, CopyStartsEmptyAndLeavesTheOriginalAlone) {
+    Event<> original;
+    int calls = 0;
+    auto handle = original.Add([&] { ++calls; });
+    Event<> copy = original;
+    EXPECT_TRUE(copy.Empty());
+    copy.Remove(handle);
+    original.Invoke();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

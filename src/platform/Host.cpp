@@ -1,0 +1,131 @@
+#include "platform/Host.h"
+
+#include <SDL.h>
+
+#include "platform/InputDispatcher.h"
+#include "platform/Letterbox.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/SoundPlayer.h"
+#include "platform/Window.h"
+
+namespace Platform {
+
+Host::Host(Loop& loop, Scene& scene, HostOptions options)
+    : loop_(loop), scene_(scene), options_(std::move(options)) {
+    if (options_.video != VideoMode::None) {
+        const bool headless = options_.video == VideoMode::Headless;
+        window_ =
+            std::make_unique<Window>(options_.title, options_.width, options_.height, headless);
+        if (window_->ok()) {
+            renderer_ = std::make_unique<Renderer>(*window_, headless);
+            if (!renderer_->ok()) renderer_.reset();
+        } else {
+            window_.reset();
+        }
+    }
+    sound_ = SoundPlayer::Open(options_.audio);
+    eventsHook_ = loop_.AddHook(LoopPhase::PlatformEvents, [this] { PollEvents(); });
+    renderHook_ = loop_.AddHook(LoopPhase::Render, [this] { RenderFrame(); });
+}
+
+Host::~Host() {
+    loop_.RemoveHook(eventsHook_);
+    loop_.RemoveHook(renderHook_);
+    sound_.reset();
+    renderer_.reset();
+    window_.reset();
+}
+
+void Host::PollEvents() {
+    if (!window_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+bool Host::WindowToScreen(Vec2 point, Vec2& screen) const {
+    if (!window_) return false;
+    const auto mapped = Letterbox(window_->width(), window_->height()).ToScreen(point);
+    if (!mapped) return false;
+    screen = *mapped;
+    return true;
+}
+
+void Host::HandleEvent(const SDL_Event& event) {
+    InputDispatcher& input = scene_.Input();
+    Vec2 at;
+    switch (event.type) {
+        case SDL_QUIT:
+            loop_.Quit();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                scene_.SendApplicationFocus(true);
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                scene_.SendApplicationFocus(false);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) loop_.Quit();
+            if (renderer_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                              event.window.event == SDL_WINDOWEVENT_RESTORED))
+                renderer_->Invalidate();
+            break;
+        case SDL_KEYDOWN:
+            if (!event.key.repeat &&
+                (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))
+                input.PressBack();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touches arrive as finger events too; their mouse echoes would tap twice.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                break;
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                if (WindowToScreen(
+                        {static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
+                        at))
+                    input.Press(at, InputDispatcher::Mouse);
+            } else {
+                // A release on the bars still ends the press.
+                if (!WindowToScreen(
+                        {static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
+                        at))
+                    at = {1e9f, 1e9f};
+                input.Release(at, InputDispatcher::Mouse);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            if (!window_) break;
+            const Vec2 point{event.tfinger.x * static_cast<float>(window_->width()),
+                             event.tfinger.y * static_cast<float>(window_->height())};
+            const auto finger = static_cast<std::int64_t>(event.tfinger.fingerId);
+            if (event.type == SDL_FINGERDOWN) {
+                if (WindowToScreen(point, at)) input.Press(at, finger);
+            } else {
+                if (!WindowToScreen(point, at)) at = {1e9f, 1e9f};
+                input.Release(at, finger);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Host::RenderFrame() {
+    if (!renderer_) return;
+    renderer_->Render(scene_);
+    renderer_->Present();
+}
+
+bool Host::SaveScreenshot(const std::filesystem::path& path) const {
+    if (!renderer_) return false;
+    // Drawn afresh: an accelerated renderer's output is undefined once presented.
+    renderer_->Invalidate();
+    renderer_->Render(scene_);
+    return renderer_->SaveFrame(path);
+}
+
+}  // namespace Platform

@@ -1,0 +1,60 @@
+#pragma once
+// Hosts a Scene on a Loop: opens the window (or the headless surface) and the sound player, and
+// hooks the loop: at the PlatformEvents step it reads window, key and pointer events (a closed
+// window quits the loop, focus changes reach the behaviours, Escape or the Android back key
+// raises the input dispatcher's onBack, pointer presses and releases become taps); at the Render
+// step, after the scene's layout, it draws and presents the frame. The scene itself runs its
+// behaviours and its queued destruction.
+//
+// Lifetime: create after the Scene, destroy before it.
+#include <filesystem>
+#include <memory>
+
+#include "platform/HostOptions.h"
+#include "platform/Vec2.h"
+
+union SDL_Event;
+
+namespace Platform {
+
+class Loop;
+class Renderer;
+class Scene;
+class SoundPlayer;
+class Window;
+
+class Host {
+  public:
+    Host(Loop& loop, Scene& scene, HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    const HostOptions& options() const { return options_; }
+    // Null with VideoMode::None, or when the window could not be made.
+    Window* window() const { return window_.get(); }
+    Renderer* renderer() const { return renderer_.get(); }
+    SoundPlayer& sound() const { return *sound_; }
+
+    // What the hooks run; public for tests that step by hand.
+    void PollEvents();
+    void HandleEvent(const SDL_Event& event);
+    void RenderFrame();
+    // The scene as it is now, drawn and written as PNG at the output's size (768 x 1024
+    // headless by default); false without a renderer.
+    bool SaveScreenshot(const std::filesystem::path& path) const;
+    // Window coordinates to screen units; none on the letterbox bars.
+    bool WindowToScreen(Vec2 window, Vec2& screen) const;
+
+  private:
+    Loop& loop_;
+    Scene& scene_;
+    HostOptions options_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<SoundPlayer> sound_;
+    int eventsHook_ = 0;
+    int renderHook_ = 0;
+};
+
+}  // namespace Platform

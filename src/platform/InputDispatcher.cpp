@@ -1,0 +1,155 @@
+#include "platform/InputDispatcher.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/Button.h"
+#include "platform/Canvas.h"
+#include "platform/CanvasGroup.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Raycaster.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "platform/Toggle.h"
+
+namespace Platform {
+
+namespace {
+
+// Taps injected by Tap()/TapObject() use their own pointer so they never pair with a real press.
+constexpr std::int64_t InjectedPointer = -2;
+
+bool Contains(const GameObject& o, const Affine2D& toWorld, Vec2 point) {
+    const auto inverse = toWorld.Inverse();
+    if (!inverse) return false;
+    const Vec2 p = inverse->Apply(point);
+    const Vec2 size = o.RectSize();
+    const float x0 = -o.pivot.x * size.x, y0 = -o.pivot.y * size.y;
+    return p.x >= x0 && p.x <= x0 + size.x && p.y >= y0 && p.y <= y0 + size.y;
+}
+
+bool IsTarget(const GameObject& o) {
+    if (auto* image = static_cast<Image*>(o.builtIn(ComponentKind::Image));
+        image && image->enabled && image->raycastTarget)
+        return true;
+    auto* text = static_cast<Text*>(o.builtIn(ComponentKind::Text));
+    return text && text->enabled && text->raycastTarget && !text->text.empty();
+}
+
+// The top-most raycast target under the point: children before their parent, later children
+// before earlier ones — the reverse of drawing order.
+const GameObject* TopTarget(const GameObject& o, const Affine2D& toWorld, bool blocks, Vec2 point,
+                            bool isRoot) {
+    if (!o.activeSelf()) return nullptr;
+    if (!isRoot) {
+        if (o.localScale.x == 0 || o.localScale.y == 0) return nullptr;
+        if (auto* nested = static_cast<Canvas*>(o.builtIn(ComponentKind::Canvas));
+            nested && !nested->enabled)
+            return nullptr;
+    }
+    if (auto* group = static_cast<CanvasGroup*>(o.builtIn(ComponentKind::CanvasGroup));
+        group && group->enabled && !group->blocksRaycasts)
+        blocks = false;
+    const auto& children = o.children();
+    for (std::size_t i = children.size(); i-- > 0;) {
+        const GameObject& child = *children[i];
+        if (const GameObject* hit =
+                TopTarget(child, toWorld * child.LocalMatrix(), blocks, point, false))
+            return hit;
+    }
+    if (blocks && IsTarget(o) && Contains(o, toWorld, point)) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+void InputDispatcher::SetEnabled(bool on) {
+    enabled_ = on;
+    if (!on) RefreshModules();
+}
+
+void InputDispatcher::RefreshModules() {
+    pressing_ = false;
+    pressedId_ = 0;
+}
+
+GameObject* InputDispatcher::HitTest(Vec2 screen) {
+    if (!enabled_) return nullptr;
+    scene_.ApplyLayout();
+    const std::vector<Canvas*> canvases = scene_.CanvasesInDrawOrder();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        const GameObject& root = (*it)->gameObject();
+        auto* receiver = static_cast<Raycaster*>(root.builtIn(ComponentKind::Raycaster));
+        if (!receiver || !receiver->enabled) continue;
+        bool blocks = true;
+        for (const GameObject* p = root.parent(); p; p = p->parent()) {
+            auto* group = static_cast<CanvasGroup*>(p->builtIn(ComponentKind::CanvasGroup));
+            if (group && group->enabled && !group->blocksRaycasts) blocks = false;
+        }
+        const float s = (*it)->ScaleFactor();
+        const GameObject* target = TopTarget(root, Affine2D::Scale(s, s), blocks, screen, true);
+        if (!target) continue;
+        for (const GameObject* o = target; o; o = o->parent()) {
+            if (auto* button = static_cast<Button*>(o->builtIn(ComponentKind::Button))) {
+                return button->IsInteractable() ? const_cast<GameObject*>(o) : nullptr;
+            }
+            if (auto* toggle = static_cast<Toggle*>(o->builtIn(ComponentKind::Toggle))) {
+                return toggle->IsInteractable() ? const_cast<GameObject*>(o) : nullptr;
+            }
+            if (o == &root) break;
+        }
+        return nullptr;  // a graphic without a control: the tap stops here
+    }
+    return nullptr;
+}
+
+GameObject* InputDispatcher::Press(Vec2 screen, std::int64_t pointer) {
+    if (!enabled_) return nullptr;
+    if (pressing_ && pointer != pointer_) return nullptr;  // one touch at a time
+    GameObject* control = HitTest(screen);
+    pressing_ = true;
+    pointer_ = pointer;
+    pressedId_ = control ? control->id() : 0;
+    return control;
+}
+
+GameObject* InputDispatcher::Release(Vec2 screen, std::int64_t pointer) {
+    if (!pressing_ || pointer != pointer_) return nullptr;
+    pressing_ = false;
+    const std::uint64_t pressed = pressedId_;
+    pressedId_ = 0;
+    if (!enabled_ || pressed == 0) return nullptr;
+    GameObject* control = HitTest(screen);
+    if (!control || control->id() != pressed) return nullptr;
+    Click(*control);
+    return control;
+}
+
+GameObject* InputDispatcher::Tap(Vec2 screen) {
+    if (!Press(screen, InjectedPointer)) {
+        if (pressing_ && pointer_ == InjectedPointer) RefreshModules();
+        return nullptr;
+    }
+    return Release(screen, InjectedPointer);
+}
+
+GameObject* InputDispatcher::TapObject(const GameObject& object) {
+    scene_.ApplyLayout();
+    return Tap(object.WorldCentre());
+}
+
+void InputDispatcher::Click(GameObject& control) {
+    try {
+        if (auto* button = static_cast<Button*>(control.builtIn(ComponentKind::Button))) {
+            button->Click();
+        } else if (auto* toggle = static_cast<Toggle*>(control.builtIn(ComponentKind::Toggle))) {
+            toggle->Click();
+        }
+    } catch (const std::exception& e) {
+        Log::Error("tap on " + control.Path() + ": " + e.what());
+    }
+}
+
+}  // namespace Platform

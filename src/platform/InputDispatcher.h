@@ -1,0 +1,59 @@
+#pragma once
+// Routes taps to controls (Button, Toggle). One touch at a time: while a pointer is down, other
+// pointers are ignored. A tap clicks when press and release both reach the same control.
+//
+// Which control a point reaches: the visible canvases are tried from the top (highest camera
+// depth) down, skipping canvases whose tap receiver (Raycaster on the root canvas's object) is
+// missing or disabled. In a canvas, the top-most raycast target under the point (an enabled Image
+// or Text with raycastTarget, on an active object, with a non-zero scale along its whole chain,
+// not under a CanvasGroup that lets taps through) stops the search. The tap goes to the nearest
+// Button or Toggle at or above that target if it is interactable (and no CanvasGroup above it
+// forbids interaction); otherwise the tap is swallowed there, so a disabled button or a dialog's
+// backdrop shields what lies below it.
+#include <cstdint>
+
+#include "platform/Event.h"
+#include "platform/Vec2.h"
+
+namespace Platform {
+
+class GameObject;
+class Scene;
+
+class InputDispatcher {
+  public:
+    static constexpr std::int64_t Mouse = -1;
+
+    explicit InputDispatcher(Scene& scene) : scene_(scene) {}
+
+    bool enabled() const { return enabled_; }
+    // Switching off also forgets a press in progress.
+    void SetEnabled(bool on);
+    // Forgets a press in progress, as if the pointer had been lifted elsewhere.
+    void RefreshModules();
+
+    // The control a tap at this screen point would reach, or null. Lays out the scene first.
+    GameObject* HitTest(Vec2 screen);
+    // The screen-point entry points; they return the control pressed or clicked, or null.
+    GameObject* Press(Vec2 screen, std::int64_t pointer = Mouse);
+    GameObject* Release(Vec2 screen, std::int64_t pointer = Mouse);
+    GameObject* Tap(Vec2 screen);
+    // Taps the centre of the object's rectangle through the same rules.
+    GameObject* TapObject(const GameObject& object);
+    bool pressing() const { return pressing_; }
+
+    // The platform's back key (Escape on a desktop). Always raised, even when switched off.
+    void PressBack() { onBack.Invoke(); }
+    Event<> onBack;
+
+  private:
+    void Click(GameObject& control);
+
+    Scene& scene_;
+    bool enabled_ = true;
+    bool pressing_ = false;
+    std::int64_t pointer_ = 0;
+    std::uint64_t pressedId_ = 0;
+};
+
+}  // namespace Platform

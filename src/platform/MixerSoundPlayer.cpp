@@ -1,0 +1,66 @@
+#include "platform/MixerSoundPlayer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "platform/Log.h"
+#include "platform/NullSoundPlayer.h"
+
+namespace Platform {
+
+std::unique_ptr<MixerSoundPlayer> MixerSoundPlayer::TryOpen(std::string* error) {
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        if (error) *error = Mix_GetError();
+        return nullptr;
+    }
+    Mix_AllocateChannels(Channels);
+    Mix_Volume(-1, MIX_MAX_VOLUME);
+    return std::make_unique<MixerSoundPlayer>(Key{});
+}
+
+MixerSoundPlayer::~MixerSoundPlayer() {
+    Mix_HaltChannel(-1);
+    clips_.clear();
+    Mix_CloseAudio();
+}
+
+SoundClip MixerSoundPlayer::Load(const std::filesystem::path& path) {
+    auto it = clips_.find(path);
+    if (it != clips_.end()) return it->second;
+    Mix_Chunk* chunk = Mix_LoadWAV(path.string().c_str());
+    if (!chunk) {
+        Log::Error("sound " + path.string() + " cannot be loaded: " + Mix_GetError());
+        return {};
+    }
+    return clips_.emplace(path, SoundClip(path.filename().string(), chunk)).first->second;
+}
+
+void MixerSoundPlayer::Play(const SoundClip& clip) {
+    if (!clip.chunk()) return;
+    if (Mix_PlayChannel(-1, clip.chunk(), 0) >= 0) return;
+    const int oldest = Mix_GroupOldest(-1);
+    if (oldest >= 0) {
+        Mix_HaltChannel(oldest);
+        Mix_PlayChannel(oldest, clip.chunk(), 0);
+    }
+}
+
+void MixerSoundPlayer::SetMute(bool muted) {
+    muted_ = muted;
+    Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+}
+
+int MixerSoundPlayer::playingCount() const {
+    return Mix_Playing(-1);
+}
+
+std::unique_ptr<SoundPlayer> SoundPlayer::Open(bool useDevice) {
+    if (!useDevice) return std::make_unique<NullSoundPlayer>();
+    std::string error;
+    if (auto mixer = MixerSoundPlayer::TryOpen(&error)) return mixer;
+    Log::Info("no audio device (" + error + "); sound is off");
+    return std::make_unique<NullSoundPlayer>();
+}
+
+}  // namespace Platform

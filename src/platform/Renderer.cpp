@@ -1,0 +1,523 @@
+#include "platform/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Files.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "platform/TextRaster.h"
+#include "platform/TextureHandle.h"
+#include "platform/Window.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr double Epsilon = 1e-6;
+constexpr int MaxTextPixels = 512;
+constexpr int MaxCornerRadius = 512;
+
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+Affine2D ScreenToPixels(const Letterbox& box) {
+    const double k = box.scale();
+    return {k,
+            0,
+            0,
+            -k,
+            box.offsetX() + k * Letterbox::CanvasWidth / 2,
+            box.offsetY() + k * Letterbox::CanvasHeight / 2};
+}
+
+bool AxisAligned(const Affine2D& m) {
+    return std::abs(m.b) < Epsilon && std::abs(m.c) < Epsilon;
+}
+
+// Pixel rectangle of a local quad under an axis-aligned map, edges on whole pixels so that
+// neighbouring pieces meet without gaps or double-blended seams.
+SDL_FRect SnappedRect(float x0, float y0, float x1, float y1, const Affine2D& m) {
+    double ax = m.a * x0 + m.tx, bx = m.a * x1 + m.tx;
+    double ay = m.d * y0 + m.ty, by = m.d * y1 + m.ty;
+    if (ax > bx) std::swap(ax, bx);
+    if (ay > by) std::swap(ay, by);
+    const float l = static_cast<float>(std::lround(ax)), r = static_cast<float>(std::lround(bx));
+    const float t = static_cast<float>(std::lround(ay)), b = static_cast<float>(std::lround(by));
+    return {l, t, r - l, b - t};
+}
+
+bool Opaque(SDL_Surface* surface) {
+    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+            if (row[x * 4 + 3] != 255) return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<TextureHandle> MakeTexture(SDL_Renderer* renderer, SDL_Surface* surface,
+                                           const std::shared_ptr<void>& token) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    if (!texture) {
+        Log::Error(std::string("texture cannot be made: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return std::make_unique<TextureHandle>(texture, token, surface->w, surface->h, Opaque(surface));
+}
+
+}  // namespace
+
+Renderer::Renderer(Window& window, bool software)
+    : token_(std::make_shared<int>(0)), fonts_(Files::AssetsDir() / "fonts") {
+    if (!window.ok()) return;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (!software) renderer_ = SDL_CreateRenderer(window.sdl(), -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) {
+        // Draw straight into the window's memory surface; otherwise SDL may back that surface with
+        // a GL texture, which headless runs neither need nor want.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window.sdl(), -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+        Log::Error(std::string("renderer cannot be made: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+    // Textures held elsewhere (pictures, texts) see the token gone and leave freeing to SDL.
+    token_.reset();
+    white_.reset();
+    corners_.clear();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+}
+
+int Renderer::outputWidth() const {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int Renderer::outputHeight() const {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+void Renderer::Render(const Scene& scene) {
+    if (!renderer_) return;
+    std::swap(last_, commands_);
+    commands_.clear();
+    const int width = outputWidth(), height = outputHeight();
+    const Letterbox box(width, height);
+    Command clear;
+    clear.kind = Command::Kind::Clear;
+    clear.r = Channel(bars.r), clear.g = Channel(bars.g), clear.b = Channel(bars.b), clear.a = 255;
+    commands_.push_back(clear);
+    const SDL_FRect screen =
+        SnappedRect(-Letterbox::CanvasWidth / 2, -Letterbox::CanvasHeight / 2,
+                    Letterbox::CanvasWidth / 2, Letterbox::CanvasHeight / 2, ScreenToPixels(box));
+    Fill(screen.x, screen.y, screen.w, screen.h, background.WithAlpha(1), true);
+    for (Canvas* canvas : scene.CanvasesInDrawOrder()) {
+        const GameObject& root = canvas->gameObject();
+        float alpha = 1;
+        if (root.parent()) alpha = CanvasGroup::EffectiveAlpha(*root.parent());
+        const float s = canvas->ScaleFactor();
+        DrawTree(root, ScreenToPixels(box) * Affine2D::Scale(s, s), alpha, box.scale() * s, true);
+    }
+    skipped_ = !invalidated_ && width == lastWidth_ && height == lastHeight_ && commands_ == last_;
+    lastWidth_ = width;
+    lastHeight_ = height;
+    invalidated_ = false;
+    if (skipped_) {
+        ++framesSkipped_;
+        return;
+    }
+    Execute();
+}
+
+void Renderer::Present() {
+    if (renderer_ && !skipped_) SDL_RenderPresent(renderer_);
+}
+
+void Renderer::Execute() const {
+    for (const Command& c : commands_) {
+        switch (c.kind) {
+            case Command::Kind::Clear:
+                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+                SDL_RenderClear(renderer_);
+                break;
+            case Command::Kind::Fill: {
+                const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
+                SDL_SetRenderDrawBlendMode(renderer_,
+                                           c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRectF(renderer_, &dst);
+                break;
+            }
+            case Command::Kind::Copy: {
+                const SDL_Rect src{c.sx, c.sy, c.sw, c.sh};
+                const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
+                SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(c.texture, c.a);
+                SDL_SetTextureBlendMode(c.texture,
+                                        c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                if (c.angle == 0 && !c.mirrored) {
+                    SDL_RenderCopyF(renderer_, c.texture, c.hasSource ? &src : nullptr, &dst);
+                } else {
+                    SDL_RenderCopyExF(renderer_, c.texture, c.hasSource ? &src : nullptr, &dst,
+                                      c.angle, nullptr,
+                                      c.mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+                }
+                break;
+            }
+            case Command::Kind::Clip: {
+                const SDL_Rect clip{c.sx, c.sy, c.sw, c.sh};
+                SDL_RenderSetClipRect(renderer_, &clip);
+                break;
+            }
+            case Command::Kind::Unclip:
+                SDL_RenderSetClipRect(renderer_, nullptr);
+                break;
+        }
+    }
+}
+
+void Renderer::Fill(float x, float y, float w, float h, Colour colour, bool opaque) {
+    Command c;
+    c.kind = Command::Kind::Fill;
+    c.dx = x, c.dy = y, c.dw = w, c.dh = h;
+    c.r = Channel(colour.r), c.g = Channel(colour.g), c.b = Channel(colour.b),
+    c.a = Channel(colour.a);
+    c.blend = !(opaque && c.a == 255);
+    if (c.a > 0 && w > 0 && h > 0) commands_.push_back(c);
+}
+
+void Renderer::Copy(const TextureHandle& texture, const SDL_Rect* source, float x, float y, float w,
+                    float h, Colour colour, bool blend, double angle, bool mirrored) {
+    Command c;
+    c.kind = Command::Kind::Copy;
+    c.texture = texture.get();
+    c.serial = texture.serial();
+    if (source) {
+        c.hasSource = true;
+        c.sx = source->x, c.sy = source->y, c.sw = source->w, c.sh = source->h;
+    }
+    c.dx = x, c.dy = y, c.dw = w, c.dh = h;
+    c.angle = angle;
+    c.mirrored = mirrored;
+    c.r = Channel(colour.r), c.g = Channel(colour.g), c.b = Channel(colour.b),
+    c.a = Channel(colour.a);
+    c.blend = blend || c.a != 255;
+    if (c.a > 0 && w > 0 && h > 0) commands_.push_back(c);
+}
+
+Picture Renderer::Capture() const {
+    const int w = outputWidth(), h = outputHeight();
+    if (!renderer_ || w <= 0 || h <= 0) return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) !=
+        0) {
+        Log::Error(std::string("frame cannot be read: ") + SDL_GetError());
+        return {};
+    }
+    return Picture::FromRgba(w, h, pixels).value_or(Picture{});
+}
+
+void Renderer::DrawTree(const GameObject& object, const Affine2D& toPixels, float alpha,
+                        float unitPixels, bool isRoot) {
+    if (!object.activeSelf()) return;
+    if (!isRoot) {
+        if (object.localScale.x == 0 || object.localScale.y == 0) return;
+        if (auto* nested = static_cast<Canvas*>(object.builtIn(ComponentKind::Canvas));
+            nested && !nested->enabled)
+            return;
+    }
+    if (auto* group = static_cast<CanvasGroup*>(object.builtIn(ComponentKind::CanvasGroup));
+        group && group->enabled)
+        alpha *= group->alpha;
+    if (alpha <= 0) return;
+    if (auto* image = static_cast<Image*>(object.builtIn(ComponentKind::Image));
+        image && image->enabled)
+        DrawImage(*image, object, toPixels, alpha);
+    if (auto* text = static_cast<Text*>(object.builtIn(ComponentKind::Text)); text && text->enabled)
+        DrawText(*text, object, toPixels, alpha, unitPixels);
+    for (const auto& child : object.children()) {
+        DrawTree(*child, toPixels * child->LocalMatrix(), alpha, unitPixels, false);
+    }
+}
+
+void Renderer::DrawImage(const Image& image, const GameObject& object, const Affine2D& toPixels,
+                         float alpha) {
+    Colour colour = image.colour;
+    colour.a *= alpha;
+    if (colour.a <= 0 || image.fillAmount <= 0) return;
+    const Vec2 size = object.RectSize();
+    Quad quad{-object.pivot.x * size.x, -object.pivot.y * size.y, 0, 0};
+    quad.x1 = quad.x0 + size.x;
+    quad.y1 = quad.y0 + size.y;
+    const TextureHandle* texture = image.picture ? TextureOf(image.picture) : nullptr;
+    if (image.picture && !texture) return;
+    if (texture && image.preserveAspect && image.picture.height() > 0) {
+        const float aspect =
+            static_cast<float>(image.picture.width()) / static_cast<float>(image.picture.height());
+        const float cx = (quad.x0 + quad.x1) / 2, cy = (quad.y0 + quad.y1) / 2;
+        float w = size.x, h = size.y;
+        if (w > h * aspect) {
+            w = h * aspect;
+        } else {
+            h = w / aspect;
+        }
+        quad = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+    }
+    const float fill = std::min(image.fillAmount, 1.0f);
+    const bool sliced = texture && image.type == Image::Type::Sliced && image.picture.HasBorder();
+    const bool rounded = !texture && image.cornerRadius > 0;
+    if (fill < 1 && !sliced && !rounded) {
+        // A plain fill crops the picture with the rectangle.
+        quad.x1 = quad.x0 + (quad.x1 - quad.x0) * fill;
+        SDL_Rect source{0, 0,
+                        std::max(1, static_cast<int>(std::lround(image.picture.width() * fill))),
+                        image.picture.height()};
+        DrawQuad(texture, texture ? &source : nullptr, quad, toPixels, colour);
+        return;
+    }
+    bool clipped = false;
+    if (fill < 1) {
+        // Sliced and rounded shapes keep their ends: the filled part is cut out with a clip.
+        const float cut = quad.x0 + (quad.x1 - quad.x0) * fill;
+        const Vec2 corners[4] = {toPixels.Apply({quad.x0, quad.y0}), toPixels.Apply({cut, quad.y0}),
+                                 toPixels.Apply({quad.x0, quad.y1}),
+                                 toPixels.Apply({cut, quad.y1})};
+        float l = corners[0].x, r = l, t = corners[0].y, b = t;
+        for (const Vec2& c : corners) {
+            l = std::min(l, c.x), r = std::max(r, c.x), t = std::min(t, c.y), b = std::max(b, c.y);
+        }
+        Command clip;
+        clip.kind = Command::Kind::Clip;
+        clip.sx = static_cast<int>(std::lround(l)), clip.sy = static_cast<int>(std::lround(t));
+        clip.sw = static_cast<int>(std::lround(r - l)),
+        clip.sh = static_cast<int>(std::lround(b - t));
+        commands_.push_back(clip);
+        clipped = true;
+    }
+    if (sliced) {
+        DrawSliced(image.picture, *texture, quad, toPixels, colour);
+    } else if (rounded) {
+        DrawRounded(quad, image.cornerRadius, toPixels, colour);
+    } else {
+        DrawQuad(texture, nullptr, quad, toPixels, colour);
+    }
+    if (clipped) {
+        Command unclip;
+        unclip.kind = Command::Kind::Unclip;
+        commands_.push_back(unclip);
+    }
+}
+
+void Renderer::DrawText(const Text& text, const GameObject& object, const Affine2D& toPixels,
+                        float alpha, float unitPixels) {
+    Colour colour = text.colour;
+    colour.a *= alpha;
+    if (text.text.empty() || colour.a <= 0) return;
+    const Vec2 size = object.RectSize();
+    const int pixelSize =
+        std::clamp(static_cast<int>(std::lround(text.fontSize * unitPixels)), 0, MaxTextPixels);
+    if (pixelSize < 1) return;
+    const int column = static_cast<int>(text.alignment) % 3;
+    const int row = static_cast<int>(text.alignment) / 3;
+    TextRaster::Key key{
+        text.text, text.font, pixelSize,
+        text.wrap ? std::max(1, static_cast<int>(std::lround(size.x * unitPixels))) : 0, column};
+    std::shared_ptr<TextRaster>& raster = text.rasterSlot();
+    if (!raster || !(raster->key() == key) ||
+        (raster->texture() && !raster->texture()->BelongsTo(token_))) {
+        std::unique_ptr<TextureHandle> texture;
+        if (TTF_Font* font = fonts_.Get(text.font, pixelSize)) {
+            TTF_SetFontWrappedAlign(font, column == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                                          : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                                        : TTF_WRAPPED_ALIGN_RIGHT);
+            SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
+                font, text.text.c_str(), SDL_Color{255, 255, 255, 255},
+                static_cast<Uint32>(key.wrapPixels));
+            if (surface) {
+                texture = MakeTexture(renderer_, surface, token_);
+                SDL_FreeSurface(surface);
+            }
+        }
+        ++textRasterisations_;
+        raster = std::make_shared<TextRaster>(std::move(key), std::move(texture));
+    }
+    const TextureHandle* texture = raster->texture();
+    if (!texture) return;
+    const float w = static_cast<float>(texture->width()) / unitPixels;
+    const float h = static_cast<float>(texture->height()) / unitPixels;
+    const float left = -object.pivot.x * size.x, bottom = -object.pivot.y * size.y;
+    const float x0 = column == 0 ? left : column == 1 ? left + (size.x - w) / 2 : left + size.x - w;
+    const float y0 = row == 0 ? bottom + size.y - h : row == 1 ? bottom + (size.y - h) / 2 : bottom;
+    DrawQuad(texture, nullptr, {x0, y0, x0 + w, y0 + h}, toPixels, colour);
+}
+
+void Renderer::DrawQuad(const TextureHandle* texture, const SDL_Rect* source, Quad quad,
+                        const Affine2D& m, Colour colour) {
+    if (AxisAligned(m) && m.a > 0 && m.d < 0) {
+        const SDL_FRect dst = SnappedRect(quad.x0, quad.y0, quad.x1, quad.y1, m);
+        if (!texture) {
+            Fill(dst.x, dst.y, dst.w, dst.h, colour, true);
+        } else {
+            Copy(*texture, source, dst.x, dst.y, dst.w, dst.h, colour, !texture->opaque());
+        }
+        return;
+    }
+    // Rotated or mirrored: SDL turns the rectangle about its centre, clockwise in pixels; the
+    // corners it turns in are transparent, so these always blend.
+    if (!texture) texture = WhiteTexture();
+    if (!texture) return;
+    const Vec2 centre = m.Apply({(quad.x0 + quad.x1) / 2, (quad.y0 + quad.y1) / 2});
+    const double xLen = std::hypot(m.a, m.b), yLen = std::hypot(m.c, m.d);
+    const float w = static_cast<float>(xLen * (quad.x1 - quad.x0));
+    const float h = static_cast<float>(yLen * (quad.y1 - quad.y0));
+    const double angle = std::atan2(m.b, m.a) * 180.0 / 3.14159265358979323846;
+    // A y-up frame maps to y-down pixels with a negative determinant; a positive one is mirrored.
+    Copy(*texture, source, centre.x - w / 2, centre.y - h / 2, w, h, colour, true, angle,
+         m.Determinant() > 0);
+}
+
+void Renderer::DrawRounded(Quad quad, float radius, const Affine2D& m, Colour colour) {
+    const double unitPixels = std::hypot(m.a, m.b);
+    const float w = quad.x1 - quad.x0, h = quad.y1 - quad.y0;
+    const float maxRadius = std::min(w, h) / 2;
+    const int pixels =
+        std::clamp(static_cast<int>(std::lround(std::min(radius, maxRadius) * unitPixels)), 0,
+                   MaxCornerRadius);
+    const TextureHandle* corner = pixels > 0 ? CornerTexture(pixels) : nullptr;
+    if (!corner) {
+        DrawQuad(nullptr, nullptr, quad, m, colour);
+        return;
+    }
+    const int sx[4] = {0, pixels, 0, pixels}, sy[4] = {0, 0, pixels, pixels};
+    if (AxisAligned(m) && m.a > 0 && m.d < 0) {
+        // Whole pixels from the snapped outline, so the corners are exactly the texture's size.
+        const SDL_FRect o = SnappedRect(quad.x0, quad.y0, quad.x1, quad.y1, m);
+        const float p = static_cast<float>(pixels);
+        Fill(o.x + p, o.y, o.w - 2 * p, o.h, colour, true);
+        Fill(o.x, o.y + p, p, o.h - 2 * p, colour, true);
+        Fill(o.x + o.w - p, o.y + p, p, o.h - 2 * p, colour, true);
+        const float dx[4] = {o.x, o.x + o.w - p, o.x, o.x + o.w - p};
+        const float dy[4] = {o.y, o.y, o.y + o.h - p, o.y + o.h - p};
+        for (int i = 0; i < 4; ++i) {
+            const SDL_Rect src{sx[i], sy[i], pixels, pixels};
+            Copy(*corner, &src, dx[i], dy[i], p, p, colour, true);
+        }
+        return;
+    }
+    // Three opaque bands and four quarter-circle corners of the radius's texture.
+    const float ru = static_cast<float>(pixels / unitPixels);
+    const Quad bands[3] = {{quad.x0 + ru, quad.y0, quad.x1 - ru, quad.y1},
+                           {quad.x0, quad.y0 + ru, quad.x0 + ru, quad.y1 - ru},
+                           {quad.x1 - ru, quad.y0 + ru, quad.x1, quad.y1 - ru}};
+    for (const Quad& band : bands) {
+        if (band.x1 > band.x0 && band.y1 > band.y0) DrawQuad(nullptr, nullptr, band, m, colour);
+    }
+    // Texture rows run downwards: its top-left quarter is the local top-left corner.
+    const Quad corners[4] = {{quad.x0, quad.y1 - ru, quad.x0 + ru, quad.y1},
+                             {quad.x1 - ru, quad.y1 - ru, quad.x1, quad.y1},
+                             {quad.x0, quad.y0, quad.x0 + ru, quad.y0 + ru},
+                             {quad.x1 - ru, quad.y0, quad.x1, quad.y0 + ru}};
+    for (int i = 0; i < 4; ++i) {
+        const SDL_Rect src{sx[i], sy[i], pixels, pixels};
+        DrawQuad(corner, &src, corners[i], m, colour);
+    }
+}
+
+void Renderer::DrawSliced(const Picture& picture, const TextureHandle& texture, Quad quad,
+                          const Affine2D& m, Colour colour) {
+    const auto& border = picture.border();  // left, right, top, bottom in picture pixels
+    const int tw = picture.width(), th = picture.height();
+    // One picture pixel is one layout unit; borders shrink together when the rectangle is smaller.
+    float l = static_cast<float>(border[0]), r = static_cast<float>(border[1]);
+    float t = static_cast<float>(border[2]), b = static_cast<float>(border[3]);
+    const float w = quad.x1 - quad.x0, h = quad.y1 - quad.y0;
+    if (l + r > w && l + r > 0) {
+        const float k = w / (l + r);
+        l *= k, r *= k;
+    }
+    if (t + b > h && t + b > 0) {
+        const float k = h / (t + b);
+        t *= k, b *= k;
+    }
+    const float xs[4] = {quad.x0, quad.x0 + l, quad.x1 - r, quad.x1};
+    const float ys[4] = {quad.y1, quad.y1 - t, quad.y0 + b, quad.y0};  // top to bottom
+    const int us[4] = {0, border[0], tw - border[1], tw};
+    const int vs[4] = {0, border[2], th - border[3], th};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const SDL_Rect src{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
+            const Quad piece{xs[col], ys[row + 1], xs[col + 1], ys[row]};
+            if (src.w <= 0 || src.h <= 0 || piece.x1 <= piece.x0 || piece.y1 <= piece.y0) continue;
+            DrawQuad(&texture, &src, piece, m, colour);
+        }
+    }
+}
+
+const TextureHandle* Renderer::TextureOf(const Picture& picture) {
+    std::unique_ptr<TextureHandle>& slot = picture.textureSlot();
+    if (!slot || !slot->BelongsTo(token_)) {
+        slot.reset();
+        slot = MakeTexture(renderer_, picture.surface(), token_);
+    }
+    return slot.get();
+}
+
+const TextureHandle* Renderer::WhiteTexture() {
+    if (!white_) {
+        const Picture white = Picture::Solid(1, 1, Colour::White());
+        white_ = MakeTexture(renderer_, white.surface(), token_);
+    }
+    return white_.get();
+}
+
+const TextureHandle* Renderer::CornerTexture(int radius) {
+    auto it = corners_.find(radius);
+    if (it != corners_.end()) return it->second.get();
+    // A disc of the radius split into its four quarters, white with 4x4 supersampled coverage.
+    const int size = radius * 2;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4, 255);
+    const double rad = radius;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int covered = 0;
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double px = x + (sx + 0.5) / 4, py = y + (sy + 0.5) / 4;
+                    const double dx = px - rad, dy = py - rad;
+                    covered += dx * dx + dy * dy <= rad * rad ? 1 : 0;
+                }
+            }
+            rgba[(static_cast<std::size_t>(y) * size + x) * 4 + 3] =
+                static_cast<std::uint8_t>(covered * 255 / 16);
+        }
+    }
+    const auto disc = Picture::FromRgba(size, size, rgba);
+    auto& slot = corners_[radius];
+    if (disc) slot = MakeTexture(renderer_, disc->surface(), token_);
+    return slot.get();
+}
+
+}  // namespace Platform

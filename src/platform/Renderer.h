@@ -1,0 +1,120 @@
+#pragma once
+// Draws a Scene into a Window with SDL_Renderer: the reference screen letterboxed into the
+// window's pixels, canvases bottom to top (Scene::CanvasesInDrawOrder), each in hierarchy order
+// (a parent under its children, earlier siblings under later ones). Pictures and texts become
+// textures once and are reused; a text is rasterised again only when what it shows changes.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/Affine2D.h"
+#include "platform/Colour.h"
+#include "platform/FontCache.h"
+#include "platform/Letterbox.h"
+#include "platform/Picture.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
+
+namespace Platform {
+
+class GameObject;
+class Image;
+class Scene;
+class Text;
+class TextureHandle;
+class Window;
+
+class Renderer {
+  public:
+    // software: SDL's software renderer (what headless runs use); otherwise an accelerated one,
+    // falling back to software.
+    Renderer(Window& window, bool software);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool ok() const { return renderer_ != nullptr; }
+    // Draws the scene's visible canvases; call Present to show them. A frame that would come out
+    // exactly like the last one (same draws of the same textures at the same places) is not drawn
+    // again, and Present then leaves the screen as it is.
+    void Render(const Scene& scene);
+    void Present();
+    // The next Render draws even if nothing changed (the window was exposed or resized).
+    void Invalidate() { invalidated_ = true; }
+    // What the output holds now, at its pixel size. With an accelerated renderer only valid
+    // between Render and Present.
+    Picture Capture() const;
+    bool SaveFrame(const std::filesystem::path& path) const { return Capture().SavePng(path); }
+
+    int outputWidth() const;
+    int outputHeight() const;
+    Letterbox letterbox() const { return Letterbox(outputWidth(), outputHeight()); }
+
+    // Shown behind every canvas, and on the bars beside the reference screen.
+    Colour background = Colour::Hex(0x1E2430);
+    Colour bars = Colour::Black();
+
+    std::uint64_t textRasterisations() const { return textRasterisations_; }
+    std::uint64_t drawCalls() const { return commands_.size(); }  // of the last Render
+    std::uint64_t framesSkipped() const { return framesSkipped_; }
+    bool lastFrameSkipped() const { return skipped_; }
+
+  private:
+    struct Quad {
+        float x0, y0, x1, y1;  // local units
+    };
+    // One SDL call, recorded so that a frame can be compared with the last one before drawing.
+    struct Command {
+        enum class Kind : std::uint8_t { Clear, Fill, Copy, Clip, Unclip };
+        Kind kind = Kind::Fill;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;  // tells a new texture from a freed one at the same address
+        bool hasSource = false;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        float dx = 0, dy = 0, dw = 0, dh = 0;
+        double angle = 0;
+        bool mirrored = false;
+        std::uint8_t r = 0, g = 0, b = 0, a = 0;
+        bool blend = false;
+        friend bool operator==(const Command&, const Command&) = default;
+    };
+
+    void DrawTree(const GameObject& object, const Affine2D& toPixels, float alpha, float unitPixels,
+                  bool isRoot);
+    void DrawImage(const Image& image, const GameObject& object, const Affine2D& toPixels,
+                   float alpha);
+    void DrawText(const Text& text, const GameObject& object, const Affine2D& toPixels, float alpha,
+                  float unitPixels);
+    // One textured (or, with no texture, solid) rectangle, rotated and mirrored as the map says.
+    void DrawQuad(const TextureHandle* texture, const SDL_Rect* source, Quad quad,
+                  const Affine2D& toPixels, Colour colour);
+    void DrawRounded(Quad quad, float radius, const Affine2D& toPixels, Colour colour);
+    void DrawSliced(const Picture& picture, const TextureHandle& texture, Quad quad,
+                    const Affine2D& toPixels, Colour colour);
+    const TextureHandle* TextureOf(const Picture& picture);
+    const TextureHandle* WhiteTexture();
+    const TextureHandle* CornerTexture(int radius);
+    void Fill(float x, float y, float w, float h, Colour colour, bool opaque);
+    void Copy(const TextureHandle& texture, const SDL_Rect* source, float x, float y, float w,
+              float h, Colour colour, bool blend, double angle = 0, bool mirrored = false);
+    void Execute() const;
+
+    SDL_Renderer* renderer_ = nullptr;
+    std::shared_ptr<void> token_;
+    FontCache fonts_;
+    std::unique_ptr<TextureHandle> white_;
+    std::map<int, std::unique_ptr<TextureHandle>> corners_;
+    std::vector<Command> commands_;
+    std::vector<Command> last_;
+    int lastWidth_ = 0, lastHeight_ = 0;
+    bool invalidated_ = true;
+    bool skipped_ = false;
+    std::uint64_t textRasterisations_ = 0;
+    std::uint64_t framesSkipped_ = 0;
+};
+
+}  // namespace Platform

@@ -1,0 +1,33 @@
+#pragma once
+// A text as the renderer last rasterised it: what it was made from and the texture (white glyphs
+// with alpha; the label's colour is applied when drawing). No texture for an empty text.
+#include <memory>
+#include <string>
+
+#include "platform/TextureHandle.h"
+
+namespace Platform {
+
+class TextRaster {
+  public:
+    struct Key {
+        std::string text;
+        std::string font;
+        int pixelSize = 0;
+        int wrapPixels = 0;
+        int lineAlign = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    TextRaster(Key key, std::unique_ptr<TextureHandle> texture)
+        : key_(std::move(key)), texture_(std::move(texture)) {}
+
+    const Key& key() const { return key_; }
+    const TextureHandle* texture() const { return texture_.get(); }
+
+  private:
+    Key key_;
+    std::unique_ptr<TextureHandle> texture_;
+};
+
+}  // namespace Platform

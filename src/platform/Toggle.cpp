@@ -1,0 +1,33 @@
+#include "platform/Toggle.h"
+
+#include "platform/CanvasGroup.h"
+#include "platform/CloneMap.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+
+namespace Platform {
+
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    isOn_ = on;
+    if (graphic) graphic->enabled = on;
+}
+
+void Toggle::SetIsOn(bool on) {
+    if (on == isOn_) return;
+    SetIsOnWithoutNotify(on);
+    onValueChanged.Invoke(on);
+}
+
+bool Toggle::IsInteractable() const {
+    return enabled && interactable && CanvasGroup::AllowsInteraction(gameObject());
+}
+
+void Toggle::Click() {
+    if (IsInteractable()) SetIsOn(!isOn_);
+}
+
+void Toggle::RemapReferences(const CloneMap& map) {
+    graphic = map(graphic);
+}
+
+}  // namespace Platform

@@ -1,0 +1,47 @@
+#include "app/UiArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "platform/Files.h"
+
+namespace App {
+
+using namespace Platform;
+
+Picture UiArt::SpinnerRing(int pixels) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixels) * pixels * 4, 255);
+    const double outer = pixels * 0.5, inner = outer * 0.72, middle = (outer + inner) / 2;
+    const double halfWidth = (outer - inner) / 2;
+    for (int y = 0; y < pixels; ++y) {
+        for (int x = 0; x < pixels; ++x) {
+            const double dx = x + 0.5 - outer, dy = y + 0.5 - outer;
+            const double r = std::hypot(dx, dy);
+            // One pixel of soft edge keeps the ring round at any scale.
+            double coverage = std::clamp(halfWidth - std::abs(r - middle) + 0.5, 0.0, 1.0);
+            // The head points up; the ring turns clockwise, so the tail trails anticlockwise.
+            double turn = std::atan2(dx, -dy) / (2 * std::numbers::pi);
+            if (turn < 0) turn += 1;
+            const double tail = std::pow(turn, 1.6);
+            // The head ends in a rounded cap rather than a hard cut.
+            const double capX = 0, capY = -middle;
+            const double cap =
+                std::clamp(halfWidth - std::hypot(dx - capX, dy - capY) + 0.5, 0.0, 1.0);
+            const double alpha = std::max(coverage * (0.08 + 0.92 * tail), cap);
+            rgba[(static_cast<std::size_t>(y) * pixels + x) * 4 + 3] =
+                static_cast<std::uint8_t>(std::lround(alpha * 255));
+        }
+    }
+    return *Picture::FromRgba(pixels, pixels, rgba);
+}
+
+Picture UiArt::Art(const std::string& name) {
+    const auto path = Files::AssetsDir() / "art" / (name + ".png");
+    if (auto picture = Picture::Load(path)) return *picture;
+    return {};
+}
+
+}  // namespace App

@@ -1,0 +1,20 @@
+#pragma once
+// The colours every screen is drawn with, matched to the pastel art in assets/art, so the views
+// built in different files look like one game.
+#include "platform/Colour.h"
+
+namespace App::UiPalette {
+
+inline constexpr Platform::Colour Sky = Platform::Colour::Hex(0xE6E6FF);  // backdrop without art
+inline constexpr Platform::Colour Ink = Platform::Colour::Hex(0x3B2E6E);  // titles, body text
+inline constexpr Platform::Colour InkSoft = Platform::Colour::Hex(0x6B5FA0);   // secondary text
+inline constexpr Platform::Colour Lavender = Platform::Colour::Hex(0x8C7BD6);  // accents, spinner
+inline constexpr Platform::Colour Card = Platform::Colour::Hex(0xFFFDF9);      // panels, tiles
+inline constexpr Platform::Colour Shadow = Platform::Colour::Hex(0x2A1F55, 0.16f);
+inline constexpr Platform::Colour Gold = Platform::Colour::Hex(0xFFC93C);     // coins
+inline constexpr Platform::Colour GoldInk = Platform::Colour::Hex(0x7A4A00);  // text on gold
+inline constexpr Platform::Colour Leaf = Platform::Colour::Hex(0x34C46F);     // confirm, right
+inline constexpr Platform::Colour Coral = Platform::Colour::Hex(0xFF6B6B);    // cancel, wrong
+inline constexpr Platform::Colour OnColour = Platform::Colour::White();       // text on buttons
+
+}  // namespace App::UiPalette

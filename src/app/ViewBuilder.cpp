@@ -1,0 +1,96 @@
+#include "app/ViewBuilder.h"
+
+#include <algorithm>
+
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/CanvasGroup.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Raycaster.h"
+#include "platform/ResolutionScaler.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+
+namespace App {
+
+using namespace Platform;
+
+namespace {
+
+// The lip under a button's face: the face colour darkened, so the button reads as pressable.
+Colour Darker(Colour c) {
+    return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+}
+
+}  // namespace
+
+ViewBuilder::Parts ViewBuilder::MakeView(Scene& scene, GameObject* parent, const std::string& name,
+                                         float depth) {
+    Scene::BuildScope build(scene);
+    Parts parts;
+    parts.view = &scene.CreateObject(name, parent);
+    parts.view->size = ScreenSize;
+    parts.view->AddComponent<Camera>().depth = depth;
+
+    parts.canvas = &parts.view->AddChild("Canvas");
+    parts.canvas->AddComponent<Canvas>();
+    parts.canvas->AddComponent<ResolutionScaler>().referenceResolution = ScreenSize;
+    parts.canvas->AddComponent<Raycaster>();
+    parts.canvas->AddComponent<CanvasGroup>();
+
+    parts.content = &parts.canvas->AddChild("ViewContent");
+    parts.content->size = ScreenSize;
+    parts.safeArea = &parts.content->AddChild("SafeArea");
+    parts.safeArea->size = ScreenSize;
+    return parts;
+}
+
+Image& ViewBuilder::Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size,
+                          Colour colour, float cornerRadius) {
+    GameObject& o = parent.AddChild(name);
+    o.localPosition = {at.x, at.y, 0};
+    o.size = size;
+    Image& image = o.AddComponent<Image>();
+    image.colour = colour;
+    image.cornerRadius = cornerRadius;
+    return image;
+}
+
+Image& ViewBuilder::Backdrop(GameObject& parent, const std::string& name, Colour colour,
+                             bool blocksTaps) {
+    Image& image = Panel(parent, name, {0, 0}, ScreenSize, colour);
+    image.raycastTarget = blocksTaps;
+    return image;
+}
+
+Text& ViewBuilder::Label(GameObject& parent, const std::string& name, const std::string& text,
+                         Vec2 at, Vec2 size, float fontSize, Colour colour, bool bold,
+                         TextAlignment alignment) {
+    GameObject& o = parent.AddChild(name);
+    o.localPosition = {at.x, at.y, 0};
+    o.size = size;
+    Text& t = o.AddComponent<Text>();
+    t.text = text;
+    t.fontSize = fontSize;
+    t.colour = colour;
+    t.font = bold ? "DejaVuSans-Bold" : "DejaVuSans";
+    t.alignment = alignment;
+    return t;
+}
+
+Button& ViewBuilder::TextButton(GameObject& parent, const std::string& name,
+                                const std::string& title, Vec2 at, Vec2 size, Colour face,
+                                Colour titleColour, float fontSize) {
+    const float radius = std::min(size.x, size.y) * 0.3f;
+    const float lip = std::max(6.0f, size.y * 0.08f);
+    Image& base = Panel(parent, name, at, size, Darker(face), radius);
+    GameObject& button = base.gameObject();
+    Panel(button, "Face", {0, lip / 2}, {size.x, size.y - lip}, face, radius);
+    Label(button, "Label", title, {0, lip / 2}, {size.x - 40, size.y - lip}, fontSize, titleColour,
+          true);
+    return button.AddComponent<Button>();
+}
+
+}  // namespace App

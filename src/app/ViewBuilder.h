@@ -1,0 +1,60 @@
+#pragma once
+// Builds the object skeleton every UIView relies on, and the few plain controls the screens are
+// made of. Call it inside a Scene::BuildScope, so that the view's behaviours wake only once the
+// caller has added them and filled in their fields.
+#include <string>
+
+#include "platform/Colour.h"
+#include "platform/TextAlignment.h"
+#include "platform/Vec2.h"
+
+namespace Platform {
+class Button;
+class GameObject;
+class Image;
+class Scene;
+class Text;
+}  // namespace Platform
+
+namespace App {
+
+class ViewBuilder {
+  public:
+    // The reference screen every view is laid out on (portrait).
+    static constexpr Platform::Vec2 ScreenSize{1536, 2048};
+
+    struct Parts {
+        Platform::GameObject* view = nullptr;      // carries the Camera; add the UIView here
+        Platform::GameObject* canvas = nullptr;    // "Canvas": Canvas, ResolutionScaler, Raycaster,
+                                                   // CanvasGroup
+        Platform::GameObject* content = nullptr;   // "Canvas/ViewContent", screen-sized; slides
+        Platform::GameObject* safeArea = nullptr;  // "Canvas/ViewContent/SafeArea", screen-sized
+    };
+
+    // A view named `name` as the last child of `parent` (the storyboard object; null: top level),
+    // drawn at camera `depth`. It starts with its camera, canvas and tap receiver enabled: the
+    // storyboard hides it on the first frame.
+    static Parts MakeView(Platform::Scene& scene, Platform::GameObject* parent,
+                          const std::string& name, float depth);
+
+    // A plain (picture-less) rectangle with rounded corners; `at` is its centre in the parent.
+    static Platform::Image& Panel(Platform::GameObject& parent, const std::string& name,
+                                  Platform::Vec2 at, Platform::Vec2 size, Platform::Colour colour,
+                                  float cornerRadius = 0);
+    // A screen-sized rectangle; with blocksTaps it swallows taps on everything below it.
+    static Platform::Image& Backdrop(Platform::GameObject& parent, const std::string& name,
+                                     Platform::Colour colour, bool blocksTaps);
+    static Platform::Text& Label(
+        Platform::GameObject& parent, const std::string& name, const std::string& text,
+        Platform::Vec2 at, Platform::Vec2 size, float fontSize, Platform::Colour colour,
+        bool bold = false,
+        Platform::TextAlignment alignment = Platform::TextAlignment::MiddleCentre);
+    // A rounded button with a centred bold title in its child "Label" (the Text is what the
+    // button's title is changed through).
+    static Platform::Button& TextButton(Platform::GameObject& parent, const std::string& name,
+                                        const std::string& title, Platform::Vec2 at,
+                                        Platform::Vec2 size, Platform::Colour face,
+                                        Platform::Colour titleColour, float fontSize = 64);
+};
+
+}  // namespace App

@@ -1,0 +1,21 @@
+#include "ui/ActionEvents.h"
+
+#include "platform/StaticState.h"
+
+Platform::Event<float> ActionEvents::OnFadeInEvent;
+Platform::Event<float> ActionEvents::OnFadeOutEvent;
+
+const bool ActionEvents::registered = Platform::StaticState::Register(&ActionEvents::Reset);
+
+void ActionEvents::Reset() {
+    OnFadeInEvent.Clear();
+    OnFadeOutEvent.Clear();
+}
+
+void ActionEvents::FadeInEvent(float value) {
+    OnFadeInEvent.Invoke(value);
+}
+
+void ActionEvents::FadeOutEvent(float value) {
+    OnFadeOutEvent.Invoke(value);
+}

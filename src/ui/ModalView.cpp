@@ -1,0 +1,104 @@
+#include "ui/ModalView.h"
+
+#include "platform/CloneMap.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/StaticState.h"
+#include "platform/Text.h"
+#include "ui/DarkOverlay.h"
+#include "ui/UISegue.h"
+
+namespace QuizView {
+
+using UIToolkit::UI::DarkOverlay;
+
+namespace {
+
+// Every fade of the dialog's own overlay takes this long.
+constexpr float FadeSeconds = 0.5f;
+
+}  // namespace
+
+ModalView* ModalView::instance = nullptr;
+std::function<void()> ModalView::tapSound;
+
+const bool ModalView::registered = Platform::StaticState::Register(&ModalView::Reset);
+
+void ModalView::Reset() {
+    instance = nullptr;
+    tapSound = nullptr;
+}
+
+void ModalView::ViewCreated() {
+    instance = this;
+}
+
+void ModalView::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void ModalView::DisplayModalView(const std::string& description, const std::string& actionTitle,
+                                 const std::string& cancelTitle, std::function<void()> action) {
+    BlackFadeIn();
+    if (segueModalViewPerform) segueModalViewPerform->Perform();
+    this->action = std::move(action);
+    if (txtDescription) txtDescription->text = description;
+    if (txtAction) txtAction->text = actionTitle;
+    if (txtCancel) {
+        txtCancel->text = cancelTitle;
+        if (Platform::GameObject* button = txtCancel->gameObject().parent()) {
+            button->SetActive(!cancelTitle.empty());
+        }
+    }
+}
+
+void ModalView::ActionClickEvent() {
+    BlackFadeOut();
+    if (tapSound) tapSound();
+    // A copy runs, so an action that opens the dialog again (replacing `action`) does not pull
+    // the running callable out from under itself.
+    if (action) {
+        const std::function<void()> run = action;
+        run();
+    }
+    if (segueModalViewDismiss) segueModalViewDismiss->Perform();
+}
+
+void ModalView::CancelClickEvent() {
+    BlackFadeOut();
+    if (tapSound) tapSound();
+    if (segueModalViewDismiss) segueModalViewDismiss->Perform();
+}
+
+void ModalView::BlackFadeIn() {
+    if (blackImgObj) DarkOverlay::FadeIn(blackImgObj->gameObject(), FadeSeconds);
+}
+
+void ModalView::BlackFadeOut() {
+    if (blackImgObj) DarkOverlay::FadeOut(blackImgObj->gameObject(), FadeSeconds);
+}
+
+void ModalView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
+    (void)sourceView;
+}
+
+void ModalView::ViewAppeared() {
+    SetInputActive(true);
+}
+
+void ModalView::ViewWillDissappear() {
+    SetInputActive(false);
+}
+
+void ModalView::ViewDisappeared() {}
+
+void ModalView::RemapReferences(const Platform::CloneMap& map) {
+    txtDescription = map(txtDescription);
+    txtAction = map(txtAction);
+    txtCancel = map(txtCancel);
+    segueModalViewPerform = map(segueModalViewPerform);
+    segueModalViewDismiss = map(segueModalViewDismiss);
+    blackImgObj = map(blackImgObj);
+}
+
+}  // namespace QuizView

@@ -1,0 +1,58 @@
+#pragma once
+// The one dialog of the game: a message with an action button and, when it has a title, a cancel
+// button, over a dark overlay. A second DisplayModalView while it is open rewrites the labels and
+// the action and presents it again.
+#include <functional>
+#include <string>
+
+#include "ui/UIView.h"
+
+namespace Platform {
+class Image;
+class Text;
+}  // namespace Platform
+
+namespace UIToolkit::UI {
+class UISegue;
+}
+
+namespace QuizView {
+
+class ModalView : public UIToolkit::UI::UIView {
+  public:
+    static ModalView* instance;
+    // The tap sound of the dialog's buttons; the app points it at the audio controller (this
+    // layer cannot see it). Unset: the buttons are silent.
+    static std::function<void()> tapSound;
+
+    Platform::Text* txtDescription = nullptr;
+    Platform::Text* txtAction = nullptr;
+    Platform::Text* txtCancel = nullptr;  // its parent object is the cancel button
+    UIToolkit::UI::UISegue* segueModalViewPerform = nullptr;
+    UIToolkit::UI::UISegue* segueModalViewDismiss = nullptr;
+    Platform::Image* blackImgObj = nullptr;
+    // Kept after it runs; the next DisplayModalView replaces it.
+    std::function<void()> action;
+
+    // An empty cancelTitle gives a one-button dialog.
+    void DisplayModalView(const std::string& description, const std::string& actionTitle,
+                          const std::string& cancelTitle, std::function<void()> action);
+    void ActionClickEvent();
+    void CancelClickEvent();
+    void BlackFadeIn();
+    void BlackFadeOut();
+
+    void ViewCreated() override;
+    void ViewWillAppear(UIToolkit::UI::UIView* sourceView) override;
+    void ViewAppeared() override;
+    void ViewWillDissappear() override;
+    void ViewDisappeared() override;
+    void OnDestroy() override;
+    void RemapReferences(const Platform::CloneMap& map) override;
+
+  private:
+    static void Reset();
+    static const bool registered;
+};
+
+}  // namespace QuizView

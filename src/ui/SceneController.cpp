@@ -1,0 +1,29 @@
+#include "ui/SceneController.h"
+
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/StaticState.h"
+
+namespace QuizController {
+
+std::function<void(const std::string&)> SceneController::sceneLoader;
+
+const bool SceneController::registered = Platform::StaticState::Register(&SceneController::Reset);
+
+void SceneController::Reset() {
+    sceneLoader = nullptr;
+}
+
+void SceneController::Awake() {
+    Platform::Invoke(this, "LoadScene", delay, [this] { LoadScene(); });
+}
+
+void SceneController::LoadScene() {
+    if (sceneLoader) {
+        sceneLoader(sceneName);
+    } else {
+        Platform::Log::Info("No scene loader to load \"" + sceneName + "\"");
+    }
+}
+
+}  // namespace QuizController

@@ -1,0 +1,43 @@
+#pragma once
+// Moves the game from one view to another: replaces the view it belongs to (swap), lays its target
+// over it (presentOnTop) or takes it away (dismiss), at once or animated. Lives on a child object
+// of the view it starts from; configured once with the scene. Keeps no state between runs, so a
+// second Perform() while one runs simply acts on the same views again.
+#include "platform/Behaviour.h"
+#include "platform/Routine.h"
+#include "ui/AnimatedTransitionType.h"
+#include "ui/TransitionType.h"
+
+namespace UIToolkit::UI {
+
+class UIView;
+
+class UISegue : public Platform::Behaviour {
+  public:
+    bool animatedTransition = false;
+    AnimatedTransitionType animatedTransitionType = AnimatedTransitionType::pushLeft;
+    float transitionTime = 0.5f;  // seconds
+    TransitionType transitionType = TransitionType::swap;
+    UIView* targetView = nullptr;  // unset for a dismiss
+
+    // The view this segue belongs to: the nearest UIView at or above its object.
+    UIView* sourceView() const;
+    bool sourceViewDismiss() const;
+    bool targetViewAppear() const;
+
+    // What screens call. The transition starts in a later frame, never inside the caller, so it
+    // is safe from any callback.
+    void Perform();
+    void PerformFromMainThread();
+    Platform::Routine PerformFade();
+    void HideSource();
+    void TransitionCompleted();
+
+    void Awake() override;
+    void RemapReferences(const Platform::CloneMap& map) override;
+
+  private:
+    void Slide(UIView& view, bool horizontal, float to, void (UISegue::*atEnd)());
+};
+
+}  // namespace UIToolkit::UI

@@ -1,0 +1,16 @@
+#pragma once
+// A spinning image: works on the Image and the SpinAnimator of its own object.
+#include "platform/Behaviour.h"
+
+namespace UIToolkit::UI {
+
+class UISpinner : public Platform::Behaviour {
+  public:
+    // Whether the image is enabled.
+    bool isActive() const;
+
+    void Show();
+    void Hide();
+};
+
+}  // namespace UIToolkit::UI

@@ -23,6 +23,7 @@ function(marlowen_layer name)
 endfunction()
 
 # One test program per folder of tests/; every TEST becomes a ctest case with the folder's label.
+# The environment the tests need is set by their main (tests/support/TestMain.cpp).
 function(marlowen_tests folder)
   cmake_parse_arguments(T "" "LABEL" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -37,6 +38,5 @@ function(marlowen_tests folder)
   gtest_discover_tests(test_${folder}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES LABELS ${T_LABEL}
-               ENVIRONMENT "MARLOWEN_SOURCE_DIR=${CMAKE_SOURCE_DIR};MARLOWEN_BINARY_DIR=${CMAKE_BINARY_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+    PROPERTIES LABELS ${T_LABEL})
 endfunction()

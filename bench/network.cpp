@@ -1,0 +1,252 @@
+// The game's server exchanges against the real marlowen-server on loopback, as ratios measured in
+// the same run:
+//  - 200 answer reports in a row, each the game's UTF-8 JSON post through HttpClient and the frame
+//    loop (stepped as fast as it goes), against 200 posts of the same body through one bare
+//    libcurl easy handle; both reuse their connection;
+//  - the frame time with 50 transfers in flight (the server stopped, so every report waits for
+//    its reply) against an idle frame.
+// The server runs on a temporary database with a one-pack catalogue written for the run.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/GameSettings.h"
+#include "net/APIConstant.h"
+#include "net/ServerRequest.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int Reports = 200;
+constexpr int InFlight = 50;
+
+const std::string Body =
+    R"({"user_id":1,"answer_array":[{"package_id":"1","answer":[{"question_id":"101",)"
+    R"("user_answer":"CAT","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]})";
+
+// marlowen-server on an ephemeral port, with user 1 registered and owning pack 1.
+class Server {
+  public:
+    Server() {
+        dir_ =
+            std::filesystem::temp_directory_path() / ("marlowen-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "content");
+        std::ofstream(dir_ / "content" / "catalogue.json")
+            << R"({"packs":[{"package_id":"1","package_name":"Animals","package_slug":"animals",)"
+               R"("package_other_name":"ZOO","package_description":"d","package_price":0,)"
+               R"("hint_coin":10,"hint_advertise_coin":10,"starter":true,)"
+               R"("package_image_name":"animals.jpg","questions":[{"question_id":"101",)"
+               R"("answer":"CAT","question_image_name":"cat.jpg"}]}]})";
+        const std::string exe = Executable();
+        const std::string db = (dir_ / "bench.db").string();
+        const std::string content = (dir_ / "content").string();
+        std::vector<const char*> argv = {exe.c_str(), "--port",        "0",    "--db", db.c_str(),
+                                         "--content", content.c_str(), nullptr};
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&pid_, exe.c_str(), &actions, nullptr,
+                                        const_cast<char* const*>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) throw std::runtime_error("could not start " + exe);
+        std::string line;
+        pollfd fd{out[0], POLLIN, 0};
+        while (line.find('\n') == std::string::npos && poll(&fd, 1, 20000) > 0) {
+            char buffer[256];
+            const auto n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(out[0]);
+        const auto colon = line.rfind(':');
+        if (colon == std::string::npos) throw std::runtime_error("server did not start: " + line);
+        origin_ = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(colon + 1)));
+    }
+    ~Server() {
+        kill(pid_, SIGCONT);
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static std::string Executable() {
+        if (const char* dir = std::getenv("MARLOWEN_BINARY_DIR")) {
+            return (std::filesystem::path(dir) / "server" / "marlowen-server").string();
+        }
+        const auto self = std::filesystem::read_symlink("/proc/self/exe");
+        return (self.parent_path().parent_path() / "server" / "marlowen-server").string();
+    }
+    const std::string& Origin() const { return origin_; }
+    void Pause(bool paused) { kill(pid_, paused ? SIGSTOP : SIGCONT); }
+
+  private:
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    std::string origin_;
+};
+
+class CurlPoster {
+  public:
+    explicit CurlPoster(const std::string& url) : easy_(curl_easy_init()) {
+        headers_ = curl_slist_append(nullptr, "Content-Type: application/json");
+        headers_ = curl_slist_append(headers_, "Expect:");
+        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(
+            easy_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
+                static_cast<std::string*>(user)->append(data, size * count);
+                return size * count;
+            });
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply_);
+    }
+    ~CurlPoster() {
+        curl_slist_free_all(headers_);
+        curl_easy_cleanup(easy_);
+    }
+    bool Post(const std::string& body) {
+        reply_.clear();
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        long status = 0;
+        const bool ok = curl_easy_perform(easy_) == CURLE_OK;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        return ok && status == 200;
+    }
+
+  private:
+    CURL* easy_;
+    curl_slist* headers_ = nullptr;
+    std::string reply_;
+};
+
+void RegisterUserOne(const std::string& origin) {
+    CURL* easy = curl_easy_init();
+    const std::string url = origin + "/brennick_admin/api_v1_0/Register/register_identity";
+    const std::string form =
+        "identity_id=bench&token=QWE789&device_type=android&ip_address=127.0.0.1";
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, form.c_str());
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION,
+        +[](char*, size_t size, size_t count, void*) { return size * count; });
+    curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+}
+
+// Started once for the whole run; user 1 is registered on a fresh database.
+Server& TheServer() {
+    static Server server;
+    static const bool registered = (RegisterUserOne(server.Origin()), true);
+    (void)registered;
+    return server;
+}
+
+void UseServer() {
+    Platform::Log::SetEchoToStderr(false);
+    QuizCore::GameSettings::Current().serverBaseUrl =
+        TheServer().Origin() + "/brennick_admin/api_v1_0/";
+    Platform::HttpClient::SetTransport(nullptr);
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// One report through the game's own road: the JSON post, then frames until its end.
+bool GameReport(Platform::Loop& loop, const std::string& url) {
+    auto request = ServerRequest::JsonUtf8(url, Body);
+    while (!request->IsDone()) loop.Step();
+    return request->Succeeded();
+}
+
+void BM_AnswerReports(benchmark::State& state) {
+    Platform::Loop loop(Platform::ClockKind::Virtual, 60);
+    UseServer();
+    const std::string url = APIConstant::Url(APIConstant::storeUserAnswerUrl);
+    CurlPoster bare(url);
+    if (!GameReport(loop, url) || !bare.Post(Body)) {
+        state.SkipWithError("the server refused the report");
+        return;
+    }
+    double game = 0, curl = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Reports; ++i) GameReport(loop, url);
+        const double gameRun = Seconds(std::chrono::steady_clock::now() - start);
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Reports; ++i) bare.Post(Body);
+        const double curlRun = Seconds(std::chrono::steady_clock::now() - start);
+        state.SetIterationTime(gameRun);
+        game += gameRun;
+        curl += curlRun;
+    }
+    const double runs = static_cast<double>(state.iterations()) * Reports;
+    state.counters["game_us_per_report"] = game / runs * 1e6;
+    state.counters["curl_us_per_report"] = curl / runs * 1e6;
+    state.counters["ratio_to_bare_curl"] = game / curl;
+    Platform::HttpClient::DisposeAll();
+}
+BENCHMARK(BM_AnswerReports)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_FrameWith50ReportsInFlight(benchmark::State& state) {
+    Platform::Loop loop(Platform::ClockKind::Virtual, 60);
+    UseServer();
+    const std::string url = APIConstant::Url(APIConstant::storeUserAnswerUrl);
+    constexpr int Frames = 1000;
+    auto frameTime = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) loop.Step();
+        return Seconds(std::chrono::steady_clock::now() - start) / Frames;
+    };
+    double idle = 0, busy = 0;
+    for (auto _ : state) {
+        idle += frameTime();
+        TheServer().Pause(true);
+        std::vector<Platform::HttpClient::Request> reports;
+        for (int i = 0; i < InFlight; ++i) reports.push_back(ServerRequest::JsonUtf8(url, Body));
+        loop.RunFrames(30);  // connected and sent: every one now waits for its reply
+        const double loaded = frameTime();
+        if (Platform::HttpClient::InFlight() != InFlight) state.SkipWithError("a report ended");
+        busy += loaded;
+        state.SetIterationTime(loaded);
+        Platform::HttpClient::DisposeAll();
+        TheServer().Pause(false);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["idle_frame_us"] = idle / n * 1e6;
+    state.counters["frame_50_in_flight_us"] = busy / n * 1e6;
+    state.counters["ratio_to_idle_frame"] = busy / idle;
+    // What the transfers take of one frame's budget at 60 frames per second.
+    state.counters["share_of_60fps_frame"] = busy / n * 60.0;
+}
+BENCHMARK(BM_FrameWith50ReportsInFlight)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

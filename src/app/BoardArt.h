@@ -1,0 +1,25 @@
+#pragma once
+// Pictures of the game screen that are cheaper to draw than to ship: the four reveal tiles over
+// the question's picture, each a pastel card with a question mark, and the card shown in the
+// picture frame after a skip.
+#include "platform/Colour.h"
+#include "platform/Picture.h"
+
+namespace App {
+
+class BoardArt {
+  public:
+    BoardArt() = delete;
+
+    // Reveal tile 0 to 3: square and opaque to its edges, so no part of the picture shows between
+    // neighbouring tiles; the card look comes from a bevel drawn inside.
+    static Platform::Picture RevealTile(int tile, int pixels = 256);
+    // The picture frame's content after a skip: a soft lavender card with a big question mark.
+    static Platform::Picture SkippedPicture(int pixels = 512);
+    static Platform::Colour RevealColour(int tile);
+    // White symbols on clear, tinted by their images: a play triangle in a ring, a double chevron.
+    static Platform::Picture PlayIcon(int pixels = 128);
+    static Platform::Picture SkipIcon(int pixels = 128);
+};
+
+}  // namespace App

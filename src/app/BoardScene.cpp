@@ -1,0 +1,249 @@
+#include "app/BoardScene.h"
+
+#include <string>
+
+#include "app/BoardArt.h"
+#include "app/BoardCellFit.h"
+#include "app/UiArt.h"
+#include "app/UiPalette.h"
+#include "app/ViewBuilder.h"
+#include "board/AnswerCharacters.h"
+#include "board/GameSceneView.h"
+#include "board/QuestionCharacter.h"
+#include "platform/Button.h"
+#include "platform/CanvasGroup.h"
+#include "platform/GameObject.h"
+#include "platform/GridLayout.h"
+#include "platform/Image.h"
+#include "platform/InputDispatcher.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "platform/VerticalLayout.h"
+#include "play/GameplayController.h"
+
+namespace App {
+
+using namespace Platform;
+
+namespace {
+
+constexpr const char* Bold = "DejaVuSans-Bold";
+
+// An image from the shared art (a white rounded tile, a circle ...) tinted `colour`; without the
+// art file, a plain rounded rectangle of the same colour.
+Image& ArtPanel(GameObject& parent, const std::string& name, const std::string& art, Vec2 at,
+                Vec2 size, Colour colour, float fallbackRadius) {
+    Image& image = ViewBuilder::Panel(parent, name, at, size, colour, fallbackRadius);
+    image.picture = UiArt::Art(art);
+    if (!image.picture.empty()) image.cornerRadius = 0;
+    return image;
+}
+
+// A cell's body: drawn at the base size and scaled to the cell by BoardCellFit.
+GameObject& CellBody(GameObject& cell) {
+    GameObject& body = cell.AddChild("Body");
+    body.size = {BoardScene::CellBase, BoardScene::CellBase};
+    body.AddComponent<BoardCellFit>().baseSize = BoardScene::CellBase;
+    return body;
+}
+
+Text& CellLetter(GameObject& body, float fontSize, float y) {
+    Text& letter =
+        ViewBuilder::Label(body, "Letter", "", {0, y}, {BoardScene::CellBase, BoardScene::CellBase},
+                           fontSize, BoardScene::Letter, true);
+    letter.wrap = false;
+    return letter;
+}
+
+// The slot template: a rounded socket whose colour shows the slot's state, and its letter.
+GameObject& SlotTemplate(GameObject& parent) {
+    GameObject& slot = parent.AddChild("AnswerSlot");
+    slot.size = {BoardScene::CellBase, BoardScene::CellBase};
+    auto& answer = slot.AddComponent<QuizView::AnswerCharacters>();
+    GameObject& body = CellBody(slot);
+    Image& face = ViewBuilder::Panel(body, "Face", {0, 0}, {108, 108}, BoardScene::SlotFree, 22);
+    answer.backgroundImage = &face;
+    answer.answerSlot = &CellLetter(body, 70, 2);
+    answer.answerButton = &slot.AddComponent<Button>();
+    answer.imageColor = {BoardScene::SlotFree, BoardScene::SlotFixed, BoardScene::SlotPlaced};
+    slot.SetActive(false);
+    return slot;
+}
+
+// The tile template: a card lifted off the board by its shadow, with its letter.
+GameObject& TileTemplate(GameObject& parent) {
+    GameObject& tile = parent.AddChild("LetterTile");
+    tile.size = {BoardScene::CellBase, BoardScene::CellBase};
+    auto& character = tile.AddComponent<QuizView::QuestionCharacter>();
+    GameObject& body = CellBody(tile);
+    ArtPanel(body, "Shadow", "tile", {0, -7}, {110, 110}, BoardScene::TileShadow, 24)
+        .raycastTarget = false;
+    ArtPanel(body, "Face", "tile", {0, 2}, {110, 110}, BoardScene::TileFace, 24);
+    character.questionSlot = &CellLetter(body, 68, 4);
+    character.questionButton = &tile.AddComponent<Button>();
+    tile.SetActive(false);
+    return tile;
+}
+
+GameObject& GridRow(GameObject& parent, const std::string& name, Vec2 size, Vec2 spacing,
+                    GridLayout*& layout) {
+    GameObject& row = parent.AddChild(name);
+    row.size = size;
+    layout = &row.AddComponent<GridLayout>();
+    layout->cellSize = {BoardScene::CellBase, BoardScene::CellBase};
+    layout->spacing = spacing;
+    layout->columnCount = 12;
+    return row;
+}
+
+// A button of the bottom bar: its symbol on the left, its caption on the right.
+Button& BarButton(GameObject& bar, const std::string& name, float x, Colour face,
+                  const Picture& symbol, const std::string& caption, Text** captionText,
+                  Image** symbolImage) {
+    Button& button =
+        ViewBuilder::TextButton(bar, name, "", {x, 0}, {330, 120}, face, UiPalette::OnColour, 52);
+    GameObject& object = button.gameObject();
+    Image& mark = ViewBuilder::Panel(object, "Symbol", {-92, 4}, {80, 80}, Colour::White(), 0);
+    mark.picture = symbol;
+    mark.raycastTarget = false;
+    if (symbolImage) *symbolImage = &mark;
+    Text& text = ViewBuilder::Label(object, "Caption", caption, {38, 4}, {190, 90}, 52,
+                                    UiPalette::OnColour, true);
+    text.wrap = false;
+    if (captionText) *captionText = &text;
+    return button;
+}
+
+}  // namespace
+
+BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float depth) {
+    Scene::BuildScope build(scene);
+    const ViewBuilder::Parts skeleton =
+        ViewBuilder::MakeView(scene, parent, "GameSceneView", depth);
+    Parts parts;
+    parts.view = skeleton.view;
+    auto& view = skeleton.view->AddComponent<QuizView::GameSceneView>();
+    parts.gameSceneView = &view;
+    GameObject& safe = *skeleton.safeArea;
+    view.viewTransform = &safe;
+    view.eventSystem = &scene.Input();
+
+    Image& backdrop = ViewBuilder::Backdrop(safe, "Background", UiPalette::Sky, false);
+    backdrop.picture = UiArt::Art("background");
+
+    // --- header: back, pack picture and title with progress, coins ---
+    GameObject& header = safe.AddChild("Header");
+    header.localPosition = {0, 900, 0};
+    header.size = {1536, 200};
+    Button& back = ViewBuilder::TextButton(header, "Back", "", {-648, 0}, {150, 150},
+                                           UiPalette::Card, UiPalette::Ink);
+    ViewBuilder::Label(back.gameObject(), "Arrow", "\xE2\x80\xB9", {-4, 12}, {150, 150}, 120,
+                       UiPalette::Ink, true)
+        .wrap = false;
+    view.backBtnObj = &back.gameObject();
+    back.onClick.Add([&view] { view.Back(); });
+
+    Image& packFrame =
+        ViewBuilder::Panel(header, "PackFrame", {-470, 0}, {150, 150}, UiPalette::Card, 34);
+    Image& packPicture = ViewBuilder::Panel(packFrame.gameObject(), "PackImage", {0, 0}, {128, 128},
+                                            Colour::White(), 0);
+    packPicture.preserveAspect = true;
+    view.packImage = &packPicture;
+    view.packTitle = &ViewBuilder::Label(header, "PackTitle", "", {-40, 30}, {640, 90}, 66,
+                                         UiPalette::Ink, true, TextAlignment::MiddleLeft);
+    view.packTitle->wrap = false;
+    Image& progressPill =
+        ViewBuilder::Panel(header, "Progress", {-270, -48}, {180, 62}, UiPalette::Lavender, 31);
+    progressPill.raycastTarget = false;
+    view.packAttemptsquestion = &ViewBuilder::Label(progressPill.gameObject(), "Text", "", {0, 0},
+                                                    {180, 62}, 40, UiPalette::OnColour, true);
+    view.packAttemptsquestion->wrap = false;
+
+    Image& coinPill =
+        ViewBuilder::Panel(header, "CoinCounter", {560, 0}, {300, 120}, UiPalette::Card, 60);
+    ArtPanel(coinPill.gameObject(), "Coin", "coin", {-100, 0}, {100, 100}, UiPalette::Gold, 50)
+        .raycastTarget = false;
+    view.coinsTxt = &ViewBuilder::Label(coinPill.gameObject(), "Coins", "0", {42, 0}, {180, 100},
+                                        60, UiPalette::GoldInk, true);
+    view.coinsTxt->wrap = false;
+
+    // --- the picture in its frame, under the reveal tiles, and the placeholder that slides in ---
+    GameObject& frame =
+        ViewBuilder::Panel(safe, "PictureFrame", {0, PictureY},
+                           {PictureSize + 44, PictureSize + 44}, UiPalette::Card, 46)
+            .gameObject();
+    ViewBuilder::Panel(safe, "PictureShadow", {0, PictureY - 14},
+                       {PictureSize + 44, PictureSize + 44}, UiPalette::Shadow, 46)
+        .raycastTarget = false;
+    frame.SetSiblingIndex(frame.GetSiblingIndex() + 1);  // the shadow under the frame
+    parts.pictureFrame = &frame;
+    GameObject& picture = safe.AddChild("AnswerImage");
+    picture.localPosition = {0, PictureY, 0};
+    picture.size = {PictureSize, PictureSize};
+    Image& answerImage = picture.AddComponent<Image>();
+    answerImage.preserveAspect = true;
+    answerImage.raycastTarget = false;
+    view.answerImage = &answerImage;
+    const float half = PictureSize / 4;
+    for (int i = 0; i < QuizView::GameSceneView::RevealCount; ++i) {
+        GameObject& tile = picture.AddChild("Reveal" + std::to_string(i));
+        tile.size = {PictureSize / 2, PictureSize / 2};
+        tile.localPosition = {i % 2 ? half : -half, i < 2 ? half : -half, 0};
+        tile.AddComponent<Image>().picture = BoardArt::RevealTile(i);
+        tile.AddComponent<Button>().onClick.Add([&view, i] { view.RevealQuizPartz(i); });
+        view.revealParts.push_back(&tile);
+    }
+    GameObject& dummy =
+        ViewBuilder::Panel(safe, "DummyImage", {-1536, PictureY},
+                           {PictureSize + 44, PictureSize + 44}, UiPalette::Card, 46)
+            .gameObject();
+    ViewBuilder::Panel(dummy, "Inner", {0, 0}, {PictureSize, PictureSize}, Colour::Hex(0xEDE8FF),
+                       28)
+        .raycastTarget = false;
+    view.dummyImage = &dummy;
+    view.dummyFrontBG = BoardArt::SkippedPicture();
+
+    // --- the board: two slot rows and the pool, faded in and slid as one ---
+    GameObject& board = safe.AddChild("Board");
+    board.size = ViewBuilder::ScreenSize;
+    view.containerCanvasGroup = &board.AddComponent<CanvasGroup>();
+    GameObject& rows = board.AddChild("AnswerRows");
+    rows.localPosition = {0, RowsY, 0};
+    rows.size = {1536, 2 * RowHeight + 16};
+    view.verticalLayout = &rows.AddComponent<VerticalLayout>();
+    view.answerParent =
+        &GridRow(rows, "AnswerRow1", {1536, RowHeight}, {12, 0}, view.answerGridLayout);
+    view.answerParent2 =
+        &GridRow(rows, "AnswerRow2", {1536, RowHeight}, {12, 0}, view.answerGridLayout2);
+    view.questionParent =
+        &GridRow(board, "LetterPool", {1536, 300}, {14, 16}, view.questionGridLayout);
+    view.questionParent->localPosition = {0, PoolY, 0};
+    GameObject& templates = board.AddChild("Templates");
+    view.spawnAnswer = &SlotTemplate(templates);
+    view.spawnQuestion = &TileTemplate(templates);
+
+    // --- the bottom bar: hint for coins, hint for a video, skip ---
+    GameObject& bar = safe.AddChild("BottomBar");
+    bar.localPosition = {0, BarY, 0};
+    bar.size = {1536, 140};
+    view.bottomContainer = &bar;
+    view.hintCoinButton = &BarButton(bar, "HintCoins", -380, UiPalette::Lavender,
+                                     UiArt::Art("coin"), "10", &view.hintCoinTxt, nullptr);
+    // The video button's symbol is its picture: white while a video is ready, grey while not.
+    view.adsButton = &BarButton(bar, "HintVideo", 0, Colour::Hex(0x4FB6E8), BoardArt::PlayIcon(),
+                                "Free", nullptr, &view.adsImage);
+    BarButton(bar, "Skip", 380, UiPalette::Coral, BoardArt::SkipIcon(), "Skip", nullptr, nullptr);
+    return parts;
+}
+
+QuizController::GameplayController& BoardScene::BuildController(Scene& scene,
+                                                                QuizView::GameSceneView& view) {
+    Scene::BuildScope build(scene);
+    auto& controller =
+        scene.CreateObject("GameplayController").AddComponent<QuizController::GameplayController>();
+    controller.gameSceneView = &view;
+    controller.eventObj = &scene.Input();
+    return controller;
+}
+
+}  // namespace App

@@ -1,0 +1,91 @@
+#include "board/BoardText.h"
+
+namespace QuizView {
+
+namespace {
+
+// Length of the UTF-8 sequence that starts at text[i], or 1 when it is not a valid one.
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    } else {
+        return 1;
+    }
+    if (i + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::vector<std::string> BoardText::Characters(std::string_view text) {
+    std::vector<std::string> characters;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = SequenceLength(text, i);
+        characters.emplace_back(text.substr(i, n));
+        i += n;
+    }
+    return characters;
+}
+
+std::size_t BoardText::Length(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i += SequenceLength(text, i)) ++count;
+    return count;
+}
+
+bool BoardText::IsWhiteSpace(std::string_view character) {
+    if (character.size() == 1) {
+        const char c = character[0];
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+    return character == "\xC2\xA0";
+}
+
+bool BoardText::IsDigitsOnly(std::string_view text) {
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::vector<std::string> BoardText::Split(std::string_view text, std::string_view separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos || separator.empty()) {
+            pieces.emplace_back(text.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+}
+
+std::string BoardText::ReplaceAll(std::string_view text, std::string_view from,
+                                  std::string_view to) {
+    std::string out;
+    if (from.empty()) return std::string(text);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(from, start);
+        if (at == std::string_view::npos) {
+            out.append(text.substr(start));
+            return out;
+        }
+        out.append(text.substr(start, at - start));
+        out.append(to);
+        start = at + from.size();
+    }
+}
+
+}  // namespace QuizView

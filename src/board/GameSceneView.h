@@ -1,0 +1,174 @@
+#pragma once
+// The game screen: the picture under its four reveal tiles, one or two rows of answer slots and
+// the pool of letter tiles. The play controller decides what is shown and when; this screen builds
+// the board for a question, places and gives back letters, fixes solved words and saves a
+// half-solved board into the question record so that it resumes as it was left.
+//
+// Everything runs on the frame loop. The 24 slots and 24 tiles are made once, when the screen
+// starts, and only shown or hidden per question.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/QuestionData.h"
+#include "platform/Event.h"
+#include "platform/Picture.h"
+#include "platform/Routine.h"
+#include "ui/UIView.h"
+
+namespace Platform {
+class Button;
+class CanvasGroup;
+class GameObject;
+class GridLayout;
+class Image;
+class InputDispatcher;
+class Text;
+class VerticalLayout;
+}  // namespace Platform
+
+namespace QuizView {
+
+class AnswerCharacters;
+class QuestionCharacter;
+
+class GameSceneView : public UIToolkit::UI::UIView {
+  public:
+    GameSceneView() = default;
+    GameSceneView(const GameSceneView&) = delete;
+    ~GameSceneView() override;
+
+    static constexpr int BoardSize = 24;
+    static constexpr int RevealCount = 4;
+
+    // --- scene values (set by the scene, never by the board) ---
+    // The board: templates, the two slot rows and the pool, and their layouts.
+    Platform::GameObject* spawnQuestion = nullptr;
+    Platform::GameObject* spawnAnswer = nullptr;
+    Platform::GameObject* questionParent = nullptr;
+    Platform::GameObject* answerParent = nullptr;
+    Platform::GameObject* answerParent2 = nullptr;
+    Platform::GridLayout* answerGridLayout = nullptr;
+    Platform::GridLayout* answerGridLayout2 = nullptr;
+    Platform::GridLayout* questionGridLayout = nullptr;
+    Platform::VerticalLayout* verticalLayout = nullptr;
+    // The reveal tiles over the picture, 0 to 3; each one's tap calls RevealQuizPartz(its number).
+    std::vector<Platform::GameObject*> revealParts;
+    // The header and the picture.
+    Platform::Image* packImage = nullptr;
+    Platform::Text* packTitle = nullptr;
+    Platform::Text* packAttemptsquestion = nullptr;
+    Platform::Text* coinsTxt = nullptr;
+    Platform::GameObject* backBtnObj = nullptr;
+    Platform::Image* answerImage = nullptr;
+    Platform::GameObject* dummyImage = nullptr;
+    // The board's group: its alpha fades the board in, its object slides.
+    Platform::CanvasGroup* containerCanvasGroup = nullptr;
+    // The screen's area; its width is the slide distance.
+    Platform::GameObject* viewTransform = nullptr;
+    Platform::InputDispatcher* eventSystem = nullptr;
+    // Shown in the picture frame after a skip.
+    Platform::Picture dummyFrontBG;
+    // The hint buttons.
+    Platform::Button* hintCoinButton = nullptr;
+    Platform::Text* hintCoinTxt = nullptr;
+    Platform::Button* adsButton = nullptr;
+    Platform::Image* adsImage = nullptr;
+    // The bar below the board, hidden in the first two tutorial questions.
+    Platform::GameObject* bottomContainer = nullptr;
+
+    // True while the screen is being entered or left, until a question's board has been built.
+    static bool isTransition;
+
+    // --- the board ---
+    std::vector<QuestionCharacter*> questionCharacters;
+    std::vector<AnswerCharacters*> answerCharacters;
+    std::shared_ptr<QuizCore::QuestionData> currentQuestionData;
+    std::vector<std::string> answerCharArray;  // one UTF-8 character each, blanks included
+    std::vector<std::string> answerWordList;   // the words of the answer, for the word check
+    std::vector<std::string> spearator{","};
+    std::vector<std::string> wordList;  // layout words, each but the last with its trailing blank
+    int currentWordIndex = 0;
+    // The hints' state: set by the hints, cleared and moved on by the board.
+    bool isHintUse = false;
+    std::vector<QuestionCharacter*> hintOptionList;
+    std::vector<std::string> hintLetters;
+    int hintIndex = 0;
+    // The reveal tiles: 1 while tile i is taken away in this question.
+    std::vector<int> reveals;
+    // The tutorial's state on the board.
+    int tutorialQuestionSlotNo = 0;
+    bool isTutorialRevel = false;
+
+    static constexpr double SlideTime = 0.5;
+    static constexpr double BuildDelay = 0.6;
+    static constexpr double RevealDelayEntering = 0.8;
+    static constexpr double RevealDelay = 0.5;
+
+    void Start() override;
+    void OnDestroy() override;
+    void ViewWillAppear(UIToolkit::UI::UIView* sourceView) override;
+
+    // --- answer slots and letter pool ---
+    void SpawnObjects();
+    // Builds the board for currentQuestionData.
+    void ManageCharacterSet();
+    // The shown free slots, in order.
+    std::vector<AnswerCharacters*> GetQuestionSlot() const;
+    // The letter `word` of tile `index` into the lowest free slot.
+    void FillCharacter(const std::string& word, int index, bool isHint);
+    void RemoveAnswer(int index);
+    void FillWordAnswer(int index);
+    // The shown slots' text, blanks as " ", handed to the judge.
+    void CheckAnswer();
+    void CheckMultipleAnswerWord();
+    void FillMultiWord();
+    // The board into the current question, and the pack's question file.
+    void SaveJsonFile();
+    void AnswerTrue();
+
+    // --- reveal tiles ---
+    void SetRevealParts();
+    void RevealQuizPartz(int no);
+    void ResetUI();
+    void RevealAllParts();
+
+    // --- cell sizes ---
+    void SetDynamicLayout();
+    void SetQuestionSlotSize();
+
+    // --- the screen ---
+    void CoinUpdateEvent(int totalCoins);
+    // Brings a question on: the old one slides out, the picture loads, the board is built.
+    void SetCharater(const std::shared_ptr<QuizCore::QuestionData>& questionData);
+    void OnValueChanged(float from, float to, float time, float delayTime);
+    void ResetPictureImage();
+    void Back();
+    void StartCoinAnimations(int totalCoins);
+    void ShowGameOver(const std::string& message);
+
+    // --- hints ---
+    void DisableHintsButtons();
+    void EnableHintButtons();
+    void CheckRewardAdsLoadOrNot();
+
+    // --- the tutorial ---
+    void CheckTutorialIndex();
+    void ActiveTutorialQuestion();
+    void ActiveButtons();
+
+  private:
+    enum class Mode { Pack, Tutorial, QuizOfTheDay };
+    static Mode PlayMode();
+    // The pack's entry that the board edits (the same record as currentQuestionData in pack play).
+    static std::shared_ptr<QuizCore::QuestionData> PackQuestion();
+    void WritePackQuestions(const char* what);
+    Platform::Routine LoadTutorialPicture(Platform::Picture picture);
+    Platform::Routine LoadPackPicture(std::string packageSlug, std::string questionImage);
+    void SetInput(bool on);
+
+    Platform::Event<int>::Handle coinsHandle_ = 0;
+    Platform::Event<>::Handle resetHandle_ = 0;
+};
+
+}  // namespace QuizView

@@ -1,0 +1,43 @@
+#pragma once
+// The connectivity watch: a probe of a well-known page every 2 s decides whether the game tries
+// its server at all. Every exchange reads isDisconnect first and takes its own offline path.
+#include <cstddef>
+
+#include "platform/Behaviour.h"
+#include "platform/Routine.h"
+
+namespace Platform {
+class GameObject;
+}
+
+class NetworkController : public Platform::Behaviour {
+  public:
+    static constexpr double FirstProbeSeconds = 1.0;
+    static constexpr double ProbePeriodSeconds = 2.0;
+    // A probe counts as online only with more than this many bytes, so that a captive portal's
+    // short answer or an empty reply reads as offline.
+    static constexpr std::size_t MinimumProbeBytes = 500;
+
+    // True while the last finished probe failed. Starts true; the controller's creation sets it
+    // false, so the game behaves as online until a probe says otherwise.
+    static bool isDisconnect;
+    static bool IsDisconnected() { return isDisconnect; }
+    static void IsDisconnected(bool value) { isDisconnect = value; }
+
+    // Set with the scene; nothing in the game shows it.
+    Platform::GameObject* connectionPopup = nullptr;
+
+    void Awake() override;
+    // Schedules the probe for the whole run: first after 1 s, then every 2 s.
+    void Start() override;
+
+    // Starts one probe. Probes are not serialised: each sets the flag when it finishes, so the
+    // flag follows whichever finished last.
+    void CheckNetworkConnection();
+    Platform::Routine InternetAvailibility();
+    void EnableInternetPopUp(bool value);
+
+  private:
+    static void Reset();
+    static const bool registered;
+};

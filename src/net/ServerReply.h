@@ -1,0 +1,20 @@
+#pragma once
+// The checks every reply handler shares: the body is parsed as JSON, and only a ResultCode of 1
+// (a JSON number or a digit string, blanks allowed) lets the payload be read. Faults throw
+// QuizCore::ReadError, so run handlers inside QuizCore::RunReader.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+class ServerReply {
+  public:
+    using Json = nlohmann::json;
+
+    ServerReply() = delete;
+
+    static Json Parse(std::string_view text);
+    // ResultCode read by the int rule equals 1. A missing or non-integer ResultCode is a fault.
+    static bool IsSuccess(const Json& reply);
+    // "Error : " followed by the reply's Message, the line most handlers log for a refusal.
+    static std::string RefusalLine(const Json& reply);
+};

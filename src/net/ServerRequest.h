@@ -1,0 +1,31 @@
+#pragma once
+// The three ways the game sends to its server, shared by every exchange: a form post, a raw JSON
+// body and a plain GET. None sets a time limit, cookies or credentials; the only header beyond
+// the client's own is the JSON body's Content-Type.
+#include <string>
+#include <string_view>
+
+#include "platform/HttpClient.h"
+#include "platform/HttpForm.h"
+
+class ServerRequest {
+  public:
+    using Request = Platform::HttpClient::Request;
+
+    ServerRequest() = delete;
+
+    static constexpr const char* JsonContentType = "application/json";
+
+    // Fields URL-encoded in the order they were added.
+    static Request FormPost(std::string url, const Platform::HttpForm& form);
+    // The text's UTF-8 bytes as they are (the answer report).
+    static Request JsonUtf8(std::string url, std::string json);
+    // The text as ASCII bytes: every character outside ASCII becomes one "?" (the unlock report
+    // and the coin balance post, which the server reads as plain ASCII).
+    static Request JsonAscii(std::string url, std::string_view json);
+    static Request Get(std::string url);
+
+    // One "?" per UTF-8 encoded character above U+007F; a byte that starts no valid sequence is
+    // one character of its own.
+    static std::string ToAscii(std::string_view utf8);
+};

@@ -1,0 +1,265 @@
+#include "net/UserController.h"
+
+#include <filesystem>
+#include <regex>
+#include <system_error>
+#include <utility>
+
+#include "catalogue/QuizPacksController.h"
+#include "core/GameSettings.h"
+#include "core/JsonReader.h"
+#include "core/PrefKeys.h"
+#include "core/RunReader.h"
+#include "core/SaveFile.h"
+#include "core/StoreDataReader.h"
+#include "core/StoreUserQuestion.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "core/UserSocialData.h"
+#include "engage/AnalyticsController.h"
+#include "engage/PushNotification.h"
+#include "net/APIConstant.h"
+#include "net/InternetPopUp.h"
+#include "net/NetworkController.h"
+#include "net/ServerReply.h"
+#include "net/ServerRequest.h"
+#include "platform/Device.h"
+#include "platform/Files.h"
+#include "platform/HttpForm.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/StaticState.h"
+#include "play/GameplayController.h"
+#include "ui/LoadingManager.h"
+
+namespace QuizController {
+
+using Platform::Log;
+using Platform::Prefs;
+using QuizCore::JsonReader;
+using QuizCore::PrefKeys;
+using QuizCore::UserData;
+
+UserController* UserController::instace = nullptr;
+
+const bool UserController::registered =
+    (Reset(), Platform::StaticState::Register(&UserController::Reset));
+
+void UserController::Reset() {
+    instace = nullptr;
+}
+
+namespace {
+
+void ShowLoading(bool value) {
+    if (LoadingManager::instance) LoadingManager::instance->EnableLoading(value);
+}
+
+// Renames a damaged file to <name>.broken so that it can be looked at later; false when even that
+// failed.
+bool KeepAside(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::rename(path, path.string() + ".broken", ec);
+    if (ec) {
+        Log::Error("Could not keep " + path.string() + " aside: " + ec.message());
+        return false;
+    }
+    Log::Error(path.filename().string() + " is damaged; kept as " + path.filename().string() +
+               ".broken");
+    return true;
+}
+
+}  // namespace
+
+void UserController::Awake() {
+    instace = this;
+    if (Prefs::GetInt(PrefKeys::AppOpen) == 0) QuizCore::UserGameData::isTutorialStart = true;
+}
+
+void UserController::Start() {
+    CheckUserAlreadyPlayed();
+    if (Prefs::GetInt(PrefKeys::DefaultDonwload) == 0) {
+        if (auto* gameplay = GameplayController::instance) {
+            gameplay->DefaultPacksDownload();
+            Prefs::SetInt(PrefKeys::DefaultDonwload, 1);
+        }
+    }
+}
+
+void UserController::OnDestroy() {
+    if (instace == this) instace = nullptr;
+}
+
+void UserController::CheckUserAlreadyPlayed() {
+    if (Platform::Files::Exists(SaveFile::InDataDir(SaveFile::UserFile))) {
+        ipAddress = "local";
+        Platform::Invoke(this, "LoadLocalJson", CheckDelaySeconds, [this] { LoadLocalJson(); });
+    } else {
+        Platform::Invoke(this, "UserRegister", CheckDelaySeconds, [this] { UserRegister(); });
+    }
+}
+
+void UserController::LoadLocalJson() {
+    Log::Info("LoadLocalJson");
+    const auto path = SaveFile::InDataDir(SaveFile::UserFile);
+    const auto text = Platform::Files::ReadAll(path);
+    if (text && ResponseRegisterAccount(0, *text, false)) return;
+    // A file that gives no user would stop the start-up here for good, on every later run too.
+    if (!text) Log::Error("Could not read " + path.string());
+    KeepAside(path);
+    UserRegister();
+}
+
+void UserController::UserRegister() {
+    if (NetworkController::isDisconnect) {
+        if (InternetPopUp::instance) InternetPopUp::instance->EnableLoading(true);
+        return;
+    }
+    ipAddress = GetIP();
+    ShowLoading(true);
+    Platform::HttpForm form;
+    form.AddField("identity_id", Platform::Device::UniqueIdentifier())
+        .AddField("token", PushNotification::pushToken)
+        .AddField("device_type", QuizCore::UserSocialData::type)
+        .AddField("ip_address", ipAddress);
+    auto request = ServerRequest::FormPost(APIConstant::Url(APIConstant::registerDeviceUrl), form);
+    Platform::StartRoutine(this, WaitForRequestRegisterAccount(std::move(request)),
+                           "WaitForRequestRegisterAccount");
+    if (AnalyticsController::instance) {
+        AnalyticsController::instance->LogEventCalled("Quiz_New_User", "New_User", 1.0);
+    }
+}
+
+std::string UserController::GetIP() {
+    auto request = Platform::HttpClient::GetSync(QuizCore::GameSettings::Current().addressEchoUrl,
+                                                 AddressLookupSeconds);
+    std::string address;
+    if (request->Succeeded()) {
+        address = FindAddress(request->ResponseBody());
+        if (address.empty()) Log::Error("GetIP: no address on the echo page");
+    } else {
+        Log::Error("GetIP: " + request->Error());
+    }
+    return address.empty() ? std::string(UnknownAddress) : address;
+}
+
+std::string UserController::FindAddress(std::string_view page) {
+    static const std::regex quad(R"(\b\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}\b)");
+    std::match_results<std::string_view::const_iterator> match;
+    if (std::regex_search(page.begin(), page.end(), match, quad)) return match.str();
+    return {};
+}
+
+Platform::Routine UserController::WaitForRequestRegisterAccount(
+    Platform::HttpClient::Request request) {
+    co_await Platform::WaitFor(*request);
+    if (!request->Succeeded()) {
+        ShowLoading(false);
+        Log::Error(request->Error());
+        co_return;
+    }
+    ResponseRegisterAccount(request->ResponseCode(), request->ResponseBody(), true);
+}
+
+bool UserController::ResponseRegisterAccount(long responseCode, const std::string& response,
+                                             bool isSave) {
+    (void)responseCode;
+    bool refused = false;
+    const bool read = QuizCore::RunReader("ResponseRegisterAccount", [&] {
+        Log::Info(response);
+        const auto reply = ServerReply::Parse(response);
+        const std::string message = JsonReader::Message(reply);
+        if (!ServerReply::IsSuccess(reply)) {
+            Log::Error("Error : " + message);
+            refused = true;
+            return;
+        }
+        const auto& data = JsonReader::Object(reply, "data");
+        const std::string id = JsonReader::Text(data, "id");
+        Prefs::SetString(PrefKeys::UserID, id);
+        UserData::id = id;
+        UserData::identity_id = JsonReader::Text(data, "identity_id");
+        UserData::coins = JsonReader::Int(data, "coins");
+        UserData::score = JsonReader::Int(data, "score");
+        // The labels listen to the static events, so they hear the new values with or without a
+        // play controller in the scene.
+        if (auto* gameplay = GameplayController::instance) {
+            gameplay->UpdateCoinsEvent();
+            gameplay->UpdateScoreEvent();
+        } else {
+            GameplayController::coinsUpdate.Invoke(UserData::coins);
+            GameplayController::scoreUpdate.Invoke(UserData::score);
+        }
+        UserData::your_packages.clear();
+        JsonReader::ForEachObject(data, "your_packages", [](const nlohmann::json& package) {
+            UserData::your_packages.push_back(QuizPacksController::PaserPackageData(package));
+        });
+        if (isSave) {
+            SaveFile::SaveUserData();
+            if (auto* gameplay = GameplayController::instance) {
+                // Every fresh registration fetches the whole chain, a second one in the same run
+                // (after a logout) too.
+                gameplay->downloadJsonIndex = 0;
+                gameplay->DownloadPackJson();
+            }
+        }
+    });
+    if (!read || refused) return false;
+    const int saveAnswer = Prefs::GetInt(PrefKeys::SaveAnswer);
+    Log::Info(UserData::id + "\t\t" + std::to_string(saveAnswer));
+    if (saveAnswer != 0) {
+        PostScoreOnApi();
+    } else {
+        DownloadPacks();
+    }
+    return true;
+}
+
+void UserController::PostScoreOnApi() {
+    const auto path = SaveFile::InDataDir(SaveFile::StoreDataFile);
+    const auto text = Platform::Files::ReadAll(path);
+    if (!text) {
+        // A logout or a social login deletes the JSON files and leaves the key: nothing is queued.
+        Log::Info("No StoreData.json to resend");
+        Prefs::SetInt(PrefKeys::SaveAnswer, 0);
+        DownloadPacks();
+        return;
+    }
+    const bool read = QuizCore::RunReader("PostScoreOnApi", [&] {
+        StoreUserQuestion::storeAnswerArray =
+            QuizCore::StoreDataReader::ReadPostScore(*text)->answer_array;
+    });
+    if (!read) {
+        KeepAside(path);
+        Prefs::SetInt(PrefKeys::SaveAnswer, 0);
+        DownloadPacks();
+        return;
+    }
+    auto* gameplay = GameplayController::instance;
+    if (NetworkController::isDisconnect || !gameplay) {
+        Log::Info("Stored answers: " + std::to_string(StoreUserQuestion::storeAnswerArray.size()));
+        Platform::Invoke(this, "DownloadPacks", CatalogueDelaySeconds, [this] { DownloadPacks(); });
+        return;
+    }
+    gameplay->OnPostScoreApi(
+        *text,
+        [this] {
+            Prefs::SetInt(PrefKeys::SaveAnswer, 0);
+            StoreUserQuestion::storeAnswerArray.clear();
+            Platform::Invoke(this, "DownloadPacks", CatalogueDelaySeconds,
+                             [this] { DownloadPacks(); });
+        },
+        [this] {
+            // The queue stays in memory and on disk for the next start; play goes on meanwhile.
+            Log::Info("Stored answers kept for the next start");
+            Platform::Invoke(this, "DownloadPacks", CatalogueDelaySeconds,
+                             [this] { DownloadPacks(); });
+        });
+}
+
+void UserController::DownloadPacks() {
+    if (auto* packs = QuizPacksController::instace) packs->GetTotalPacks();
+}
+
+}  // namespace QuizController

@@ -1,0 +1,332 @@
+#include "play/GameplayController.h"
+
+#include "board/GameSceneView.h"
+#include "board/TutorialManager.h"
+#include "catalogue/QuizPacksController.h"
+#include "core/JsonReader.h"
+#include "core/PackageListData.h"
+#include "core/PackageQuestion.h"
+#include "core/PrefKeys.h"
+#include "core/QuestionReader.h"
+#include "core/RunReader.h"
+#include "core/SaveFile.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "engage/AnalyticsController.h"
+#include "engage/AudioController.h"
+#include "net/NetworkController.h"
+#include "platform/Files.h"
+#include "platform/InputDispatcher.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/StaticState.h"
+
+namespace QuizController {
+
+using QuizCore::PackageQuestion;
+using QuizCore::UserData;
+using QuizCore::UserGameData;
+using QuizView::GameSceneView;
+
+GameplayController* GameplayController::instance = nullptr;
+Platform::Event<> GameplayController::resetGame;
+Platform::Event<bool> GameplayController::updateAns;
+Platform::Event<int> GameplayController::coinsUpdate;
+Platform::Event<int> GameplayController::scoreUpdate;
+bool GameplayController::isSkipAnswer = false;
+
+namespace {
+
+const bool registered = Platform::StaticState::Register([] {
+    GameplayController::instance = nullptr;
+    GameplayController::resetGame.Clear();
+    GameplayController::updateAns.Clear();
+    GameplayController::coinsUpdate.Clear();
+    GameplayController::scoreUpdate.Clear();
+    GameplayController::isSkipAnswer = false;
+});
+
+}  // namespace
+
+GameplayController::~GameplayController() {
+    if (instance == this) instance = nullptr;
+}
+
+void GameplayController::Awake() {
+    instance = this;
+}
+
+void GameplayController::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+std::shared_ptr<QuizCore::QuestionData> GameplayController::CurrentQuestion() {
+    const auto& pack = UserGameData::currentPackage;
+    const auto& list = PackageQuestion::packageQuestionList;
+    if (!pack || pack->total_attemping < 0 ||
+        static_cast<std::size_t>(pack->total_attemping) >= list.size()) {
+        return nullptr;
+    }
+    return list[static_cast<std::size_t>(pack->total_attemping)];
+}
+
+void GameplayController::SetInput(bool on) {
+    if (gameSceneView && gameSceneView->eventSystem) gameSceneView->eventSystem->SetEnabled(on);
+}
+
+// --- the question list ---------------------------------------------------------------------
+
+void GameplayController::GetPackageQuestions(const std::shared_ptr<QuizCore::PackageData>& data,
+                                             int packageIndex) {
+    if (!data) return;
+    if (packageIndex != 0) {
+        std::optional<std::string> text;
+        const bool named = QuizCore::RunReader("GetPackageQuestions", [&] {
+            const auto path = SaveFile::NamedPath(data->package_slug, ".json");
+            if (Platform::Files::Exists(path)) text = Platform::Files::ReadAll(path);
+        });
+        if (!named) return;
+        if (text) {
+            ResponseGetQuestion(0, *text, false);
+            return;
+        }
+    }
+    GetPackageQuestionsApi(data);
+}
+
+// GetPackageQuestionsApi, the fetch from the server, is in GameplayControllerFetch.cpp.
+
+void GameplayController::ResponseGetQuestion(long responseCode, const std::string& response,
+                                             bool isSave) {
+    (void)responseCode;
+    QuizCore::RunReader("ResponseGetQuestion", [&] {
+        using QuizCore::JsonReader;
+        const JsonReader::Json reply = JsonReader::Parse(response);
+        if (JsonReader::ResultCode(reply) != 1) {
+            Platform::Log::Error("Error : " + JsonReader::Message(reply));
+            return;
+        }
+        auto& list = PackageQuestion::packageQuestionList;
+        list.clear();
+        QuizCore::QuestionReader::AppendQuestions(reply, list);
+        if (isSave && UserGameData::currentPackage) {
+            SaveFile::SaveQuizQuestion(UserGameData::currentPackage->package_slug);
+        }
+        if (getAllData) {
+            NextQuestion();
+            getAllData();
+        }
+        if (QuizPacksController::instace && UserGameData::currentPackage) {
+            QuizPacksController::instace->ReOrderPackage(UserGameData::currentPackage);
+        }
+    });
+}
+
+// --- showing a question --------------------------------------------------------------------
+
+void GameplayController::NextQuestion() {
+    const auto& pack = UserGameData::currentPackage;
+    if (!pack) {
+        Platform::Log::Error("NextQuestion: no pack is being played");
+        return;
+    }
+    if (pack->total_attemping < static_cast<int>(PackageQuestion::packageQuestionList.size())) {
+        Platform::StartRoutine(this, AnswerTrue(), "AnswerTrue");
+        return;
+    }
+    SetInput(true);
+    UserGameData::totalWinReward = 2 * pack->total_question;
+    if (gameSceneView) {
+        gameSceneView->ShowGameOver("You have completed the pack!\nYou won " +
+                                    std::to_string(UserGameData::totalWinReward) + " coins.");
+    }
+}
+
+Platform::Routine GameplayController::AnswerTrue() {
+    if (GameSceneView::isTransition) {
+        updateAns.Invoke(true);
+        co_await Platform::WaitForSeconds(0.1);
+        if (gameSceneView) gameSceneView->SetCharater(CurrentQuestion());
+    } else {
+        if (gameSceneView) gameSceneView->SetCharater(CurrentQuestion());
+        co_await Platform::WaitForSeconds(0.5);
+        updateAns.Invoke(true);
+    }
+}
+
+// --- judging -------------------------------------------------------------------------------
+
+void GameplayController::CheckAnswer(const std::string& str) {
+    if (UserGameData::isQuizOfDayPlay && !UserGameData::isTutorialStart) return;
+
+    if (UserGameData::isTutorialStart) {
+        using QuizCore::PackageListData;
+        if (!PackageListData::allPackageList.empty() && PackageListData::allPackageList.front()) {
+            UserGameData::hintCoinValue =
+                std::to_string(PackageListData::allPackageList.front()->hint_advertise_coin);
+        } else if (!PackageListData::yourPackageList.empty() &&
+                   PackageListData::yourPackageList.front()) {
+            UserGameData::hintCoinValue =
+                std::to_string(PackageListData::yourPackageList.front()->hint_advertise_coin);
+        }
+        const QuizView::TutorialManager* tutorial = QuizView::TutorialManager::instance;
+        const int at = UserGameData::tutorialIndex;
+        const bool known =
+            tutorial && at >= 0 &&
+            static_cast<std::size_t>(at) < tutorial->tutorialQuestionList.size() &&
+            tutorial->tutorialQuestionList[static_cast<std::size_t>(at)].questionData;
+        if (known &&
+            str ==
+                tutorial->tutorialQuestionList[static_cast<std::size_t>(at)].questionData->answer) {
+            if (gameSceneView) gameSceneView->DisableHintsButtons();
+            SetInput(false);
+            Platform::StartRoutine(this, EnableCoinAnimations(false), "EnableCoinAnimations");
+            if (gameSceneView) gameSceneView->AnswerTrue();
+            resetGame.Invoke();
+            if (AudioController::instance) AudioController::instance->CorrectAnswerSound();
+            return;
+        }
+        if (gameSceneView) gameSceneView->ActiveTutorialQuestion();
+        Platform::Invoke(this, "WrongAnswer", WrongAnswerDelay, [this] { WrongAnswer(); });
+        return;
+    }
+
+    const auto question = CurrentQuestion();
+    if (question && str == question->answer) {
+        if (gameSceneView) {
+            gameSceneView->DisableHintsButtons();
+            SetInput(false);
+            gameSceneView->AnswerTrue();
+        }
+        resetGame.Invoke();
+        Platform::StartRoutine(this, EnableCoinAnimations(false), "EnableCoinAnimations");
+        if (AudioController::instance) AudioController::instance->CorrectAnswerSound();
+        if (AnalyticsController::instance && UserGameData::currentPackage) {
+            AnalyticsController::instance->LogEventWithParameter(
+                UserGameData::currentPackage->package_slug,
+                {AnalyticsParameter("Reveal_Square", UserGameData::relvealCount - 1)});
+        }
+        return;
+    }
+    Platform::Invoke(this, "WrongAnswer", WrongAnswerDelay, [this] { WrongAnswer(); });
+}
+
+void GameplayController::WrongAnswer() {
+    updateAns.Invoke(false);
+    if (AudioController::instance) AudioController::instance->WrongAnswerSound();
+}
+
+Platform::Routine GameplayController::EnableCoinAnimations(bool isSkip) {
+    if (!isSkipAnswer) {
+        if (gameSceneView) gameSceneView->StartCoinAnimations(UserGameData::relvealCount);
+        co_await Platform::WaitForSeconds(CoinFlightTime);
+    }
+    co_await Platform::WaitForSeconds(AfterAnswerTime);
+
+    if (UserGameData::isQuizOfDayPlay || UserGameData::isTutorialStart) {
+        UserGameData::tutorialIndex += 1;
+        if (UserGameData::tutorialIndex != 3) {
+            Platform::Invoke(this, "TutorialShow", 1.0, [this] { TutorialShow(); });
+        } else {
+            Platform::Invoke(this, "TutorialComplete", 1.5, [this] { TutorialComplete(); });
+        }
+        co_return;
+    }
+
+    if (!UserGameData::currentPackage) co_return;
+    const int answered = UserGameData::currentPackage->total_attemping;
+    if (QuizPacksController::instace) {
+        UserGameData::currentPackage =
+            QuizPacksController::instace->StoreSelectedPackageData(UserGameData::currentPackage);
+    } else {
+        Platform::Log::Error("EnableCoinAnimations: no catalogue to count the answer");
+    }
+    const auto& list = PackageQuestion::packageQuestionList;
+    if (answered >= 0 && static_cast<std::size_t>(answered) < list.size()) {
+        PostScore(list[static_cast<std::size_t>(answered)], isSkip ? "1" : "0");
+    }
+}
+
+void GameplayController::SkipAnswer() {
+    isSkipAnswer = true;
+    Platform::StartRoutine(this, EnableCoinAnimations(true), "EnableCoinAnimations");
+}
+
+void GameplayController::ResetAllAnswer() {
+    updateAns.Invoke(false);
+}
+
+void GameplayController::ResetGamePlay() {
+    resetGame.Invoke();
+    updateAns.Invoke(true);
+}
+
+// --- the tutorial --------------------------------------------------------------------------
+
+void GameplayController::TutorialShow() {
+    Platform::Invoke(this, "TutorialAnswer", 0.4, [this] { TutorialAnswer(); });
+    const QuizView::TutorialManager* tutorial = QuizView::TutorialManager::instance;
+    const int at = UserGameData::tutorialIndex;
+    if (!tutorial || at < 0 ||
+        static_cast<std::size_t>(at) >= tutorial->tutorialQuestionList.size()) {
+        Platform::Log::Error("TutorialShow: no tutorial question " + std::to_string(at));
+        return;
+    }
+    if (gameSceneView) {
+        gameSceneView->SetCharater(
+            tutorial->tutorialQuestionList[static_cast<std::size_t>(at)].questionData);
+    }
+}
+
+void GameplayController::TutorialAnswer() {
+    updateAns.Invoke(true);
+}
+
+void GameplayController::TutorialComplete() {
+    UserGameData::isTutorialStart = false;
+    if (gameSceneView) gameSceneView->Back();
+    Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
+    // Offline, the daily reward is not checked here.
+    if (!NetworkController::isDisconnect) {
+        Platform::Invoke(this, "ShowDailyreward", 1.0, [this] { ShowDailyreward(); });
+    }
+}
+
+void GameplayController::ShowDailyreward() {
+    // Completed by the daily reward: DailyRewardView::instance->CheckRewardDay().
+}
+
+// --- small forwards ------------------------------------------------------------------------
+
+void GameplayController::UpdateCoinsEvent() {
+    coinsUpdate.Invoke(UserData::coins);
+}
+
+void GameplayController::UpdateScoreEvent() {
+    scoreUpdate.Invoke(UserData::score);
+}
+
+void GameplayController::EventObjEnable() {
+    if (eventObj) eventObj->SetEnabled(true);
+}
+
+void GameplayController::EventObjDisable() {
+    if (eventObj) eventObj->SetEnabled(false);
+}
+
+void GameplayController::RemoveSlot(int index) {
+    if (gameSceneView) gameSceneView->RemoveAnswer(index);
+}
+
+void GameplayController::FillQuestionSlot(int index) {
+    if (gameSceneView) gameSceneView->FillWordAnswer(index);
+}
+
+void GameplayController::AnswerClick(const std::string& word, int index, bool isHint) {
+    if (gameSceneView) gameSceneView->FillCharacter(word, index, isHint);
+}
+
+// The answer log, score and coin sync are in GameplayControllerAnswerLog.cpp.
+
+}  // namespace QuizController

@@ -1,0 +1,241 @@
+// The answer log, score and coin sync of GameplayController: every right or skipped answer raises
+// the score and is reported; every coin change is posted as the whole balance. Both exchanges
+// have a 5 s watchdog, and an answer that cannot be reported waits in StoreData.json.
+#include <utility>
+
+#include "catalogue/QuizPacksController.h"
+#include "core/CurrentTimeConstant.h"
+#include "core/JsonReader.h"
+#include "core/JsonWriter.h"
+#include "core/PostScore.h"
+#include "core/PrefKeys.h"
+#include "core/RunReader.h"
+#include "core/SaveFile.h"
+#include "core/StoreUserQuestion.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "net/APIConstant.h"
+#include "net/NetworkController.h"
+#include "net/ServerReply.h"
+#include "net/ServerRequest.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "play/GameplayController.h"
+
+namespace QuizController {
+
+using Platform::Log;
+using Platform::Prefs;
+using QuizCore::PrefKeys;
+using QuizCore::UserData;
+using QuizCore::UserGameData;
+
+namespace {
+
+std::string CurrentPackageId() {
+    return UserGameData::currentPackage ? UserGameData::currentPackage->package_id : std::string();
+}
+
+// One AnswerArray of the current pack holding one answer given now.
+std::shared_ptr<AnswerArray> AnswerOf(const QuizCore::QuestionData& question,
+                                      const std::string& isSkip) {
+    auto answers = std::make_shared<Answers>();
+    answers->question_id = question.question_id;
+    answers->user_answer = question.answer;
+    answers->is_skip = isSkip;
+    answers->answered_on = CurrentTimeConstant::CurrentTime();
+    answers->is_attempt = "1";
+    auto entry = std::make_shared<AnswerArray>();
+    entry->package_id = CurrentPackageId();
+    entry->answer.push_back(std::move(answers));
+    return entry;
+}
+
+void StoreCurrentPackProgress() {
+    if (auto* packs = QuizPacksController::instace)
+        packs->StoreJsonFile(UserGameData::currentPackage);
+}
+
+}  // namespace
+
+std::string GameplayController::CoinBody(const std::string& userId, int coins, int score) {
+    return "{\"user_id\" : " + userId + ",\"coins\" : " + std::to_string(coins) +
+           ",\"score\" : " + std::to_string(score) + "}";
+}
+
+void GameplayController::PostScore(const std::shared_ptr<QuizCore::QuestionData>& questionData,
+                                   const std::string& isSkip) {
+    if (!questionData) return;
+    UpdateScore();
+    if (NetworkController::isDisconnect) {
+        StoreOffline(questionData, isSkip);
+        return;
+    }
+    QuizCore::RunReader("PostScore", [&] {
+        ::PostScore report;
+        report.answer_array.push_back(AnswerOf(*questionData, isSkip));
+        std::string json = QuizCore::JsonWriter::Write(report);
+        offlineData = questionData;
+        isSkipOffline = isSkip;
+        OnPostScoreApi(std::move(json), [this] {
+            StoreCurrentPackProgress();
+            if (isSkipAnswer) {
+                NextQuestion();
+            } else {
+                Platform::Invoke(this, "NextQuestion", NextQuestionDelaySeconds,
+                                 [this] { NextQuestion(); });
+            }
+        });
+    });
+}
+
+void GameplayController::UpdateScore() {
+    UserData::score += 1;
+    // A full disk must not cost the answer its report: the score reaches the server anyway.
+    QuizCore::RunReader("UpdateScore", [] { SaveFile::SaveUserData(); });
+    scoreUpdate.Invoke(UserData::score);
+    Prefs::SetInt(PrefKeys::ShowRateScore, Prefs::GetInt(PrefKeys::ShowRateScore) + 1);
+}
+
+void GameplayController::OnPostScoreApi(std::string jsonData, std::function<void()> postScoreAction,
+                                        std::function<void()> postScoreFailed) {
+    OnPostScore = std::move(postScoreAction);
+    OnPostScoreFailed = std::move(postScoreFailed);
+    Platform::StartRoutine(this, PostScoreApi(std::move(jsonData)), "PostScoreApi");
+}
+
+Platform::Routine GameplayController::PostScoreApi(std::string jsonData) {
+    auto request = ServerRequest::JsonUtf8(APIConstant::Url(APIConstant::storeUserAnswerUrl),
+                                           std::move(jsonData));
+    postScoredWWW = request;
+    // Only an answer just given is tied to the clock; the stored queue resent at start-up waits
+    // as long as the transfer does.
+    if (offlineData) {
+        Platform::Invoke(this, "CheckIsPostScoreFailed", ReportTimeoutSeconds,
+                         [this] { CheckIsPostScoreFailed(); });
+    }
+    co_await Platform::WaitFor(*request);
+    Platform::CancelInvoke(this, "CheckIsPostScoreFailed");
+    // The watchdog got here first (or a newer report took the slot): this one is handled.
+    if (postScoredWWW != request) co_return;
+    postScoredWWW.reset();
+    if (!request->Succeeded()) {
+        Log::Error("ErrorApi\t" + request->Error());
+        OnPostScore = nullptr;
+        auto failed = std::exchange(OnPostScoreFailed, nullptr);
+        if (auto question = std::exchange(offlineData, nullptr))
+            StoreOffline(question, isSkipOffline);
+        if (failed) failed();
+        co_return;
+    }
+    // The reply body is not read: the transfer's outcome is the answer.
+    offlineData = nullptr;
+    OnPostScoreFailed = nullptr;
+    PostGameCoins();
+}
+
+void GameplayController::CheckIsPostScoreFailed() {
+    if (postScoredWWW) postScoredWWW->Dispose();
+    postScoredWWW.reset();
+    Log::Error("ErrorApi\tno reply within 5 s");
+    OnPostScore = nullptr;
+    auto failed = std::exchange(OnPostScoreFailed, nullptr);
+    if (auto question = std::exchange(offlineData, nullptr)) StoreOffline(question, isSkipOffline);
+    if (failed) failed();
+}
+
+void GameplayController::StoreOffline(const std::shared_ptr<QuizCore::QuestionData>& questionData,
+                                      const std::string& isSkip) {
+    StoreUserQuestion::storeAnswerArray.push_back(AnswerOf(*questionData, isSkip));
+    StoreCurrentPackProgress();
+    SaveUserAnswerLocally();
+}
+
+void GameplayController::SaveUserAnswerLocally() {
+    Prefs::SetInt(PrefKeys::SaveAnswer, 1);
+    QuizCore::RunReader("SaveUserAnswerLocally", [] {
+        ::PostScore queue;
+        queue.answer_array = StoreUserQuestion::storeAnswerArray;
+        SaveFile::StoreScoreData(queue);
+    });
+    Platform::Invoke(this, "NextQuestion", NextQuestionDelaySeconds, [this] { NextQuestion(); });
+}
+
+void GameplayController::UpdateCoins(int coins) {
+    UserData::coins += coins;
+    coinsUpdate.Invoke(UserData::coins);
+}
+
+void GameplayController::PostGameCoins() {
+    if (NetworkController::isDisconnect) {
+        KeepCoinsLocally();
+        RunWaitingActions();
+        return;
+    }
+    Platform::StartRoutine(this, PostRewardCoins(UserData::coins), "PostRewardCoins");
+}
+
+Platform::Routine GameplayController::PostRewardCoins(int totalRewardCoins) {
+    auto request =
+        ServerRequest::JsonAscii(APIConstant::Url(APIConstant::updateRewardsPointsUrl),
+                                 CoinBody(UserData::id, totalRewardCoins, UserData::score));
+    postRewardWWW = request;
+    Platform::Invoke(this, "CheckIsPostRewardFailed", ReportTimeoutSeconds,
+                     [this] { CheckIsPostRewardFailed(); });
+    co_await Platform::WaitFor(*request);
+    Platform::CancelInvoke(this, "CheckIsPostRewardFailed");
+    bool confirmed = false;
+    if (request->Succeeded()) {
+        Log::Info(request->ResponseBody());
+        // A reply that cannot be read counts as refused, so the next question and a paid hint
+        // still come.
+        QuizCore::RunReader("PostRewardCoins", [&] {
+            const auto reply = ServerReply::Parse(request->ResponseBody());
+            if (!ServerReply::IsSuccess(reply)) {
+                Log::Error("Error PostRewardCoins\t" +
+                           QuizCore::JsonReader::OptionalText(reply, "Message"));
+                return;
+            }
+            const int coins =
+                QuizCore::JsonReader::Int(QuizCore::JsonReader::Object(reply, "response"), "coins");
+            UserData::coins = coins;
+            confirmed = true;
+        });
+    } else {
+        Log::Error(request->Error());
+    }
+    if (confirmed) {
+        Prefs::SetInt(PrefKeys::SaveCoins, 0);
+        SaveFile::SaveUserData();
+        coinsUpdate.Invoke(UserData::coins);
+    } else {
+        KeepCoinsLocally();
+    }
+    RunWaitingActions();
+}
+
+void GameplayController::CheckIsPostRewardFailed() {
+    if (postRewardWWW) postRewardWWW->Dispose();
+    postRewardWWW.reset();
+    KeepCoinsLocally();
+    RunWaitingActions();
+}
+
+void GameplayController::HintCoinsUpdate(std::function<void()> onAsction) {
+    OnHintSuccess = std::move(onAsction);
+    PostGameCoins();
+}
+
+void GameplayController::KeepCoinsLocally() {
+    SaveFile::SaveUserData();
+    coinsUpdate.Invoke(UserData::coins);
+    Prefs::SetInt(PrefKeys::SaveCoins, 1);
+}
+
+void GameplayController::RunWaitingActions() {
+    if (auto action = std::exchange(OnPostScore, nullptr)) action();
+    if (auto action = std::exchange(OnHintSuccess, nullptr)) action();
+}
+
+}  // namespace QuizController

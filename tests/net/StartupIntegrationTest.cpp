@@ -1,0 +1,262 @@
+// The start-up chain and the answer log against the real marlowen-server on loopback, over
+// libcurl, on the real clock: a first run, answers queued offline and resent at the next start,
+// and the server killed in the middle of an answer report.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/GameSceneView.h"
+#include "core/GameSettings.h"
+#include "core/PackageListData.h"
+#include "core/PackageQuestion.h"
+#include "core/PrefKeys.h"
+#include "core/StoreUserQuestion.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "net/APIConstant.h"
+#include "net/ServerContent.h"
+#include "net/ServerProcess.h"
+#include "net/StartupScene.h"
+#include "platform/Device.h"
+#include "platform/Files.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpForm.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/StaticState.h"
+#include "support/GameTest.h"
+
+using namespace NetTesting;
+using Platform::Files;
+using Platform::Prefs;
+using QuizController::GameplayController;
+using QuizCore::PrefKeys;
+using QuizCore::UserData;
+
+namespace {
+
+class StartupIntegrationTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        savedSettings_ = QuizCore::GameSettings::Current();
+        content_ = std::make_unique<ServerContent>(scratch_.path());
+        server_ = std::make_unique<ServerProcess>(scratch_.path() / "marlowen.db", content_->Dir());
+        auto& settings = QuizCore::GameSettings::Current();
+        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
+        settings.probeUrl = server_->Origin() + "/probe.html";
+        settings.addressEchoUrl = server_->Origin() + "/ip";
+        Files::WriteAtomic(dataDir() / "machine-id", "fedcba9876543210fedcba9876543210\n");
+        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
+        NewRun();
+    }
+    void TearDown() override {
+        EndRun();
+        server_.reset();
+        Platform::Device::SetMachineIdPath({});
+        QuizCore::GameSettings::Current() = savedSettings_;
+        GameTest::TearDown();
+    }
+
+    // A fresh process as far as the game can tell: every static reset, a new loop and scene, the
+    // data directory and preferences kept.
+    void NewRun() {
+        EndRun();
+        Platform::StaticState::ResetAll();
+        Platform::HttpClient::SetTransport(nullptr);  // libcurl
+        realLoop_ = std::make_unique<Platform::Loop>(Platform::ClockKind::Real, 60);
+        lastFrame_ = std::chrono::steady_clock::now();
+        scene_ = std::make_unique<Platform::Scene>(*realLoop_);
+        NetworkController::isDisconnect = false;
+    }
+    void EndRun() {
+        game_.reset();
+        scene_.reset();
+        Platform::HttpClient::DisposeAll();
+        realLoop_.reset();
+    }
+    StartupScene& Start(bool withWatch) {
+        game_ = std::make_unique<StartupScene>(*scene_, withWatch);
+        game_->gameplay->dumpPackgeNames.clear();
+        game_->gameplay->dumpPackgeID.clear();
+        for (const auto& pack : content_->Starters()) {
+            game_->gameplay->dumpPackgeNames.push_back(pack.slug);
+            game_->gameplay->dumpPackgeID.push_back(pack.id);
+        }
+        return *game_;
+    }
+    // Steps the loop on the wall clock, a frame every 1/60 s of real time with its measured
+    // length, as the game runs, until done() or the time is up; false on time-out.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 15.0) {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            const auto now = Clock::now();
+            if (now > end) return false;
+            const double measured = std::chrono::duration<double>(now - lastFrame_).count();
+            lastFrame_ = now;
+            realLoop_->StepBy(
+                std::max<Platform::Ticks>(1, Platform::SecondsToTicks(std::min(measured, 0.25))));
+            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+        }
+        return true;
+    }
+    bool Registered() {
+        return RunUntil([&] {
+            if (!log_->Contains("GetTotalPacks")) return false;
+            for (const auto& pack : content_->Starters()) {
+                if (!Files::Exists(dataDir() / (pack.slug + ".json"))) return false;
+            }
+            return true;
+        });
+    }
+    // total_attemping of a pack as the server keeps it for the user, from the catalogue.
+    int ServerProgress(const std::string& packageId) {
+        auto request =
+            Platform::HttpClient::Post(APIConstant::Url(APIConstant::getTotalPacksUrl),
+                                       Platform::HttpForm().AddField("user_id", UserData::id));
+        EXPECT_TRUE(RunUntil([&] { return request->IsDone(); }));
+        const auto reply = nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+        for (const char* list : {"your_packages", "completed_packages", "packages"}) {
+            if (!reply.contains(list)) continue;
+            for (const auto& pack : reply[list]) {
+                const auto& id = pack["package_id"];
+                if ((id.is_string() ? id.get<std::string>() : id.dump()) != packageId) continue;
+                const auto& count = pack["total_attemping"];
+                return count.is_string() ? std::stoi(count.get<std::string>()) : count.get<int>();
+            }
+        }
+        ADD_FAILURE() << "pack " << packageId << " not in " << request->ResponseBody();
+        return -1;
+    }
+    // The first starter pack in play, with its first questions as the list.
+    void PlayFirstStarter() {
+        const auto& starter = content_->Starters().front();
+        auto pack = std::make_shared<QuizCore::PackageData>();
+        pack->package_id = starter.id;
+        pack->package_slug = starter.slug;
+        pack->total_question = static_cast<int>(starter.questions.size());
+        QuizCore::PackageListData::yourPackageList = {pack};
+        QuizCore::UserGameData::currentPackage = pack;
+        questions_.clear();
+        for (const auto& q : starter.questions) {
+            auto question = std::make_shared<QuizCore::QuestionData>();
+            question->question_id = q.id;
+            question->answer = q.answer;
+            questions_.push_back(question);
+        }
+        QuizCore::PackageQuestion::packageQuestionList = questions_;
+        QuizView::GameSceneView::isTransition = true;
+    }
+    void Answer(std::size_t index) {
+        QuizCore::UserGameData::currentPackage->total_attemping += 1;
+        game_->gameplay->PostScore(questions_.at(index), "0");
+    }
+    std::size_t QueuedInFile() const {
+        const auto text = Files::ReadAll(dataDir() / "StoreData.json");
+        if (!text) return 0;
+        return nlohmann::json::parse(*text)["answer_array"].size();
+    }
+
+    Testing::TempDir scratch_;
+    std::unique_ptr<ServerContent> content_;
+    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<Platform::Loop> realLoop_;
+    std::unique_ptr<Platform::Scene> scene_;
+    std::unique_ptr<StartupScene> game_;
+    std::vector<std::shared_ptr<QuizCore::QuestionData>> questions_;
+    QuizCore::GameSettings savedSettings_;
+    std::chrono::steady_clock::time_point lastFrame_;
+};
+
+TEST_F(StartupIntegrationTest, AFirstRunRegistersSavesTheUserAndFetchesTheStarterLists) {
+    auto& game = Start(true);
+    ASSERT_TRUE(Registered()) << "start-up did not reach the catalogue";
+    EXPECT_NE(UserData::id, "0");
+    EXPECT_EQ(Prefs::GetString(PrefKeys::UserID), UserData::id);
+    EXPECT_EQ(game.users->ipAddress, "127.0.0.1") << "from the server's echo page";
+    const auto user = nlohmann::json::parse(*Files::ReadAll(dataDir() / "user.json"));
+    EXPECT_EQ(user["data"]["id"], UserData::id);
+    EXPECT_EQ(user["data"]["coins"], UserData::coins);
+    for (const auto& pack : content_->Starters()) {
+        const auto file = nlohmann::json::parse(*Files::ReadAll(dataDir() / (pack.slug + ".json")));
+        ASSERT_EQ(file["questions"].size(), pack.questions.size()) << pack.slug;
+        EXPECT_EQ(file["questions"][0]["answer"], pack.questions[0].answer) << pack.slug;
+    }
+    RunUntil([] { return false; }, 1.5);  // a probe or two
+    EXPECT_FALSE(NetworkController::isDisconnect) << "the probe page is over 500 bytes";
+}
+
+TEST_F(StartupIntegrationTest, AnswersGivenOfflineAreResentAtTheNextStartAndCountedOnce) {
+    Start(false);
+    ASSERT_TRUE(Registered());
+    const std::string userId = UserData::id;
+    const auto& starter = content_->Starters().front();
+    ASSERT_GE(starter.questions.size(), 2u);
+    EXPECT_EQ(ServerProgress(starter.id), 0);
+
+    PlayFirstStarter();
+    NetworkController::isDisconnect = true;
+    Answer(0);
+    Answer(1);
+    EXPECT_EQ(QueuedInFile(), 2u);
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 1);
+    const std::string queue = *Files::ReadAll(dataDir() / "StoreData.json");
+
+    log_->Clear();
+    NewRun();
+    Start(false);
+    ASSERT_TRUE(RunUntil([&] { return log_->Contains("GetTotalPacks"); }));
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 0);
+    EXPECT_EQ(UserData::id, userId) << "the returning user comes from user.json";
+    EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
+    EXPECT_EQ(ServerProgress(starter.id), 2);
+
+    // A resend whose reply was lost: the same queue goes out again at the next start.
+    ASSERT_TRUE(Files::WriteAtomic(dataDir() / "StoreData.json", queue));
+    Prefs::SetInt(PrefKeys::SaveAnswer, 1);
+    log_->Clear();
+    NewRun();
+    Start(false);
+    ASSERT_TRUE(RunUntil([&] { return log_->Contains("GetTotalPacks"); }));
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 0);
+    EXPECT_EQ(ServerProgress(starter.id), 2) << "the server counts each answer once";
+}
+
+TEST_F(StartupIntegrationTest, KillingTheServerMidReportLeavesTheGamePlayingAndTheAnswerQueued) {
+    Start(false);
+    ASSERT_TRUE(Registered());
+    PlayFirstStarter();
+    std::vector<double> nextQuestionAt;
+    GameplayController::updateAns.Add([&](bool full) {
+        if (full) nextQuestionAt.push_back(realLoop_->Time());
+    });
+
+    server_->Signal(SIGSTOP);  // the report connects and is sent, but no reply comes
+    Answer(0);
+    const double answeredAt = realLoop_->Time();
+    ASSERT_FALSE(RunUntil([&] { return QueuedInFile() > 0; }, 1.0)) << "queued before the kill";
+    server_->Signal(SIGKILL);
+    ASSERT_TRUE(RunUntil([&] { return QueuedInFile() > 0; }, 10.0));
+    const double queuedAt = realLoop_->Time();
+    EXPECT_LT(queuedAt - answeredAt, 5.0) << "the broken connection, not the watchdog, queued it";
+    EXPECT_FALSE(log_->Contains("ErrorApi\tno reply within 5 s"));
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 1);
+    const auto stored = nlohmann::json::parse(*Files::ReadAll(dataDir() / "StoreData.json"));
+    EXPECT_EQ(stored["answer_array"][0]["answer"][0]["question_id"], questions_[0]->question_id);
+
+    ASSERT_TRUE(RunUntil([&] { return !nextQuestionAt.empty(); }, 3.0)) << "play goes on";
+    EXPECT_NEAR(nextQuestionAt[0] - queuedAt, 1.0, 0.05);
+    Answer(1);  // still playing, now with the server gone: queued again
+    ASSERT_TRUE(RunUntil([&] { return QueuedInFile() == 2; }, 10.0));
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // Cost of one frame of the game screen with its largest board (24 slots, 24 tiles, every one of
-// them and the four reveal tiles tweening) as a ratio to an empty frame timed alongside it, with
-// and without drawing; and the cost of building that board (ManageCharacterSet), also as a ratio
-// to an empty frame.
+// them and the four reveal tiles tweening) as a ratio to an empty frame of the loop timed
+// alongside it, without drawing and with headless drawing; and the cost of building that board
+// (ManageCharacterSet), also as a ratio to the empty frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -79,12 +79,17 @@ struct Bench {
         loop.RunFor(1.0);
     }
 
-    // Every slot, tile and reveal tile in a long, running tween, as in the middle of a change.
+    // Every slot, tile and reveal tile kept in a running tween that changes what is drawn each
+    // frame (the renderer skips a frame identical to the last), as in the middle of a change.
     void StartTweens() {
-        for (auto* tile : view->questionCharacters)
-            SceneTweens::Scale(tile->gameObject(), 0.5f, 1e6);
-        for (auto* slot : view->answerCharacters) SceneTweens::Scale(slot->gameObject(), 0.5f, 1e6);
-        for (GameObject* tile : view->revealParts) SceneTweens::Alpha(*tile, 0.5f, 1e6);
+        for (auto* tile : view->questionCharacters) Pulse(tile->gameObject(), 0);
+        for (auto* slot : view->answerCharacters) Pulse(slot->gameObject(), 0);
+        for (GameObject* tile : view->revealParts) Pulse(*tile, 0);
+    }
+    static void Pulse(GameObject& object, int step) {
+        SceneTweens::Scale(object, step % 2 ? 1.0f : 0.6f, 0.5).OnComplete([&object, step] {
+            Pulse(object, step + 1);
+        });
     }
 
     Loop loop;
@@ -129,7 +134,7 @@ void BM_BoardFrame(benchmark::State& state) {
     Quiet();
     StaticState::ResetAll();
     const bool draw = state.range(0) != 0;
-    Bench empty(false, draw);
+    Bench empty(false, false);
     Bench board(true, draw);
     board.StartTweens();
     TimeFrames(state, board, empty);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpLoopbackServer.h"
 #include "platform/Log.h"
@@ -170,37 +171,6 @@ void BM_Frame50Trickling(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame50Trickling)->Unit(benchmark::kMicrosecond);
 
-// Prints the ratios once every benchmark has run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if ((run.run_type == Run::RT_Iteration || mean) && !run.error_occurred) {
-                seconds_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        Ratio("200 POSTs, HttpClient on a loop / bare curl easy", "BM_PostsHttpClient",
-              "BM_PostsBareCurl");
-        Ratio("frame with 50 stalled transfers / idle frame", "BM_Frame50Stalled", "BM_FrameIdle");
-        Ratio("frame with 50 trickling transfers / idle frame", "BM_Frame50Trickling",
-              "BM_FrameIdle");
-    }
-
-  private:
-    void Ratio(const char* what, const std::string& measured, const std::string& baseline) {
-        if (!seconds_.count(measured) || !seconds_.count(baseline) || seconds_[baseline] <= 0)
-            return;
-        std::printf("ratio  %-52s %8.2f\n", what, seconds_[measured] / seconds_[baseline]);
-    }
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,7 +178,12 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"200 POSTs, HttpClient on a loop / bare curl easy", "BM_PostsHttpClient",
+         "BM_PostsBareCurl"},
+        {"frame with 50 stalled transfers / idle frame", "BM_Frame50Stalled", "BM_FrameIdle"},
+        {"frame with 50 trickling transfers / idle frame", "BM_Frame50Trickling", "BM_FrameIdle"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     HttpClient::SetTransport(nullptr);

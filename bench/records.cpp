@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "catalogue/QuizPacksController.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
@@ -160,42 +161,18 @@ BENCHMARK(WriteCatalogue_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteQuestions_Bare)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteQuestions_Ours)->Unit(benchmark::kMillisecond);
 
-// Prints ours/bare for every pair "<Name>_Bare" / "<Name>_Ours" that ran.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            // With repetitions the median stands for the benchmark; otherwise the one run does.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            std::string name = run.run_name.function_name;
-            times_[name] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, bare] : times_) {
-            const auto cut = name.rfind("_Bare");
-            if (cut == std::string::npos || cut + 5 != name.size()) continue;
-            const std::string base = name.substr(0, cut);
-            const auto ours = times_.find(base + "_Ours");
-            if (ours == times_.end() || bare <= 0) continue;
-            std::printf("ratio %-16s ours/bare = %.2f  (%.3f ms / %.3f ms)\n", base.c_str(),
-                        ours->second / bare, ours->second, bare);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"catalogue of 1,000 packs, parse and apply / bare parse", "Catalogue_Ours",
+         "Catalogue_Bare"},
+        {"question list of 500, parse and apply / bare parse", "Questions_Ours", "Questions_Bare"},
+        {"catalogue written / bare dump", "WriteCatalogue_Ours", "WriteCatalogue_Bare"},
+        {"question list written / bare dump", "WriteQuestions_Ours", "WriteQuestions_Bare"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

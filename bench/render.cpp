@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Files.h"
@@ -133,37 +134,6 @@ void BM_BusyFrameUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyFrameUnchanged)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if ((run.run_type == Run::RT_Iteration || mean) && !run.error_occurred) {
-                seconds_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        Ratio("busy frame, texts changing / empty frame", "BM_BusyFrameTextsChange",
-              "BM_EmptyScene");
-        Ratio("busy frame, redrawn from cached textures / empty frame", "BM_BusyFrameRedrawn",
-              "BM_EmptyScene");
-        Ratio("busy frame, nothing changed (not redrawn) / empty frame", "BM_BusyFrameUnchanged",
-              "BM_EmptyScene");
-    }
-
-  private:
-    void Ratio(const char* what, const std::string& measured, const std::string& baseline) {
-        if (!seconds_.count(measured) || !seconds_.count(baseline) || seconds_[baseline] <= 0)
-            return;
-        std::printf("ratio  %-56s %8.2f\n", what, seconds_[measured] / seconds_[baseline]);
-    }
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +141,13 @@ int main(int argc, char** argv) {
     Files::SetAssetsDir(Files::DefaultAssetsDir());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"busy frame, texts changing / empty frame", "BM_BusyFrameTextsChange", "BM_EmptyScene"},
+        {"busy frame, redrawn from cached textures / empty frame", "BM_BusyFrameRedrawn",
+         "BM_EmptyScene"},
+        {"busy frame, nothing changed (not redrawn) / empty frame", "BM_BusyFrameUnchanged",
+         "BM_EmptyScene"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "platform/Log.h"
 #include "platform/ZipExtractor.h"
 
@@ -125,33 +126,6 @@ void BM_ZipExtractor(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipExtractor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if ((run.run_type == Run::RT_Iteration || mean) && !run.error_occurred) {
-                seconds_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        Ratio("ZipExtractor / unzip -q", "BM_ZipExtractor", "BM_UnzipCommand");
-        Ratio("ZipExtractor / unzip -q then fsync", "BM_ZipExtractor", "BM_UnzipCommandThenFsync");
-    }
-
-  private:
-    void Ratio(const char* what, const std::string& measured, const std::string& baseline) {
-        if (!seconds_.count(measured) || !seconds_.count(baseline) || seconds_[baseline] <= 0)
-            return;
-        std::printf("ratio  %-40s %8.2f\n", what, seconds_[measured] / seconds_[baseline]);
-    }
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +133,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Data();
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"ZipExtractor / unzip -q", "BM_ZipExtractor", "BM_UnzipCommand"},
+        {"ZipExtractor / unzip -q then fsync", "BM_ZipExtractor", "BM_UnzipCommandThenFsync"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

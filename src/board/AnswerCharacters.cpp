@@ -84,8 +84,11 @@ void AnswerCharacters::SetCharacter(const std::string& str) {
 }
 
 void AnswerCharacters::SetSpaceCharacter() {
-    currentChar = " ";
-    if (answerSlot) answerSlot->text = " ";
+    // Assigned from a string rather than a literal: g++ 12 warns falsely (-Wrestrict) on the
+    // literal.
+    static const std::string blank(1, ' ');
+    currentChar = blank;
+    if (answerSlot) answerSlot->text = blank;
     if (backgroundImage) backgroundImage->enabled = false;
     isFillCharacter = true;
     isSpace = true;

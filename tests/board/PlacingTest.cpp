@@ -52,7 +52,8 @@ TEST_F(PlacingTest, TapsOnFreeBlankAndPresetSlotsChangeNothing) {
         sound_.ClearPlayed();
         scene_->Input().TapObject(Slot(slot).gameObject());
         EXPECT_EQ(Rows(), before) << "slot " << slot;
-        EXPECT_TRUE(Played().empty()) << "slot " << slot << ": " << (Played().empty() ? "" : Played()[0]);
+        EXPECT_TRUE(Played().empty())
+            << "slot " << slot << ": " << (Played().empty() ? "" : Played()[0]);
     }
     EXPECT_EQ(before, ".._---------|C.----------");
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -37,12 +38,20 @@ std::string Document(long n) {
 }
 
 // One save step per n, in the order the game saves: the file, then the int, then the string.
-[[noreturn]] void SaveForever(const fs::path& file, const std::string& prefs, long first) {
+// After its second whole step the child says so on `ready`, so the parent's kill always lands
+// after the store has moved on, however slowly a loaded machine lets the child run.
+[[noreturn]] void SaveForever(const fs::path& file, const std::string& prefs, long first,
+                              int ready) {
     if (!Prefs::Open(prefs)) _exit(3);
     for (long n = first;; ++n) {
         if (!Files::WriteAtomic(file, Document(n))) _exit(4);
         Prefs::SetInt("counter", static_cast<int>(n));
         Prefs::SetString("text", "value-" + std::to_string(n));
+        if (n == first + 1) {
+            const char byte = 1;
+            if (write(ready, &byte, 1) != 1) _exit(5);
+            close(ready);
+        }
     }
 }
 
@@ -81,9 +90,19 @@ TEST(CrashSafetyTest, KilledWhileSavingLeavesWholeFileAndConsistentPrefs) {
         // Restart at the file's n, not after it: the step the last kill cut short is finished
         // first, as the game would on its next save, so the invariant below holds from any state.
         const long first = std::max(lastN, 1L);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) SaveForever(file, prefs, first);
+        if (child == 0) {
+            close(ready[0]);
+            SaveForever(file, prefs, first, ready[1]);
+        }
+        close(ready[1]);
+        char byte = 0;
+        const bool started = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        ASSERT_TRUE(started) << "the child stopped before saving";
 
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
@@ -124,7 +143,7 @@ TEST(CrashSafetyTest, KilledWhileSavingLeavesWholeFileAndConsistentPrefs) {
         ASSERT_EQ(IntegrityCheck(prefs), "ok");
         lastN = n;
     }
-    // Proof that the children did save, so the checks above saw real writes cut short.
+    // Every round saved at least twice before its kill, so the checks above saw real writes.
     EXPECT_GT(lastN, 200);
     RecordProperty("saves", static_cast<int>(lastN));
     RecordProperty("killedMidStep", midStep);

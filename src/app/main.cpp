@@ -1,14 +1,16 @@
 // Entry point of the game. Settings and directories first (the data directory holds the settings
-// file, the preference store and the log), then the screens. Until the pack list and the account
-// screens are assembled, the window plays the board demo: sample questions on the real game
-// screen and play controller.
+// file, the preference store and the log), then the screens: the splash while the device registers
+// with the server, then the game screen. --board-demo keeps the board demo on its own, without the
+// server, in a data directory of its own.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/BoardDemo.h"
 #include "app/BoardDemoOptions.h"
+#include "app/GameApp.h"
 #include "core/GameSettings.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -17,13 +19,16 @@ namespace {
 
 void Usage() {
     std::puts(
-        "usage: marlowen [--data-dir DIR] [--assets-dir DIR] [--server URL] [--headless]\n"
-        "                [--screenshots DIR]\n"
+        "usage: marlowen [--data-dir DIR] [--assets-dir DIR] [--server URL] [--board-demo]\n"
+        "                [--headless] [--seconds N] [--screenshots DIR]\n"
         "  --data-dir DIR     persistent data (default: $XDG_DATA_HOME/marlowen)\n"
         "  --assets-dir DIR   read-only assets (default: the repo's assets/)\n"
         "  --server URL       game server base address (default from marlowen.json)\n"
-        "  --headless         draw off screen and play the demo by itself\n"
-        "  --screenshots DIR  with --headless: save a PNG at each step of the demo");
+        "  --board-demo       only the game screen with its sample questions, no server\n"
+        "  --headless         draw off screen and play by itself\n"
+        "  --seconds N        with --headless: game seconds to run (default 8; the board demo\n"
+        "                     runs until its last question)\n"
+        "  --screenshots DIR  with --headless: save PNG screenshots there");
 }
 
 }  // namespace
@@ -32,6 +37,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::filesystem::path dataDir = Platform::Files::DefaultDataDir();
     App::BoardDemoOptions demo;
+    App::GameApp::Options game;
+    bool boardDemo = false;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -40,10 +47,19 @@ int main(int argc, char** argv) {
             dataDir = args[++i];
         } else if (a == "--assets-dir" && hasValue) {
             Platform::Files::SetAssetsDir(args[++i]);
+        } else if (a == "--board-demo") {
+            boardDemo = true;
         } else if (a == "--headless") {
-            demo.headless = true;
+            demo.headless = game.headless = true;
+        } else if (a == "--seconds" && hasValue) {
+            char* end = nullptr;
+            game.seconds = std::strtod(args[++i].c_str(), &end);
+            if (end == args[i].c_str() || *end != '\0' || !(game.seconds > 0)) {
+                std::fprintf(stderr, "marlowen: --seconds wants a positive number\n");
+                return 2;
+            }
         } else if (a == "--screenshots" && hasValue) {
-            demo.screenshotDir = args[++i];
+            demo.screenshotDir = game.screenshotDir = args[++i];
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -65,9 +81,15 @@ int main(int argc, char** argv) {
     Platform::Log::Info("Marlowen starting; data in " + dataDir.string() + ", server " +
                         settings.serverBaseUrl);
 
-    // The demo keeps its sample pack in a directory of its own so it never touches a player's
-    // progress.
-    const int result = App::RunBoardDemo(demo);
+    int result = 0;
+    if (boardDemo) {
+        // The demo keeps its sample pack in a directory of its own so it never touches a
+        // player's progress.
+        result = App::RunBoardDemo(demo);
+    } else {
+        App::GameApp app(game);
+        result = app.Run();
+    }
     Platform::Log::CloseFile();
     return result;
 }

@@ -5,12 +5,8 @@
 // each frame also gives the real world a few milliseconds (GameApp::Options::realSecondsPerFrame)
 // in which the server's replies, which arrive in real time, come back. A reply thus lands within a
 // few frames of game time, well inside the splash's two seconds.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -38,79 +34,14 @@
 #include "platform/Prefs.h"
 #include "platform/StaticState.h"
 #include "support/GameTest.h"
+#include "support/ServerProcess.h"
 #include "ui/LoadingManager.h"
 #include "ui/LoadingView.h"
 #include "ui/UISegue.h"
 
-extern char** environ;
-
 namespace {
 
 using Platform::Files;
-
-// The real server on an ephemeral port (the spawn of tests/net/ServerProcess, which lives in the
-// net test program).
-class Server {
-  public:
-    Server(const std::filesystem::path& database, const std::filesystem::path& content) {
-        const char* binary = std::getenv("MARLOWEN_BINARY_DIR");
-        const std::string exe =
-            (std::filesystem::path(binary ? binary : ".") / "server" / "marlowen-server").string();
-        if (!std::filesystem::exists(exe)) throw std::runtime_error(exe + " is missing");
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const std::string db = database.string();
-        const std::string dir = content.string();
-        std::vector<const char*> argv = {exe.c_str(), "--address", "127.0.0.1", "--port",
-                                         "0",         "--threads", "2",         "--db",
-                                         db.c_str(),  "--content", dir.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&pid_, exe.c_str(), &actions, nullptr,
-                                        const_cast<char* const*>(argv.data()), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) {
-            close(out[0]);
-            pid_ = -1;
-            throw std::runtime_error("could not start " + exe);
-        }
-        std::string line;
-        pollfd fd{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&fd, 1, 20000) > 0) {
-            char buffer[256];
-            const auto n = read(out[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(out[0]);
-        const std::string prefix = "listening on http://127.0.0.1:";
-        if (line.rfind(prefix, 0) != 0) {
-            Stop();
-            throw std::runtime_error("marlowen-server did not start: " + line);
-        }
-        origin_ = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(prefix.size())));
-    }
-    ~Server() { Stop(); }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
-
-    const std::string& Origin() const { return origin_; }
-
-  private:
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-    pid_t pid_ = -1;
-    std::string origin_;
-};
 
 std::filesystem::path ScreensDir() {
     const char* binary = std::getenv("MARLOWEN_BINARY_DIR");
@@ -122,8 +53,8 @@ class GameAppTest : public Testing::GameTest {
     void SetUp() override {
         GameTest::SetUp();
         savedSettings_ = QuizCore::GameSettings::Current();
-        server_ = std::make_unique<Server>(scratch_.path() / "marlowen.db",
-                                           SourceDir() / "content" / "build");
+        server_ = std::make_unique<Testing::ServerProcess>(scratch_.path() / "marlowen.db",
+                                                           SourceDir() / "content" / "build");
         auto& settings = QuizCore::GameSettings::Current();
         settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
         settings.probeUrl = server_->Origin() + "/probe.html";
@@ -175,7 +106,7 @@ class GameAppTest : public Testing::GameTest {
 
     Testing::TempDir scratch_;
     QuizCore::GameSettings savedSettings_;
-    std::unique_ptr<Server> server_;
+    std::unique_ptr<Testing::ServerProcess> server_;
     std::unique_ptr<App::GameApp> app_;
 };
 

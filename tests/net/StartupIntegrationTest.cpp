@@ -23,7 +23,6 @@
 #include "core/UserGameData.h"
 #include "net/APIConstant.h"
 #include "net/ServerContent.h"
-#include "net/ServerProcess.h"
 #include "net/StartupScene.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
@@ -33,6 +32,7 @@
 #include "platform/Prefs.h"
 #include "platform/StaticState.h"
 #include "support/GameTest.h"
+#include "support/ServerProcess.h"
 
 using namespace NetTesting;
 using Platform::Files;
@@ -40,6 +40,7 @@ using Platform::Prefs;
 using QuizController::GameplayController;
 using QuizCore::PrefKeys;
 using QuizCore::UserData;
+using Testing::ServerProcess;
 
 namespace {
 

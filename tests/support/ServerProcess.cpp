@@ -1,4 +1,4 @@
-#include "net/ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace NetTesting {
+namespace Testing {
 
 std::filesystem::path ServerProcess::Executable() {
     if (const char* dir = std::getenv("MARLOWEN_BINARY_DIR")) {
@@ -90,4 +90,4 @@ void ServerProcess::Signal(int signal) {
     }
 }
 
-}  // namespace NetTesting
+}  // namespace Testing

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace NetTesting {
+namespace Testing {
 
 class ServerProcess {
   public:
@@ -33,4 +33,4 @@ class ServerProcess {
     int port_ = 0;
 };
 
-}  // namespace NetTesting
+}  // namespace Testing

@@ -30,8 +30,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
-
-extern char** environ;
+#include "support/ServerProcess.h"
 
 namespace {
 
@@ -55,56 +54,19 @@ class Server {
                R"("hint_coin":10,"hint_advertise_coin":10,"starter":true,)"
                R"("package_image_name":"animals.jpg","questions":[{"question_id":"101",)"
                R"("answer":"CAT","question_image_name":"cat.jpg"}]}]})";
-        const std::string exe = Executable();
-        const std::string db = (dir_ / "bench.db").string();
-        const std::string content = (dir_ / "content").string();
-        std::vector<const char*> argv = {exe.c_str(), "--port",        "0",    "--db", db.c_str(),
-                                         "--content", content.c_str(), nullptr};
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&pid_, exe.c_str(), &actions, nullptr,
-                                        const_cast<char* const*>(argv.data()), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) throw std::runtime_error("could not start " + exe);
-        std::string line;
-        pollfd fd{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&fd, 1, 20000) > 0) {
-            char buffer[256];
-            const auto n = read(out[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(out[0]);
-        const auto colon = line.rfind(':');
-        if (colon == std::string::npos) throw std::runtime_error("server did not start: " + line);
-        origin_ = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(colon + 1)));
+        process_ = std::make_unique<Testing::ServerProcess>(dir_ / "bench.db", dir_ / "content");
     }
     ~Server() {
-        kill(pid_, SIGCONT);
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        process_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    static std::string Executable() {
-        if (const char* dir = std::getenv("MARLOWEN_BINARY_DIR")) {
-            return (std::filesystem::path(dir) / "server" / "marlowen-server").string();
-        }
-        const auto self = std::filesystem::read_symlink("/proc/self/exe");
-        return (self.parent_path().parent_path() / "server" / "marlowen-server").string();
-    }
-    const std::string& Origin() const { return origin_; }
-    void Pause(bool paused) { kill(pid_, paused ? SIGSTOP : SIGCONT); }
+    std::string Origin() const { return process_->Origin(); }
+    void Pause(bool paused) { process_->Signal(paused ? SIGSTOP : SIGCONT); }
 
   private:
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    std::string origin_;
+    std::unique_ptr<Testing::ServerProcess> process_;
 };
 
 class CurlPoster {

@@ -19,6 +19,7 @@ THREADS=${THREADS:-4}
 CONNECTIONS=${CONNECTIONS:-32}
 SERVER_THREADS=${SERVER_THREADS:-32}
 
+scripts/bootstrap scripts/packages-extra.txt
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "server_load: $tool is not installed" >&2; exit 1; }
 done

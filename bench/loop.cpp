@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "platform/Loop.h"
 
 using namespace Platform;
@@ -66,4 +67,11 @@ BENCHMARK(BM_RealClockIdle)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter({{"loaded frame / empty frame", "BM_LoadedFrame", "BM_EmptyFrame"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -64,6 +64,21 @@ const nlohmann::json& ArrayAt(const nlohmann::json& root, const char* key, bool 
     return *it;
 }
 
+// The fields every question shares, pack question or quiz of the day; ids are unique across both.
+template <typename Entry, typename Q>
+void TakeQuestion(const Entry& item, const std::string& itemPath,
+                  std::set<std::string>& questionIds, Q& question) {
+    question.id = Take(item, [](auto& in) { return in.Id("question_id"); });
+    question.answer = Take(item, [](auto& in) { return in.Text("answer", 64); });
+    question.imageName = Take(item, [](auto& in) { return in.Text("question_image_name", 128); });
+    Require(itemPath, ContentCatalogue::IsPlayableAnswer(question.answer),
+            "answer \"" + question.answer + "\" does not fit the board");
+    Require(itemPath, IsPictureName(question.imageName),
+            "question_image_name must match [a-z0-9_]+.jpg");
+    Require(itemPath, questionIds.insert(question.id).second,
+            "question_id " + question.id + " used twice");
+}
+
 }  // namespace
 
 bool ContentCatalogue::IsPlayableAnswer(std::string_view answer) {
@@ -165,16 +180,7 @@ ContentCatalogue ContentCatalogue::Parse(std::string_view text) {
             const std::string itemPath = path + ".questions[" + std::to_string(q) + "]";
             const auto item = EntryAt((*it)[q], itemPath);
             Question question;
-            question.id = Take(item, [](auto& in) { return in.Id("question_id"); });
-            question.answer = Take(item, [](auto& in) { return in.Text("answer", 64); });
-            question.imageName =
-                Take(item, [](auto& in) { return in.Text("question_image_name", 128); });
-            Require(itemPath, IsPlayableAnswer(question.answer),
-                    "answer \"" + question.answer + "\" does not fit the board");
-            Require(itemPath, IsPictureName(question.imageName),
-                    "question_image_name must match [a-z0-9_]+.jpg");
-            Require(itemPath, questionIds.insert(question.id).second,
-                    "question_id " + question.id + " used twice");
+            TakeQuestion(item, itemPath, questionIds, question);
             pack.questions.push_back(std::move(question));
         }
         catalogue.packs_.push_back(std::move(pack));
@@ -185,17 +191,8 @@ ContentCatalogue ContentCatalogue::Parse(std::string_view text) {
         const std::string itemPath = "quiz_of_the_day[" + std::to_string(q) + "]";
         const auto item = EntryAt(quiz[q], itemPath);
         QuizQuestion question;
-        question.id = Take(item, [](auto& in) { return in.Id("question_id"); });
-        question.answer = Take(item, [](auto& in) { return in.Text("answer", 64); });
-        question.imageName =
-            Take(item, [](auto& in) { return in.Text("question_image_name", 128); });
+        TakeQuestion(item, itemPath, questionIds, question);
         question.reward = Take(item, [](auto& in) { return in.Int("reward_point", 0, MaxCoins); });
-        Require(itemPath, IsPlayableAnswer(question.answer),
-                "answer \"" + question.answer + "\" does not fit the board");
-        Require(itemPath, IsPictureName(question.imageName),
-                "question_image_name must match [a-z0-9_]+.jpg");
-        Require(itemPath, questionIds.insert(question.id).second,
-                "question_id " + question.id + " used twice");
         catalogue.quiz_.push_back(std::move(question));
     }
     return catalogue;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/BoardDemo.h"
+#include "app/ConnectionNoticeScene.h"
 #include "app/LoadingScene.h"
 #include "app/ModalScene.h"
 #include "board/GameSceneView.h"
@@ -97,9 +98,7 @@ void GameApp::Build() {
     loading_ = &LoadingScene::Build(scene);
 
     scene.CreateObject("NetworkController").AddComponent<NetworkController>();
-    // The notice has no panel of its own yet (it comes with the account screens): offline, the
-    // registration waits behind it and the log says why.
-    scene.CreateObject("InternetPopUp").AddComponent<InternetPopUp>();
+    ConnectionNoticeScene::Build(scene);
     scene.CreateObject("PushNotification").AddComponent<PushNotification>();
     users_ = &scene.CreateObject("UserController").AddComponent<QuizController::UserController>();
     SetStarterPacks();

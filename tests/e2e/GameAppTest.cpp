@@ -24,14 +24,20 @@
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
+#include "net/InternetPopUp.h"
+#include "net/NetworkController.h"
+#include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
+#include "platform/Host.h"
 #include "platform/HttpClient.h"
+#include "platform/InputDispatcher.h"
 #include "platform/Letterbox.h"
 #include "platform/Loop.h"
 #include "platform/Picture.h"
 #include "platform/Prefs.h"
+#include "platform/Scene.h"
 #include "platform/StaticState.h"
 #include "support/GameTest.h"
 #include "support/ServerProcess.h"
@@ -163,6 +169,41 @@ TEST_F(GameAppTest, TheSplashShowsWhileTheDeviceRegistersThenTheGameScreenPlays)
     ASSERT_GT(boardShot.width(), 0);
     Publish("game-splash.png");
     Publish("game-board.png");
+}
+
+TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionIsBack) {
+    auto& settings = QuizCore::GameSettings::Current();
+    const std::string probe = settings.probeUrl;
+    settings.probeUrl = server_->Origin() + "/no-such-page";  // every probe fails: offline
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    app.RunFor(0.9);
+    NetworkController::isDisconnect = true;  // as the failed probes will leave it
+    app.RunFor(0.6);                         // 1.5 s: the user check found no connection
+    ASSERT_NE(InternetPopUp::instance, nullptr);
+    InternetPopUp& notice = *InternetPopUp::instance;
+    EXPECT_TRUE(notice.IsShown());
+    EXPECT_FALSE(Files::Exists(dataDir() / "user.json")) << "nothing is sent while offline";
+
+    app.RunFor(1.0);  // the game screen comes up behind the notice
+    app.host().RenderFrame();
+    ASSERT_TRUE(app.host().SaveScreenshot(ScreensDir() / "game" / "game-offline.png"));
+    Publish("game-offline.png");
+
+    ASSERT_NE(notice.closeButton, nullptr);
+    app.scene().Input().TapObject(notice.closeButton->gameObject());
+    app.RunFor(0.2);
+    EXPECT_TRUE(notice.IsShown()) << "Try again while still offline leaves the notice up";
+
+    settings.probeUrl = probe;  // the connection is back; the probe at 3 s sees it
+    app.RunFor(1.0);
+    ASSERT_FALSE(NetworkController::isDisconnect);
+    app.scene().Input().TapObject(notice.closeButton->gameObject());
+    app.RunFor(0.2);
+    EXPECT_FALSE(notice.IsShown());
+    app.RunFor(1.5);  // the user check runs 1 s after Try again and registers the device
+    EXPECT_TRUE(Files::Exists(dataDir() / "user.json"));
+    EXPECT_NE(QuizCore::UserData::id, "0");
 }
 
 }  // namespace

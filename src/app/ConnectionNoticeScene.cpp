@@ -1,0 +1,45 @@
+#include "app/ConnectionNoticeScene.h"
+
+#include "app/UiPalette.h"
+#include "app/ViewBuilder.h"
+#include "net/InternetPopUp.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+
+namespace App {
+
+using namespace Platform;
+
+namespace {
+constexpr Vec2 CardSize{1240, 860};
+}
+
+InternetPopUp& ConnectionNoticeScene::Build(Scene& scene) {
+    Scene::BuildScope build(scene);
+    const ViewBuilder::Parts parts =
+        ViewBuilder::MakeView(scene, nullptr, "ConnectionNotice", Depth);
+    GameObject& area = *parts.safeArea;
+    ViewBuilder::Backdrop(area, "Veil", UiPalette::Ink.WithAlpha(0.45f), true);
+    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
+        false;
+    GameObject& card =
+        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    ViewBuilder::Label(card, "Title", "You're offline", {0, 270}, {1100, 140}, 88, UiPalette::Ink,
+                       true);
+    ViewBuilder::Label(card, "Message",
+                       "Marlowen needs the internet once to set up your game. Connect, then "
+                       "tap Try again.",
+                       {0, 50}, {1060, 300}, 58, UiPalette::InkSoft);
+    Button& retry = ViewBuilder::TextButton(card, "TryAgain", "Try again", {0, -260}, {620, 190},
+                                            UiPalette::Leaf, UiPalette::OnColour, 72);
+
+    InternetPopUp& popup = scene.CreateObject("InternetPopUp").AddComponent<InternetPopUp>();
+    popup.notice = parts.view;
+    popup.closeButton = &retry;
+    return popup;
+}
+
+}  // namespace App

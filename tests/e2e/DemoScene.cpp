@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/ViewBuilder.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -21,30 +22,16 @@ namespace Demo {
 
 namespace {
 
+// The demo is built with the same plain controls as the game's screens.
 GameObject& Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size, Colour colour,
                   float radius) {
-    GameObject& o = parent.AddChild(name);
-    o.localPosition = {at.x, at.y, 0};
-    o.size = size;
-    Image& image = o.AddComponent<Image>();
-    image.colour = colour;
-    image.cornerRadius = radius;
-    return o;
+    return App::ViewBuilder::Panel(parent, name, at, size, colour, radius).gameObject();
 }
 
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, Vec2 at,
             Vec2 size, float fontSize, Colour colour, bool bold,
             TextAlignment alignment = TextAlignment::MiddleCentre) {
-    GameObject& o = parent.AddChild(name);
-    o.localPosition = {at.x, at.y, 0};
-    o.size = size;
-    Text& t = o.AddComponent<Text>();
-    t.text = text;
-    t.fontSize = fontSize;
-    t.colour = colour;
-    t.font = bold ? "DejaVuSans-Bold" : "DejaVuSans";
-    t.alignment = alignment;
-    return t;
+    return App::ViewBuilder::Label(parent, name, text, at, size, fontSize, colour, bold, alignment);
 }
 
 // A sunset over two hills, drawn pixel by pixel so the demo needs no art files.

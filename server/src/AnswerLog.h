@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
 
 class Database;
 class RequestInput;
@@ -18,5 +20,9 @@ class AnswerLog {
     nlohmann::ordered_json Store(const RequestInput& input, Database& db) const;
 
   private:
+    // Stores one answer unless the user's row for that question exists; true when it was new.
+    bool Record(Database& db, std::int64_t userId, const std::string& packId,
+                const std::string& questionId, bool skipped, const std::string& answeredOn) const;
+
     const ServerDay& day_;
 };

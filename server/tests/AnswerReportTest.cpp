@@ -67,28 +67,16 @@ TEST_F(AnswerReportTest, AnEmptyQueueIsAccepted) {
     EXPECT_EQ(Report(R"({"user_id":1,"answer_array":[]})").json["ResultCode"], 1);
 }
 
-TEST_F(AnswerReportTest, RefusesBadReportsWholly) {
+// What a resend could mend (the user registered meanwhile) or what holds no answer to store
+// refuses the whole report and changes nothing.
+TEST_F(AnswerReportTest, RefusesReportsWithoutAUsableEnvelope) {
     server.Answer(user, {{"1", "101", "CAT"}});
     const auto before = server.Snapshot();
-    using Answer = GameBodies::Answer;
     const struct {
         const char* name;
         std::string body;
         std::string message;
     } cases[] = {
-        {"wrong answer", GameBodies::AnswerReport(user, {{"1", "102", "CAT"}}),
-         "user_answer is not the answer of question 102"},
-        {"good answer then a bad one",
-         GameBodies::AnswerReport(user, {Answer{"1", "102", "DOG"}, Answer{"1", "103", "HORS"}}),
-         "user_answer is not the answer of question 103"},
-        {"question of another pack", GameBodies::AnswerReport(user, {{"2", "102", "DOG"}}),
-         "question 102 is not in package 2"},
-        {"unknown question", GameBodies::AnswerReport(user, {{"1", "199", "DOG"}}),
-         "unknown question 199"},
-        {"unknown package", GameBodies::AnswerReport(user, {{"8", "102", "DOG"}}),
-         "unknown package 8"},
-        {"locked package", GameBodies::AnswerReport(user, {{"3", "301", "MOON"}}),
-         "package 3 is not unlocked for user 1"},
         {"unknown user", GameBodies::AnswerReport(42, {{"1", "102", "DOG"}}), "unknown user 42"},
         {"user before registration", GameBodies::AnswerReport(0, {{"1", "102", "DOG"}}),
          "user_id must be between 1 and 2147483647"},
@@ -98,26 +86,6 @@ TEST_F(AnswerReportTest, RefusesBadReportsWholly) {
         {"no answer_array", R"({"user_id":1})", "missing field answer_array"},
         {"answer_array not an array", R"({"user_id":1,"answer_array":{}})",
          "answer_array must be an array"},
-        {"skip flag 2",
-         R"({"user_id":1,"answer_array":[{"package_id":"1","answer":[{"question_id":"102",)"
-         R"("user_answer":"DOG","is_skip":"2","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]})",
-         R"(answer_array[0].answer[0].is_skip must be "0" or "1")"},
-        {"bad time",
-         R"({"user_id":1,"answer_array":[{"package_id":"1","answer":[{"question_id":"102",)"
-         R"("user_answer":"DOG","is_skip":"0","answered_on":"07/03/2020","is_attempt":"1"}]}]})",
-         "answer_array[0].answer[0].answered_on must be a time of the form yyyy-MM-ddTHH:mm:ss"},
-        {"no question id",
-         R"({"user_id":1,"answer_array":[{"package_id":"1","answer":[{)"
-         R"("user_answer":"DOG","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]})",
-         "missing field answer_array[0].answer[0].question_id"},
-        {"SQL in package id", GameBodies::AnswerReport(user, {{"1' OR '1'='1", "102", "DOG"}}),
-         "answer_array[0].package_id must be decimal digits"},
-        {"SQL in question id",
-         GameBodies::AnswerReport(user, {{"1", "102; DELETE FROM answers", "DOG"}}),
-         "answer_array[0].answer[0].question_id must be decimal digits"},
-        {"SQL in user answer",
-         GameBodies::AnswerReport(user, {{"1", "102", "DOG'); DELETE FROM answers; --"}}),
-         "user_answer is not the answer of question 102"},
         {"fractional user id", R"({"user_id":1.5,"answer_array":[]})",
          "user_id must be a text or a whole number"},
         {"nested too deeply", R"({"user_id":1,"answer_array":[[[[[[[[[[]]]]]]]]]]})",
@@ -130,6 +98,94 @@ TEST_F(AnswerReportTest, RefusesBadReportsWholly) {
         EXPECT_EQ(reply.json["Message"], c.message) << c.name;
     }
     EXPECT_EQ(server.Snapshot(), before);
+}
+
+// One answer the server refuses must not hold back the rest of the game's queue: each refused
+// answer is skipped with a log line naming it, the valid ones around it are stored, and the
+// report is acknowledged so the game can clear its queue.
+TEST_F(AnswerReportTest, SkipsRefusedAnswersAndStoresTheRest) {
+    const std::string good1 = R"({"package_id":"1","answer":[{"question_id":"102","user_answer":)"
+                              R"("DOG","is_skip":"0","answered_on":"2020-03-07T18:05:09",)"
+                              R"("is_attempt":"1"}]})";
+    const std::string good2 = R"({"package_id":"2","answer":[{"question_id":"201","user_answer":)"
+                              R"("APPLE PIE","is_skip":"1","answered_on":"2020-03-07T18:05:09",)"
+                              R"("is_attempt":"1"}]})";
+    const auto group = [](const std::string& packageId, const std::string& answer) {
+        return R"({"package_id":")" + packageId + R"(","answer":[)" + answer + "]}";
+    };
+    const auto answer = [](const std::string& id, const std::string& text,
+                           const std::string& skip = "0",
+                           const std::string& time = "2020-03-07T18:05:09") {
+        return R"({"question_id":")" + id + R"(","user_answer":")" + text + R"(","is_skip":")" +
+               skip + R"(","answered_on":")" + time + R"(","is_attempt":"1"})";
+    };
+    const struct {
+        const char* name;
+        std::string refused;  // one answer_array entry
+        std::string logged;
+    } cases[] = {
+        {"wrong answer", group("1", answer("103", "CAT")),
+         "user_answer is not the answer of question 103"},
+        {"question of another pack", group("2", answer("103", "HORSE")),
+         "question 103 is not in package 2"},
+        {"unknown question", group("1", answer("199", "DOG")), "unknown question 199"},
+        {"unknown package", group("8", answer("103", "HORSE")), "unknown package 8"},
+        {"locked package", group("3", answer("301", "MOON")),
+         "package 3 is not unlocked for user 1"},
+        {"skip flag 2", group("1", answer("103", "HORSE", "2")),
+         R"(answer_array[1].answer[0].is_skip must be "0" or "1")"},
+        {"bad time", group("1", answer("103", "HORSE", "0", "07/03/2020")),
+         "answer_array[1].answer[0].answered_on must be a time of the form yyyy-MM-ddTHH:mm:ss"},
+        {"no question id",
+         group("1", R"({"user_answer":"DOG","is_skip":"0","answered_on":"2020-03-07T18:05:09",)"
+                    R"("is_attempt":"1"})"),
+         "missing field answer_array[1].answer[0].question_id"},
+        {"SQL in package id", group("1' OR '1'='1", answer("103", "HORSE")),
+         "answer_array[1].package_id must be decimal digits"},
+        {"SQL in question id", group("1", answer("103; DELETE FROM answers", "HORSE")),
+         "answer_array[1].answer[0].question_id must be decimal digits"},
+        {"SQL in user answer", group("1", answer("103", "HORSE'); DELETE FROM answers; --")),
+         "user_answer is not the answer of question 103"},
+        {"answer not an object", group("1", "[]"), "answer_array[1].answer[0] must be an object"},
+        {"no answer list", R"({"package_id":"1"})", "missing field answer_array[1].answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer fresh;
+        const auto id = fresh.Register("device-a");
+        ASSERT_EQ(id, 1);
+        const auto body =
+            R"({"user_id":1,"answer_array":[)" + good1 + "," + c.refused + "," + good2 + "]}";
+        ::testing::internal::CaptureStderr();
+        const auto reply = fresh.PostJson("Packages/store_user_answer", body);
+        const auto log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.json["ResultCode"], 1) << reply.body;
+        EXPECT_EQ(reply.json["Message"], "Answers stored");
+        EXPECT_EQ(reply.json.value("stored", -1), 2);
+        EXPECT_EQ(reply.json.value("already_stored", -1), 0);
+        EXPECT_EQ(reply.json.value("skipped", -1), 1);
+        EXPECT_NE(log.find("store_user_answer: user 1: skipped: " + c.logged + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(fresh.Scalar("SELECT COUNT(*) FROM answers"), 2);
+        EXPECT_EQ(fresh.Scalar("SELECT COUNT(*) FROM answers WHERE question_id IN ('102', '201')"),
+                  2);
+        EXPECT_EQ(
+            fresh.Scalar("SELECT answered FROM user_packs WHERE user_id = 1 AND pack_id = '1'"), 1);
+        EXPECT_EQ(fresh.Scalar("SELECT COUNT(*) FROM user_packs WHERE pack_id = '3'"), 0);
+    }
+}
+
+TEST_F(AnswerReportTest, AReportOfOnlyRefusedAnswersIsAcknowledged) {
+    // The game would otherwise send this queue again at every start, for ever.
+    const auto reply =
+        Report(GameBodies::AnswerReport(user, {{"1", "102", "CAT"}, {"3", "301", "MOON"}}));
+    EXPECT_EQ(reply.json["ResultCode"], 1);
+    EXPECT_EQ(reply.json["stored"], 0);
+    EXPECT_EQ(reply.json.value("skipped", -1), 2);
+    EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM answers"), 0);
+    EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM user_packs"), 0);
 }
 
 }  // namespace

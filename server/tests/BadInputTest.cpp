@@ -68,13 +68,17 @@ TEST_F(BadInputTest, SqlInAnyIdOrTokenFieldIsRefused) {
          R"({"user_id":1,"unlock_packages":[{"package_id":"3","total_question":"8",)"
          R"("total_attemping":"0","percentage":"0","hint_coin":"0","unlocked_on":")" +
              std::string(Injection) + "\"}]}"},
-        {"Packages/store_user_answer",
-         GameBodies::AnswerReport(user, {{"1", "102", std::string("DOG") + Injection}})},
     };
     for (const auto& [endpoint, body] : bodies) {
         const auto reply = server.PostJson(endpoint, body);
         EXPECT_EQ(reply.json["ResultCode"], 0) << endpoint << " " << reply.body;
     }
+    // A refused answer is skipped, not stored, and the rest of the report still counts.
+    const auto answer = server.PostJson(
+        "Packages/store_user_answer",
+        GameBodies::AnswerReport(user, {{"1", "102", std::string("DOG") + Injection}}));
+    EXPECT_EQ(answer.json["ResultCode"], 1) << answer.body;
+    EXPECT_EQ(answer.json.value("skipped", -1), 1) << answer.body;
     EXPECT_EQ(server.Snapshot(), before);
 }
 

@@ -17,6 +17,7 @@ enum class ComponentKind {
     ResolutionScaler,
     GridLayout,
     VerticalLayout,
+    ScrollView,
     Count
 };
 

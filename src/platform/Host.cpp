@@ -95,6 +95,31 @@ void Host::HandleEvent(const SDL_Event& event) {
                 input.Release(at, InputDispatcher::Mouse);
             }
             break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK))
+                break;
+            if (WindowToScreen(
+                    {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}, at))
+                input.Move(at, InputDispatcher::Mouse);
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            float notches = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (WindowToScreen({static_cast<float>(x), static_cast<float>(y)}, at))
+                input.Wheel(at, notches);
+            break;
+        }
+        case SDL_FINGERMOTION: {
+            if (!window_) break;
+            const Vec2 point{event.tfinger.x * static_cast<float>(window_->width()),
+                             event.tfinger.y * static_cast<float>(window_->height())};
+            if (WindowToScreen(point, at))
+                input.Move(at, static_cast<std::int64_t>(event.tfinger.fingerId));
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP: {
             if (!window_) break;

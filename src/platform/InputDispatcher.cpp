@@ -1,5 +1,6 @@
 #include "platform/InputDispatcher.h"
 
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Raycaster.h"
 #include "platform/Scene.h"
+#include "platform/ScrollView.h"
 #include "platform/Text.h"
 #include "platform/Toggle.h"
 
@@ -53,7 +55,10 @@ const GameObject* TopTarget(const GameObject& o, const Affine2D& toWorld, bool b
         group && group->enabled && !group->blocksRaycasts)
         blocks = false;
     const auto& children = o.children();
-    for (std::size_t i = children.size(); i-- > 0;) {
+    // What a scroll view clips away cannot be tapped.
+    auto* scroll = static_cast<ScrollView*>(o.builtIn(ComponentKind::ScrollView));
+    const bool clipped = scroll && scroll->enabled && !Contains(o, toWorld, point);
+    for (std::size_t i = clipped ? 0 : children.size(); i-- > 0;) {
         const GameObject& child = *children[i];
         if (const GameObject* hit =
                 TopTarget(child, toWorld * child.LocalMatrix(), blocks, point, false))
@@ -71,8 +76,59 @@ void InputDispatcher::SetEnabled(bool on) {
 }
 
 void InputDispatcher::RefreshModules() {
+    if (dragging_) {
+        if (auto* object = scene_.FindById(scrollId_)) {
+            if (auto* scroll = object->GetComponent<ScrollView>()) scroll->EndDrag();
+        }
+    }
     pressing_ = false;
     pressedId_ = 0;
+    scrollId_ = 0;
+    dragging_ = false;
+}
+
+ScrollView* InputDispatcher::ScrollViewAt(Vec2 screen) {
+    scene_.ApplyLayout();
+    const std::vector<Canvas*> canvases = scene_.CanvasesInDrawOrder();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        const GameObject& root = (*it)->gameObject();
+        auto* receiver = static_cast<Raycaster*>(root.builtIn(ComponentKind::Raycaster));
+        if (!receiver || !receiver->enabled) continue;
+        const float s = (*it)->ScaleFactor();
+        const GameObject* target = TopTarget(root, Affine2D::Scale(s, s), true, screen, true);
+        if (!target) continue;
+        for (const GameObject* o = target; o; o = o->parent()) {
+            auto* scroll = static_cast<ScrollView*>(o->builtIn(ComponentKind::ScrollView));
+            if (scroll && scroll->enabled && scroll->content) return scroll;
+            if (o == &root) break;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool InputDispatcher::Move(Vec2 screen, std::int64_t pointer) {
+    if (!enabled_ || !pressing_ || pointer != pointer_ || scrollId_ == 0) return false;
+    GameObject* object = scene_.FindById(scrollId_);
+    ScrollView* scroll = object ? object->GetComponent<ScrollView>() : nullptr;
+    if (!scroll) return false;
+    if (!dragging_) {
+        if (std::fabs(screen.y - pressAt_.y) < scroll->dragThreshold) return false;
+        // From here on the press scrolls; the control it began on is not clicked.
+        dragging_ = true;
+        pressedId_ = 0;
+        scroll->BeginDrag(pressAt_);
+    }
+    scroll->DragTo(screen);
+    return true;
+}
+
+bool InputDispatcher::Wheel(Vec2 screen, float notches) {
+    if (!enabled_ || notches == 0) return false;
+    ScrollView* scroll = ScrollViewAt(screen);
+    if (!scroll) return false;
+    scroll->Wheel(notches);
+    return true;
 }
 
 GameObject* InputDispatcher::HitTest(Vec2 screen) {
@@ -112,14 +168,18 @@ GameObject* InputDispatcher::Press(Vec2 screen, std::int64_t pointer) {
     pressing_ = true;
     pointer_ = pointer;
     pressedId_ = control ? control->id() : 0;
+    pressAt_ = screen;
+    dragging_ = false;
+    ScrollView* scroll = ScrollViewAt(screen);
+    scrollId_ = scroll ? scroll->gameObject().id() : 0;
     return control;
 }
 
 GameObject* InputDispatcher::Release(Vec2 screen, std::int64_t pointer) {
     if (!pressing_ || pointer != pointer_) return nullptr;
-    pressing_ = false;
+    if (dragging_) Move(screen, pointer);
     const std::uint64_t pressed = pressedId_;
-    pressedId_ = 0;
+    RefreshModules();
     if (!enabled_ || pressed == 0) return nullptr;
     GameObject* control = HitTest(screen);
     if (!control || control->id() != pressed) return nullptr;

@@ -10,6 +10,10 @@
 // Button or Toggle at or above that target if it is interactable (and no CanvasGroup above it
 // forbids interaction); otherwise the tap is swallowed there, so a disabled button or a dialog's
 // backdrop shields what lies below it.
+//
+// Scroll views (ScrollView) clip taps as they clip drawing: a point outside one reaches none of
+// its descendants. A press inside one that moves further than its drag threshold becomes a drag
+// of that scroll view and clicks nothing on release; the wheel scrolls the one under the pointer.
 #include <cstdint>
 
 #include "platform/Event.h"
@@ -19,6 +23,7 @@ namespace Platform {
 
 class GameObject;
 class Scene;
+class ScrollView;
 
 class InputDispatcher {
   public:
@@ -41,6 +46,13 @@ class InputDispatcher {
     // Taps the centre of the object's rectangle through the same rules.
     GameObject* TapObject(const GameObject& object);
     bool pressing() const { return pressing_; }
+    // The pointer moved while pressed: a drag of the scroll view under the press once it has
+    // moved far enough. Returns true while the press is a drag.
+    bool Move(Vec2 screen, std::int64_t pointer = Mouse);
+    // Wheel notches over a screen point (positive: away from the user); true when a scroll view
+    // took them.
+    bool Wheel(Vec2 screen, float notches);
+    bool dragging() const { return dragging_; }
 
     // The platform's back key (Escape on a desktop). Always raised, even when switched off.
     void PressBack() { onBack.Invoke(); }
@@ -48,12 +60,18 @@ class InputDispatcher {
 
   private:
     void Click(GameObject& control);
+    // The innermost scroll view whose viewport holds the top-most target under the point.
+    ScrollView* ScrollViewAt(Vec2 screen);
 
     Scene& scene_;
     bool enabled_ = true;
     bool pressing_ = false;
     std::int64_t pointer_ = 0;
     std::uint64_t pressedId_ = 0;
+    // The press's scroll view (by id: it may be destroyed while pressed) and where it began.
+    std::uint64_t scrollId_ = 0;
+    Vec2 pressAt_{};
+    bool dragging_ = false;
 };
 
 }  // namespace Platform

@@ -14,6 +14,7 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ScrollView.h"
 #include "platform/Text.h"
 #include "platform/TextRaster.h"
 #include "platform/TextureHandle.h"
@@ -134,6 +135,8 @@ void Renderer::Render(const Scene& scene) {
         SnappedRect(-Letterbox::CanvasWidth / 2, -Letterbox::CanvasHeight / 2,
                     Letterbox::CanvasWidth / 2, Letterbox::CanvasHeight / 2, ScreenToPixels(box));
     Fill(screen.x, screen.y, screen.w, screen.h, background.WithAlpha(1), true);
+    clips_.clear();
+    PushClip(screen.x, screen.y, screen.x + screen.w, screen.y + screen.h);
     for (Canvas* canvas : scene.CanvasesInDrawOrder()) {
         const GameObject& root = canvas->gameObject();
         float alpha = 1;
@@ -141,6 +144,7 @@ void Renderer::Render(const Scene& scene) {
         const float s = canvas->ScaleFactor();
         DrawTree(root, ScreenToPixels(box) * Affine2D::Scale(s, s), alpha, box.scale() * s, true);
     }
+    PopClip();
     skipped_ = !invalidated_ && width == lastWidth_ && height == lastHeight_ && commands_ == last_;
     lastWidth_ = width;
     lastHeight_ = height;
@@ -258,9 +262,60 @@ void Renderer::DrawTree(const GameObject& object, const Affine2D& toPixels, floa
         DrawImage(*image, object, toPixels, alpha);
     if (auto* text = static_cast<Text*>(object.builtIn(ComponentKind::Text)); text && text->enabled)
         DrawText(*text, object, toPixels, alpha, unitPixels);
+    auto* scroll = static_cast<ScrollView*>(object.builtIn(ComponentKind::ScrollView));
+    const bool clips = scroll && scroll->enabled && !object.children().empty();
+    if (clips) {
+        const Vec2 size = object.RectSize();
+        const Quad quad{-object.pivot.x * size.x, -object.pivot.y * size.y,
+                        (1 - object.pivot.x) * size.x, (1 - object.pivot.y) * size.y};
+        float l, t, r, b;
+        PixelBounds(quad, toPixels, l, t, r, b);
+        PushClip(l, t, r, b);
+    }
     for (const auto& child : object.children()) {
         DrawTree(*child, toPixels * child->LocalMatrix(), alpha, unitPixels, false);
     }
+    if (clips) PopClip();
+}
+
+void Renderer::PixelBounds(Quad quad, const Affine2D& toPixels, float& l, float& t, float& r,
+                           float& b) {
+    const Vec2 corners[4] = {toPixels.Apply({quad.x0, quad.y0}), toPixels.Apply({quad.x1, quad.y0}),
+                             toPixels.Apply({quad.x0, quad.y1}),
+                             toPixels.Apply({quad.x1, quad.y1})};
+    l = r = corners[0].x, t = b = corners[0].y;
+    for (const Vec2& c : corners) {
+        l = std::min(l, c.x), r = std::max(r, c.x), t = std::min(t, c.y), b = std::max(b, c.y);
+    }
+}
+
+void Renderer::PushClip(float left, float top, float right, float bottom) {
+    int x0 = static_cast<int>(std::lround(left)), y0 = static_cast<int>(std::lround(top));
+    int x1 = static_cast<int>(std::lround(right)), y1 = static_cast<int>(std::lround(bottom));
+    if (!clips_.empty()) {
+        const ClipRect& outer = clips_.back();
+        x0 = std::max(x0, outer.x), y0 = std::max(y0, outer.y);
+        x1 = std::min(x1, outer.x + outer.w), y1 = std::min(y1, outer.y + outer.h);
+    }
+    const ClipRect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    clips_.push_back(clip);
+    Command c;
+    c.kind = Command::Kind::Clip;
+    c.sx = clip.x, c.sy = clip.y, c.sw = clip.w, c.sh = clip.h;
+    commands_.push_back(c);
+}
+
+void Renderer::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    Command c;
+    if (clips_.empty()) {
+        c.kind = Command::Kind::Unclip;
+    } else {
+        const ClipRect& outer = clips_.back();
+        c.kind = Command::Kind::Clip;
+        c.sx = outer.x, c.sy = outer.y, c.sw = outer.w, c.sh = outer.h;
+    }
+    commands_.push_back(c);
 }
 
 void Renderer::DrawImage(const Image& image, const GameObject& object, const Affine2D& toPixels,
@@ -302,19 +357,9 @@ void Renderer::DrawImage(const Image& image, const GameObject& object, const Aff
     if (fill < 1) {
         // Sliced and rounded shapes keep their ends: the filled part is cut out with a clip.
         const float cut = quad.x0 + (quad.x1 - quad.x0) * fill;
-        const Vec2 corners[4] = {toPixels.Apply({quad.x0, quad.y0}), toPixels.Apply({cut, quad.y0}),
-                                 toPixels.Apply({quad.x0, quad.y1}),
-                                 toPixels.Apply({cut, quad.y1})};
-        float l = corners[0].x, r = l, t = corners[0].y, b = t;
-        for (const Vec2& c : corners) {
-            l = std::min(l, c.x), r = std::max(r, c.x), t = std::min(t, c.y), b = std::max(b, c.y);
-        }
-        Command clip;
-        clip.kind = Command::Kind::Clip;
-        clip.sx = static_cast<int>(std::lround(l)), clip.sy = static_cast<int>(std::lround(t));
-        clip.sw = static_cast<int>(std::lround(r - l)),
-        clip.sh = static_cast<int>(std::lround(b - t));
-        commands_.push_back(clip);
+        float l, t, r, b;
+        PixelBounds({quad.x0, quad.y0, cut, quad.y1}, toPixels, l, t, r, b);
+        PushClip(l, t, r, b);
         clipped = true;
     }
     if (sliced) {
@@ -324,11 +369,7 @@ void Renderer::DrawImage(const Image& image, const GameObject& object, const Aff
     } else {
         DrawQuad(texture, nullptr, quad, toPixels, colour);
     }
-    if (clipped) {
-        Command unclip;
-        unclip.kind = Command::Kind::Unclip;
-        commands_.push_back(unclip);
-    }
+    if (clipped) PopClip();
 }
 
 void Renderer::DrawText(const Text& text, const GameObject& object, const Affine2D& toPixels,

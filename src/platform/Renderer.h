@@ -1,7 +1,9 @@
 #pragma once
 // Draws a Scene into a Window with SDL_Renderer: the reference screen letterboxed into the
 // window's pixels, canvases bottom to top (Scene::CanvasesInDrawOrder), each in hierarchy order
-// (a parent under its children, earlier siblings under later ones). Pictures and texts become
+// (a parent under its children, earlier siblings under later ones). Nothing is drawn outside the
+// reference screen (the bars stay bare in a window of any shape), and a ScrollView's descendants
+// are cut to its rectangle. Pictures and texts become
 // textures once and are reused; a text is rasterised again only when what it shows changes.
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +104,12 @@ class Renderer {
     void Copy(const TextureHandle& texture, const SDL_Rect* source, float x, float y, float w,
               float h, Colour colour, bool blend, double angle = 0, bool mirrored = false);
     void Execute() const;
+    // Clip rectangles nest: each one is cut to the one around it, and popping restores that one.
+    void PushClip(float left, float top, float right, float bottom);
+    void PopClip();
+    // The pixel box around a local rectangle.
+    static void PixelBounds(Quad quad, const Affine2D& toPixels, float& l, float& t, float& r,
+                            float& b);
 
     SDL_Renderer* renderer_ = nullptr;
     std::shared_ptr<void> token_;
@@ -110,6 +118,10 @@ class Renderer {
     std::map<int, std::unique_ptr<TextureHandle>> corners_;
     std::vector<Command> commands_;
     std::vector<Command> last_;
+    struct ClipRect {
+        int x, y, w, h;
+    };
+    std::vector<ClipRect> clips_;
     int lastWidth_ = 0, lastHeight_ = 0;
     bool invalidated_ = true;
     bool skipped_ = false;

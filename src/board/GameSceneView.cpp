@@ -132,6 +132,7 @@ void GameSceneView::ManageCharacterSet() {
     const Mode mode = PlayMode();
 
     GameplayController::isSkipAnswer = false;
+    isJudgedRight = false;
     answerWordList.clear();
     for (std::string& word : BoardText::Split(question.answer, " ")) answerWordList.push_back(word);
     wordList =
@@ -298,7 +299,7 @@ void GameSceneView::CheckMultipleAnswerWord() {
     }
     hintIndex = static_cast<int>(hintOptionList.size()) - static_cast<int>(later);
     if (AudioController::instance) AudioController::instance->PartWordCompleteSound();
-    if (PlayMode() == Mode::Pack) SaveJsonFile();
+    if (PlayMode() == Mode::Pack && !isJudgedRight) SaveJsonFile();
     currentWordIndex += 1;
 }
 
@@ -347,6 +348,7 @@ void GameSceneView::SaveJsonFile() {
 }
 
 void GameSceneView::AnswerTrue() {
+    isJudgedRight = true;
     for (AnswerCharacters* slot : answerCharacters) {
         if (slot->shown() && !slot->isSpace) slot->FillTrueColor();
     }
@@ -385,6 +387,9 @@ void GameSceneView::SetRevealParts() {
     }
     if (containerCanvasGroup) containerCanvasGroup->gameObject().localPosition = {0, 0, 0};
     ResetPictureImage();
+    // A question saved with every slot fixed is judged as if its last letter had just been
+    // placed; only now, with its reveal tiles counted, does a right answer pay what it is worth.
+    if (PlayMode() == Mode::Pack && !isJudgedRight && GetQuestionSlot().empty()) CheckAnswer();
 }
 
 void GameSceneView::RevealQuizPartz(int no) {

@@ -89,6 +89,10 @@ class GameSceneView : public UIToolkit::UI::UIView {
     std::vector<std::string> spearator{","};
     std::vector<std::string> wordList;  // layout words, each but the last with its trailing blank
     int currentWordIndex = 0;
+    // The board has been judged right since it was built. Its slots are then all fixed and the
+    // pool emptied, which must never reach the question file: the answer counts only seconds
+    // later, and a board saved like that could never be answered again.
+    bool isJudgedRight = false;
     // The hints' state: set by the hints, cleared and moved on by the board.
     bool isHintUse = false;
     std::vector<QuestionCharacter*> hintOptionList;

@@ -43,11 +43,45 @@ TEST_F(WordCheckTest, TheFirstWordIsFixedAndSavedBeforeTheSecondAndTheLastAfterT
     EXPECT_EQ(Played(), (Strings{"tapLetter.wav", "correctAnswer.wav", "partWordComplete.wav",
                                  "tapLetter.wav"}))
         << "the answer is judged before its last word is fixed";
-    saved = SavedQuestion();
-    EXPECT_EQ(saved["sequence"], (Strings{"A", "B", "C", "D"}));
-    EXPECT_EQ(saved["sequence_fit"], (Strings{"A", "B", "C", "D"}));
-    EXPECT_EQ(saved["randomize_character"], (Strings{"?", "?", "?", "?", "", ""}))
-        << "the right answer emptied the pool before the save";
+    EXPECT_TRUE(Slot(12).isWord && Slot(13).isWord) << "the last word is still fixed";
+}
+
+// A right answer is counted only 3.25 s after its verdict. Saving the judged board would leave a
+// question with every slot fixed and its pool emptied; quit in between and it could never be
+// answered. The file keeps the half-solved state until the answer counts.
+TEST_F(WordCheckTest, ABoardJudgedRightIsNotSavedAgain) {
+    Play(MakeQuestion("AB CD", "XY"));
+    TapLetters("AB");
+    const auto halfSolved = Platform::Files::ReadAll(dataDir() / "testpack.json");
+    ASSERT_TRUE(halfSolved);
+    TapLetters("CD");
+    EXPECT_EQ(Platform::Files::ReadAll(dataDir() / "testpack.json"), halfSolved);
+    nlohmann::json saved = SavedQuestion();
+    EXPECT_EQ(saved["sequence"], (Strings{"A", "B", "", ""}));
+    EXPECT_EQ(saved["randomize_character"], (Strings{"?", "?", "C", "D", "X", "Y"}));
+}
+
+// A question file written by a game that still saved the judged board: every slot fixed. It is
+// judged as soon as it is set up, as if its last letter had just been placed.
+TEST_F(WordCheckTest, AQuestionSetUpWithNoFreeSlotIsJudgedAtOnce) {
+    auto stuck = MakeQuestion("AB CD", "XY");
+    stuck->sequence = {"A", "B", "C", "D"};
+    stuck->sequence_fit = {"A", "B", "C", "D"};
+    stuck->randomize_character = {"?", "?", "?", "?", "", ""};
+    auto pack = MakePack({stuck, MakeQuestion("OWL")});
+    QuizCore::UserData::coins = 0;
+    controller_->NextQuestion();
+    loop().RunFor(0.9);
+    EXPECT_EQ(Played(), (Strings{"correctAnswer.wav"})) << "judged right once it is set up";
+    EXPECT_FALSE(scene_->Input().enabled()) << "input stays off while the answer is celebrated";
+    EXPECT_FALSE(view_->hintCoinButton->interactable);
+    loop().RunFor(3.25);
+    EXPECT_EQ(pack->total_attemping, 1) << "the answer counts";
+    EXPECT_EQ(QuizCore::UserData::score, 1);
+    EXPECT_EQ(QuizCore::UserData::coins, 5);
+    loop().RunFor(1.0);
+    ASSERT_TRUE(view_->currentQuestionData);
+    EXPECT_EQ(view_->currentQuestionData->answer, "OWL") << "the pack goes on";
 }
 
 TEST_F(WordCheckTest, TheQuestionFileOfAHalfSolvedBoardHoldsExactlyItsState) {

@@ -1,0 +1,301 @@
+#include <algorithm>
+#include <string>
+
+#include "board/AnswerCharacters.h"
+#include "board/BoardSizing.h"
+#include "board/BoardText.h"
+#include "board/GameSceneView.h"
+#include "board/QuestionCharacter.h"
+#include "board/SlotLayout.h"
+#include "core/PrefKeys.h"
+#include "core/UserGameData.h"
+#include "engage/AudioController.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/GridLayout.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/VerticalLayout.h"
+#include "play/GameplayController.h"
+
+namespace QuizView {
+
+using Platform::GameObject;
+using QuizController::GameplayController;
+using QuizCore::UserGameData;
+
+void GameSceneView::SpawnObjects() {
+    if (!spawnQuestion || !spawnAnswer || !questionParent || !answerParent || !answerParent2) {
+        Platform::Log::Error("SpawnObjects: the board's templates or rows are missing");
+        return;
+    }
+    for (int i = 0; i < BoardSize; ++i) {
+        GameObject& tile = Platform::Instantiate(*spawnQuestion, questionParent);
+        tile.SetName("question" + std::to_string(i));
+        if (auto* character = tile.GetComponent<QuestionCharacter>()) {
+            character->index = i;
+            questionCharacters.push_back(character);
+        }
+        GameObject& slot = Platform::Instantiate(
+            *spawnAnswer, i < SlotLayout::RowLength ? answerParent : answerParent2);
+        slot.SetName("answer" + std::to_string(i));
+        if (auto* answer = slot.GetComponent<AnswerCharacters>()) {
+            answer->index = i;
+            answerCharacters.push_back(answer);
+        }
+    }
+}
+
+void GameSceneView::ManageCharacterSet() {
+    if (!currentQuestionData) return;
+    const QuizCore::QuestionData& question = *currentQuestionData;
+    const Mode mode = PlayMode();
+
+    GameplayController::isSkipAnswer = false;
+    isJudgedRight = false;
+    answerWordList.clear();
+    for (std::string& word : BoardText::Split(question.answer, " ")) answerWordList.push_back(word);
+    wordList =
+        BoardText::Split(BoardText::ReplaceAll(question.answer, " ", " ,"), spearator.front());
+    for (QuestionCharacter* tile : questionCharacters) {
+        tile->gameObject().SetActive(false);
+        tile->gameObject().localScale = {1, 1, 1};
+    }
+    answerCharArray = BoardText::Characters(question.answer);
+    for (AnswerCharacters* slot : answerCharacters) slot->gameObject().SetActive(false);
+
+    // Data beyond the board's limits is placed as far as it goes; the rest is reported, since
+    // the board has no slot or tile to give it.
+    std::size_t k = 0;
+    bool overflow = false;
+    for (const SlotLayout::Placement& placed : SlotLayout::Place(wordList, answerCharArray)) {
+        if (placed.slot < 0 || static_cast<std::size_t>(placed.slot) >= answerCharacters.size()) {
+            overflow = true;
+            continue;
+        }
+        AnswerCharacters& slot = *answerCharacters[static_cast<std::size_t>(placed.slot)];
+        slot.gameObject().SetActive(true);
+        if (BoardText::IsWhiteSpace(placed.character)) {
+            slot.SetSpaceCharacter();
+        } else {
+            slot.SetCharacter(k < question.sequence.size() ? question.sequence[k] : "");
+            ++k;
+        }
+    }
+    if (overflow) {
+        Platform::Log::Error("ManageCharacterSet: the answer of question " + question.question_id +
+                             " does not fit the board");
+    }
+    if (question.randomize_character.size() > questionCharacters.size()) {
+        Platform::Log::Error("ManageCharacterSet: question " + question.question_id + " has " +
+                             std::to_string(static_cast<int>(question.randomize_character.size())) +
+                             " pool letters; the board shows 24");
+    }
+    for (std::size_t i = 0;
+         i < question.randomize_character.size() && i < questionCharacters.size(); ++i) {
+        questionCharacters[i]->gameObject().SetActive(true);
+        questionCharacters[i]->SetCharacter(question.randomize_character[i]);
+    }
+
+    switch (mode) {
+        case Mode::Pack:
+            Platform::Invoke(this, "SetRevealParts",
+                             isTransition ? RevealDelayEntering : RevealDelay,
+                             [this] { SetRevealParts(); });
+            if (questionGridLayout) questionGridLayout->columnCount = 12;
+            break;
+        case Mode::Tutorial:
+            // Completed by the first-run tutorial: which tiles and slots may be tapped, and the
+            // hand.
+            tutorialQuestionSlotNo = 0;
+            Platform::Invoke(this, "SetRevealParts", RevealDelay, [this] { SetRevealParts(); });
+            if (UserGameData::tutorialIndex >= 1 && questionGridLayout) {
+                questionGridLayout->columnCount = UserGameData::tutorialIndex == 1 ? 7 : 5;
+            }
+            if (bottomContainer) bottomContainer->SetActive(UserGameData::tutorialIndex >= 2);
+            break;
+        case Mode::QuizOfTheDay:
+            for (std::size_t i = 0; i < question.reveal_part.size() && i < revealParts.size();
+                 ++i) {
+                GameObject* tile = revealParts[i];
+                if (!tile) continue;
+                if (Platform::Prefs::GetInt(
+                        QuizCore::PrefKeys::QuizRevealPart(static_cast<int>(i))) != 0) {
+                    tile->localScale = {0, 0, 0};
+                    UserGameData::relvealCount -= 1;
+                } else {
+                    tile->localScale = {1, 1, 1};
+                }
+                if (auto* image = tile->GetComponent<Platform::Image>()) {
+                    image->colour = Platform::Colour::White();
+                }
+            }
+            break;
+    }
+
+    SetDynamicLayout();
+    isHintUse = false;
+    OnValueChanged(0, 1, 0.4f, 0.2f);
+    if (mode == Mode::Pack) FillMultiWord();
+    isTransition = false;
+}
+
+std::vector<AnswerCharacters*> GameSceneView::GetQuestionSlot() const {
+    std::vector<AnswerCharacters*> free;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown() && !slot->isFillCharacter) free.push_back(slot);
+    }
+    return free;
+}
+
+void GameSceneView::FillCharacter(const std::string& word, int index, bool isHint) {
+    const std::vector<AnswerCharacters*> free = GetQuestionSlot();
+    if (free.empty()) return;
+    free.front()->SetAnswer(word, index, isHint);
+    // Judged before the word check, so a last word that completes the answer is fixed after it.
+    if (free.size() == 1) CheckAnswer();
+    switch (PlayMode()) {
+        case Mode::Tutorial:
+            if (answerWordList.size() > 1) CheckMultipleAnswerWord();
+            tutorialQuestionSlotNo += 1;
+            CheckTutorialIndex();
+            break;
+        case Mode::Pack:
+            if (answerWordList.size() > 1) CheckMultipleAnswerWord();
+            break;
+        case Mode::QuizOfTheDay:
+            break;
+    }
+}
+
+void GameSceneView::RemoveAnswer(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= questionCharacters.size()) return;
+    questionCharacters[static_cast<std::size_t>(index)]->FillCharacter();
+    if (UserGameData::isTutorialStart && UserGameData::tutorialIndex == 1) {
+        tutorialQuestionSlotNo -= 1;
+        for (QuestionCharacter* tile : questionCharacters) {
+            if (tile->questionButton) tile->questionButton->interactable = true;
+        }
+    }
+}
+
+void GameSceneView::FillWordAnswer(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= questionCharacters.size()) return;
+    questionCharacters[static_cast<std::size_t>(index)]->FillWord();
+}
+
+void GameSceneView::CheckAnswer() {
+    std::string text;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown()) text += slot->GetCharacter();
+    }
+    if (GameplayController::instance) GameplayController::instance->CheckAnswer(text);
+}
+
+void GameSceneView::CheckMultipleAnswerWord() {
+    if (currentWordIndex < 0 ||
+        static_cast<std::size_t>(currentWordIndex) >= answerWordList.size()) {
+        return;
+    }
+    std::vector<AnswerCharacters*> letters;
+    std::string placed;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown() && slot->isFillCharacter && !slot->isSpace && !slot->isWord) {
+            letters.push_back(slot);
+            placed += slot->GetCharacter();
+        }
+    }
+    const std::string& word = answerWordList[static_cast<std::size_t>(currentWordIndex)];
+    if (placed != word) return;
+    const std::size_t length = BoardText::Length(word);
+    for (std::size_t i = 0; i < length && i < letters.size(); ++i) letters[i]->SetWord();
+
+    std::size_t later = 0;
+    for (std::size_t w = static_cast<std::size_t>(currentWordIndex) + 1; w < answerWordList.size();
+         ++w) {
+        later += BoardText::Length(answerWordList[w]);
+    }
+    hintIndex = static_cast<int>(hintOptionList.size()) - static_cast<int>(later);
+    if (AudioController::instance) AudioController::instance->PartWordCompleteSound();
+    if (PlayMode() == Mode::Pack && !isJudgedRight) SaveJsonFile();
+    currentWordIndex += 1;
+}
+
+void GameSceneView::FillMultiWord() {
+    const auto question = PackQuestion();
+    if (!question) return;
+    std::vector<AnswerCharacters*> letters;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown() && !slot->isSpace && !slot->isWord) letters.push_back(slot);
+    }
+    const std::vector<std::string>& fit = question->sequence_fit;
+    for (std::size_t i = 0; i < fit.size() && i < letters.size(); ++i) {
+        if (!BoardText::IsDigitsOnly(fit[i])) letters[i]->SetWord();
+    }
+}
+
+void GameSceneView::SaveJsonFile() {
+    const auto question = PackQuestion();
+    if (!question) {
+        Platform::Log::Error("SaveJsonFile: no current question of the pack to save into");
+        return;
+    }
+    std::vector<std::string> sequence;
+    std::vector<std::string> fit;
+    std::size_t letter = 0;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (!slot->shown() || slot->isSpace) continue;
+        sequence.push_back(slot->GetCharacter());
+        if (slot->isWord) {
+            fit.push_back(slot->GetCharacter());
+        } else {
+            // A short sequence_fit leaves the later letters unsolved, as an empty entry does.
+            fit.push_back(letter < question->sequence_fit.size() ? question->sequence_fit[letter]
+                                                                 : "");
+        }
+        ++letter;
+    }
+    std::vector<std::string> pool;
+    for (QuestionCharacter* tile : questionCharacters) {
+        if (tile->shown()) pool.push_back(tile->isHintUse ? "?" : tile->currentChar);
+    }
+    question->sequence_fit = std::move(fit);
+    question->sequence = std::move(sequence);
+    question->randomize_character = std::move(pool);
+    WritePackQuestions("SaveJsonFile");
+}
+
+void GameSceneView::AnswerTrue() {
+    isJudgedRight = true;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown() && !slot->isSpace) slot->FillTrueColor();
+    }
+}
+
+void GameSceneView::SetDynamicLayout() {
+    int rowOne = 0;
+    int rowTwo = 0;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (!slot->shown()) continue;
+        (slot->index < SlotLayout::RowLength ? rowOne : rowTwo) += 1;
+    }
+    const BoardSizing::Rows rows = BoardSizing::ForSlots(std::max(rowOne, rowTwo));
+    if (verticalLayout) verticalLayout->spacing = rows.spacing;
+    if (answerGridLayout) answerGridLayout->cellSize = {rows.cell, rows.cell};
+    if (answerGridLayout2) answerGridLayout2->cellSize = {rows.cell, rows.cell};
+    SetQuestionSlotSize();
+}
+
+void GameSceneView::SetQuestionSlotSize() {
+    if (!questionGridLayout) return;
+    int shown = 0;
+    for (QuestionCharacter* tile : questionCharacters) shown += tile->shown() ? 1 : 0;
+    const BoardSizing::Pool pool = BoardSizing::ForPool(shown, questionGridLayout->columnCount);
+    questionGridLayout->columnCount = pool.columns;
+    questionGridLayout->cellSize = {pool.cell, pool.cell};
+}
+
+}  // namespace QuizView

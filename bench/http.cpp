@@ -18,11 +18,12 @@
 
 #include "RatioReporter.h"
 #include "platform/HttpClient.h"
-#include "platform/HttpLoopbackServer.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
+#include "support/HttpLoopbackServer.h"
 
 using namespace Platform;
+using Testing::HttpLoopbackServer;
 using Exchange = HttpLoopbackServer::Exchange;
 
 namespace {

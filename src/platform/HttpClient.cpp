@@ -1,12 +1,18 @@
 #include "platform/HttpClient.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
 
-#include "platform/Files.h"
 #include "platform/HttpCurlTransport.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
@@ -14,14 +20,32 @@
 
 namespace Platform {
 
+Event<const HttpRequest&> HttpClient::failed;
+
 namespace {
 
 constexpr std::string_view FileScheme = "file://";
 
+// A local file being read into a request.
+struct FileRead {
+    int fd = -1;
+    std::string path;
+    FileRead() = default;
+    FileRead(const FileRead&) = delete;
+    FileRead& operator=(const FileRead&) = delete;
+    ~FileRead() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 struct Entry {
     HttpClient::Request request;
-    bool isFile = false;
+    // Not the transport's: a "file://" read, or a request that failed as it was sent.
+    bool local = false;
     std::int64_t startFrame = 0;
+    std::string setupError;  // the failure of a request that was never sent
+    HttpFailure setupKind = HttpFailure::None;
+    std::unique_ptr<FileRead> file;
 };
 
 // The hook's function owns one of these; when the loop dies, so does the mark, and the weak
@@ -47,6 +71,7 @@ State& GetState() {
 [[maybe_unused]] const bool registered = StaticState::Register([] {
     HttpClient::DisposeAll();
     GetState().transport.reset();
+    HttpClient::failed.Clear();
 });
 
 void EnsureHooked() {
@@ -104,38 +129,84 @@ std::string FilePath(std::string_view url) {
     return path;
 }
 
-void ReadFileInto(HttpRequest& request) {
-    const std::string path = FilePath(request.Url());
-    if (path.empty()) {
-        request.Finish(0, "Unsupported file address: " + request.Url());
-        return;
+// Reads up to `budget` bytes of a "file://" request; true once the request is finished.
+bool ReadFileStep(HttpRequest& request, std::unique_ptr<FileRead>& file, std::uint64_t budget) {
+    if (!file) {
+        file = std::make_unique<FileRead>();
+        file->path = FilePath(request.Url());
+        if (file->path.empty()) {
+            request.Finish(0, "Unsupported file address: " + request.Url(), {},
+                           HttpFailure::Invalid);
+            return true;
+        }
+        file->fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            request.Finish(0, "Couldn't open file " + file->path, {}, HttpFailure::File);
+            return true;
+        }
+        request.SetExpectedLength(static_cast<std::int64_t>(info.st_size));
+        if (static_cast<std::uint64_t>(info.st_size) > request.MaxBytes()) {
+            // Refused before a byte is read.
+            request.FailTooLarge();
+            request.Finish(0, {});
+            return true;
+        }
     }
-    std::optional<std::string> bytes = Files::ReadAll(path);
-    if (!bytes) {
-        request.Finish(0, "Couldn't open file " + path);
-        return;
+    std::array<char, 64 * 1024> buffer;
+    while (budget > 0) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(budget, buffer.size()));
+        const ssize_t n = ::read(file->fd, buffer.data(), want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            request.Finish(0, "Couldn't read file " + file->path + ": " + std::strerror(errno), {},
+                           HttpFailure::File);
+            return true;
+        }
+        if (n == 0) {
+            request.Finish(200, {});
+            return true;
+        }
+        if (!request.AppendResponse(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            request.Finish(0, {});
+            return true;
+        }
+        budget -= static_cast<std::uint64_t>(n);
     }
-    request.SetExpectedLength(static_cast<std::int64_t>(bytes->size()));
-    request.AppendResponse(*bytes);
-    request.Finish(200, {});
+    return false;
+}
+
+void RunGuarded(const char* what, HttpRequest& request, const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("HTTP ") + what + " of " + request.Url() + " failed: " + e.what());
+    } catch (...) {
+        Log::Error(std::string("HTTP ") + what + " of " + request.Url() + " failed");
+    }
 }
 
 void RunCompletion(HttpRequest& request) {
     HttpRequest::Completion completion = request.TakeCompletion();
     if (!completion) return;
-    try {
-        completion(request);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("HTTP completion of ") + request.Url() + " failed: " + e.what());
-    } catch (...) {
-        Log::Error("HTTP completion of " + request.Url() + " failed");
-    }
+    RunGuarded("completion", request, [&] { completion(request); });
+}
+
+std::filesystem::path SameTarget(const std::filesystem::path& path) {
+    return std::filesystem::absolute(path).lexically_normal();
 }
 
 }  // namespace
 
-HttpClient::Request HttpClient::Get(std::string url) {
-    return Send(std::make_shared<HttpRequest>(HttpMethod::Get, std::move(url)));
+HttpClient::Request HttpClient::Get(std::string url, std::uint64_t maxBytes) {
+    auto request = std::make_shared<HttpRequest>(HttpMethod::Get, std::move(url));
+    request->SetMaxBytes(maxBytes);
+    return Send(std::move(request));
+}
+
+HttpClient::Request HttpClient::GetPicture(std::string url) {
+    return Get(std::move(url), HttpRequest::PictureLimit);
 }
 
 HttpClient::Request HttpClient::Post(std::string url, const HttpForm& form) {
@@ -151,20 +222,49 @@ HttpClient::Request HttpClient::PostRaw(std::string url, std::string body, std::
         std::vector<HttpHeader>{{std::move(headerName), std::move(headerValue)}}));
 }
 
+HttpClient::Request HttpClient::Download(std::string url, std::filesystem::path target,
+                                         std::uint64_t maxBytes) {
+    auto request = std::make_shared<HttpRequest>(HttpMethod::Get, std::move(url));
+    request->SetMaxBytes(maxBytes);
+    request->SaveTo(std::move(target));
+    return Send(std::move(request));
+}
+
 HttpClient::Request HttpClient::Send(Request request) {
     State& s = GetState();
     EnsureHooked();
-    Entry entry{request, IsFileUrl(request->Url()), Loop::Current().FrameCount()};
+    Entry entry;
+    entry.request = request;
+    entry.local = IsFileUrl(request->Url());
+    entry.startFrame = Loop::Current().FrameCount();
+    if (request->IsDownload()) {
+        const auto target = SameTarget(request->Target());
+        const bool busy = std::any_of(s.inFlight.begin(), s.inFlight.end(), [&](const Entry& e) {
+            return e.request->IsDownload() && SameTarget(e.request->Target()) == target;
+        });
+        // Opening would empty the part file the other download is writing.
+        if (busy) {
+            entry.setupError = "Already downloading to " + request->Target().string();
+            entry.setupKind = HttpFailure::Invalid;
+        } else if (std::string error = request->OpenDownload(); !error.empty()) {
+            entry.setupError = std::move(error);
+            entry.setupKind = HttpFailure::File;
+        }
+        if (!entry.setupError.empty()) entry.local = true;
+    }
+    const bool viaTransport = !entry.local;
     request->inFlight_ = true;
-    s.inFlight.push_back(entry);
-    if (!entry.isFile) Transport().Start(*request);
+    s.inFlight.push_back(std::move(entry));
+    if (viaTransport) Transport().Start(*request);
     return request;
 }
 
 HttpClient::Request HttpClient::GetSync(std::string url, double timeoutSeconds) {
     auto request = std::make_shared<HttpRequest>(HttpMethod::Get, std::move(url));
     if (IsFileUrl(request->Url())) {
-        ReadFileInto(*request);
+        std::unique_ptr<FileRead> file;
+        while (!ReadFileStep(*request, file, FileBytesPerFrame)) {
+        }
     } else {
         Transport().Fetch(*request, timeoutSeconds);
     }
@@ -212,7 +312,7 @@ void HttpClient::DisposeAll() {
     std::vector<Entry> entries = std::move(s.inFlight);
     s.inFlight.clear();
     for (Entry& e : entries) {
-        if (!e.isFile && s.transport) s.transport->Cancel(*e.request);
+        if (!e.local && s.transport) s.transport->Cancel(*e.request);
         e.request->MarkDisposed();
         e.request->inFlight_ = false;
     }
@@ -225,9 +325,9 @@ void HttpClient::Dispose(HttpRequest& request) {
     if (it != s.inFlight.end()) {
         // Keep the request alive until it is fully marked, even if the list held the last owner.
         Request keep = it->request;
-        const bool isFile = it->isFile;
+        const bool local = it->local;
         s.inFlight.erase(it);
-        if (!isFile) Transport().Cancel(request);
+        if (!local) Transport().Cancel(request);
     }
     request.MarkDisposed();
     request.inFlight_ = false;
@@ -241,23 +341,38 @@ void HttpClient::Poll() {
     Transport().Poll(finished);
     const std::int64_t frame = Loop::HasCurrent() ? Loop::Current().FrameCount() : 0;
     for (Entry& e : s.inFlight) {
-        if (e.isFile && !e.request->IsDone() && frame > e.startFrame) {
-            ReadFileInto(*e.request);
-            finished.push_back(e.request.get());
+        if (!e.local || e.request->IsDone() || frame <= e.startFrame) continue;
+        if (!e.setupError.empty()) {
+            e.request->Finish(0, e.setupError, {}, e.setupKind);
+        } else if (!ReadFileStep(*e.request, e.file, FileBytesPerFrame)) {
+            continue;
         }
+        e.file.reset();
+        finished.push_back(e.request.get());
     }
+    // Owners of everything that ended, taken before any completion runs: a completion may dispose
+    // another of them, and a request freed then could have its address reused by a new one.
+    std::vector<Request> ended;
+    ended.reserve(finished.size());
     for (HttpRequest* done : finished) {
-        // A completion run earlier in this loop may have disposed this one.
         auto it = std::find_if(s.inFlight.begin(), s.inFlight.end(),
                                [&](const Entry& e) { return e.request.get() == done; });
-        if (it == s.inFlight.end()) continue;
-        Request keep = it->request;
-        s.inFlight.erase(it);
-        keep->inFlight_ = false;
-        RunCompletion(*keep);
+        if (it != s.inFlight.end()) ended.push_back(it->request);
     }
     finished.clear();
     s.finished = std::move(finished);
+    for (const Request& keep : ended) {
+        // A completion run earlier in this loop may have disposed this one.
+        auto it = std::find_if(s.inFlight.begin(), s.inFlight.end(),
+                               [&](const Entry& e) { return e.request == keep; });
+        if (it == s.inFlight.end()) continue;
+        s.inFlight.erase(it);
+        keep->inFlight_ = false;
+        if (!keep->Succeeded())
+            RunGuarded("failure listener", *keep, [&] { failed.Invoke(*keep); });
+        if (keep->IsDisposed()) continue;  // a listener broke the rule
+        RunCompletion(*keep);
+    }
 }
 
 }  // namespace Platform

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/HttpClient.h"
 
@@ -29,6 +30,40 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+bool HasScheme(std::string_view url, std::string_view scheme) {
+    if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view TrimLine(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                             text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool IsCertificateRefusal(CURLcode code) {
+    switch (code) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 struct HttpCurlTransport::Transfer {
@@ -38,11 +73,33 @@ struct HttpCurlTransport::Transfer {
     std::array<char, CURL_ERROR_SIZE> error{};
     std::string statusLine;
     std::string setupError;  // a request curl was never given; reported at the next poll
+    std::string location;    // the last Location header: where a refused redirect led
+    bool tlsSeen = false;    // some hop of this request went over https
+    bool downgradeRefused = false;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
-        self->request->AppendResponse(std::string_view(data, size * count));
+        // Anything but the whole count makes curl end the transfer with a write error; the
+        // request keeps the reason (its cap, or the download's file).
+        if (!self->request->AppendResponse(std::string_view(data, size * count))) return 0;
         return size * count;
+    }
+
+    // Runs once per hop, connected but before the request is sent: the last chance to keep a
+    // hop that follows https from going out in the clear.
+    static int OnPrerequest(void* user, char*, char*, int, int) {
+        auto* self = static_cast<Transfer*>(user);
+        char* url = nullptr;
+        curl_easy_getinfo(self->easy.get(), CURLINFO_EFFECTIVE_URL, &url);
+        const std::string_view hop = url ? url : "";
+        if (HasScheme(hop, "https")) {
+            self->tlsSeen = true;
+        } else if (self->tlsSeen) {
+            self->downgradeRefused = true;
+            if (self->location.empty()) self->location.assign(hop);
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -56,11 +113,13 @@ struct HttpCurlTransport::Transfer {
                 trimmed.remove_suffix(1);
             }
             self->statusLine.assign(trimmed);
+        } else if (line.size() > 9 && curl_strnequal(line.data(), "location:", 9)) {
+            self->location.assign(TrimLine(line.substr(9)));
         }
         return size * count;
     }
 
-    bool Configure() {
+    bool Configure(const Options& options) {
         easy.reset(curl_easy_init());
         if (!easy) {
             setupError = "Could not create a transfer";
@@ -76,7 +135,17 @@ struct HttpCurlTransport::Transfer {
         curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(e, CURLOPT_USERAGENT, std::string(HttpClient::UserAgent).c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A request that starts on https is never followed to http; the per-hop check above
+        // covers one that reaches https on the way.
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                         HasScheme(request->Url(), "https") ? "https" : "http,https");
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::OnPrerequest);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+        // Refuses an announced length over the cap before any byte; OnBody counts the rest.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request->MaxBytes()));
+        if (!options.caBundle.empty())
+            curl_easy_setopt(e, CURLOPT_CAINFO, options.caBundle.c_str());
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -87,6 +156,11 @@ struct HttpCurlTransport::Transfer {
         curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
         // Signals are the game's; with the threaded resolver curl has no need of them.
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // Cancelling a transfer whose name lookup is still running would otherwise wait for the
+        // lookup to end, holding the frame for as long as the resolver takes.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
 
         const auto append = [&](const std::string& line) {
             // curl_slist_append returns the head, which is the same list after the first line.
@@ -136,17 +210,34 @@ struct HttpCurlTransport::Transfer {
         UpdateLength();
         long status = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-        if (result != CURLE_OK) {
-            std::string text =
-                error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(result);
-            request->Finish(status, std::move(text));
-        } else {
+        if (result == CURLE_OK) {
             request->Finish(status, {}, statusLine);
+            return;
         }
+        std::string text =
+            error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(result);
+        HttpFailure kind = HttpFailure::Network;
+        if (IsCertificateRefusal(result)) {
+            kind = HttpFailure::Certificate;
+        } else if (result == CURLE_FILESIZE_EXCEEDED) {
+            request->FailTooLarge();
+        } else if (downgradeRefused ||
+                   (result == CURLE_UNSUPPORTED_PROTOCOL && !location.empty())) {
+            kind = HttpFailure::Redirect;
+            const bool weaker = (downgradeRefused || HasScheme(request->Url(), "https")) &&
+                                HasScheme(location, "http");
+            text = weaker ? "Refused a redirect from https to http: " + location
+                          : "Refused a redirect to an unsupported address: " + location;
+        } else if (result == CURLE_TOO_MANY_REDIRECTS) {
+            kind = HttpFailure::Redirect;
+        }
+        request->Finish(status, std::move(text), {}, kind);
     }
 };
 
-HttpCurlTransport::HttpCurlTransport() {
+HttpCurlTransport::HttpCurlTransport() : HttpCurlTransport(Options{}) {}
+
+HttpCurlTransport::HttpCurlTransport(Options options) : options_(std::move(options)) {
     InitCurlOnce();
     multi_.reset(curl_multi_init());
 }
@@ -165,7 +256,7 @@ void HttpCurlTransport::Start(HttpRequest& request) {
     transfer->request = &request;
     if (!multi_) {
         transfer->setupError = "Could not create the transfer pool";
-    } else if (transfer->Configure()) {
+    } else if (transfer->Configure(options_)) {
         const CURLMcode added = curl_multi_add_handle(multi_.get(), transfer->easy.get());
         if (added != CURLM_OK) transfer->setupError = curl_multi_strerror(added);
     }
@@ -190,7 +281,7 @@ void HttpCurlTransport::Poll(std::vector<HttpRequest*>& finished) {
             ++it;
             continue;
         }
-        t.request->Finish(0, t.setupError);
+        t.request->Finish(0, t.setupError, {}, HttpFailure::Invalid);
         finished.push_back(t.request);
         it = transfers_.erase(it);
     }
@@ -222,8 +313,8 @@ void HttpCurlTransport::Flush() {
 void HttpCurlTransport::Fetch(HttpRequest& request, double timeoutSeconds) {
     Transfer t;
     t.request = &request;
-    if (!t.Configure()) {
-        request.Finish(0, t.setupError);
+    if (!t.Configure(options_)) {
+        request.Finish(0, t.setupError, {}, HttpFailure::Invalid);
         return;
     }
     const long timeoutMs = std::max(1L, std::lround(timeoutSeconds * 1000.0));

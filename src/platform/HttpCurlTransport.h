@@ -2,7 +2,11 @@
 // The real transport: libcurl's multi interface, driven by HttpClient's once-per-frame poll
 // (curl_multi_perform and curl_multi_info_read, never a wait), and a curl easy handle for the
 // blocking fetch. TLS peers and host names are always verified; only http and https are spoken,
-// redirects included.
+// redirects included, and a redirect never leads to a weaker scheme: a request that started on
+// https, or reached https on the way, is not followed to http (it fails as Redirect before any
+// byte of it is sent in the clear). A certificate that cannot be verified fails as Certificate,
+// so the game can tell it from being offline. The body is capped at the request's MaxBytes,
+// both as announced (Content-Length) and as received.
 //
 // Limits: 15 s to connect, no overall time limit (a large download may take as long as it needs;
 // the game watches for stalls itself), but a transfer that receives nothing at all for 60 s is
@@ -10,6 +14,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "platform/HttpTransport.h"
@@ -22,7 +27,14 @@ class HttpCurlTransport : public HttpTransport {
     static constexpr long DeadTransferSeconds = 60;
     static constexpr long MaxRedirects = 8;
 
+    struct Options {
+        // A PEM file of the certificate authorities to trust instead of the system's; empty: the
+        // system's (a deployment with its own authority, and tests).
+        std::string caBundle;
+    };
+
     HttpCurlTransport();
+    explicit HttpCurlTransport(Options options);
     ~HttpCurlTransport() override;
     HttpCurlTransport(const HttpCurlTransport&) = delete;
     HttpCurlTransport& operator=(const HttpCurlTransport&) = delete;
@@ -39,6 +51,7 @@ class HttpCurlTransport : public HttpTransport {
     struct MultiDeleter {
         void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
     };
+    Options options_;
     std::unique_ptr<CURLM, MultiDeleter> multi_;
     std::unordered_map<const HttpRequest*, std::unique_ptr<Transfer>> transfers_;
     bool startedSincePoll_ = false;

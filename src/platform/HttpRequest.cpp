@@ -1,6 +1,11 @@
 #include "platform/HttpRequest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/HttpClient.h"
@@ -70,16 +75,204 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+std::string SystemError(const std::string& what, const std::filesystem::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
 }  // namespace
+
+// The part file of a download. Writes go through a small buffer; every few MiB the kernel is asked
+// to start writing the pages out (without waiting), so that the sync before the rename has little
+// left to do and does not hold the frame.
+class HttpRequest::PartFile {
+  public:
+    PartFile(std::filesystem::path target, std::filesystem::path part)
+        : target_(std::move(target)), part_(std::move(part)) {}
+    ~PartFile() { Remove(); }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    std::string Open() {
+        fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0) return SystemError("Could not create", part_, errno);
+        buffer_.reserve(BufferBytes);
+        return {};
+    }
+
+    std::string Write(std::string_view bytes) {
+        if (fd_ < 0) return "Could not write " + part_.string() + ": the file is not open";
+        if (buffer_.size() + bytes.size() > BufferBytes) {
+            if (std::string error = Drain(); !error.empty()) return error;
+        }
+        if (bytes.size() >= BufferBytes) return WriteOut(bytes);
+        buffer_.append(bytes);
+        return {};
+    }
+
+    // Syncs the part file and renames it to the target; empty when done.
+    std::string Commit() {
+        if (fd_ < 0) return "Could not save " + target_.string() + ": the file is not open";
+        if (std::string error = Drain(); !error.empty()) return error;
+        if (::fdatasync(fd_) != 0) return SystemError("Could not save", target_, errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return SystemError("Could not save", target_, errno);
+        if (::rename(part_.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(part_.c_str());
+            return SystemError("Could not save", target_, error);
+        }
+        committed_ = true;
+        // The rename itself must survive a power loss too.
+        const std::filesystem::path dir =
+            target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        return {};
+    }
+
+    void Remove() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (!committed_ && !removed_) ::unlink(part_.c_str());
+        removed_ = true;
+    }
+
+  private:
+    static constexpr std::size_t BufferBytes = 256 * 1024;
+    static constexpr std::uint64_t WritebackBytes = 4ull << 20;
+
+    std::string Drain() {
+        if (buffer_.empty()) return {};
+        std::string error = WriteOut(buffer_);
+        buffer_.clear();
+        return error;
+    }
+
+    std::string WriteOut(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return SystemError("Could not write", part_, n < 0 ? errno : ENOSPC);
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            written_ += static_cast<std::uint64_t>(n);
+        }
+#ifdef __linux__
+        if (written_ - flushed_ >= WritebackBytes) {
+            ::sync_file_range(fd_, static_cast<off_t>(flushed_),
+                              static_cast<off_t>(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
+            flushed_ = written_;
+        }
+#endif
+        return {};
+    }
+
+    std::filesystem::path target_;
+    std::filesystem::path part_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::uint64_t written_ = 0;
+    std::uint64_t flushed_ = 0;
+    bool committed_ = false;
+    bool removed_ = false;
+};
+
+std::string_view FailureName(HttpFailure failure) {
+    switch (failure) {
+        case HttpFailure::None:
+            return "None";
+        case HttpFailure::Network:
+            return "Network";
+        case HttpFailure::Certificate:
+            return "Certificate";
+        case HttpFailure::Status:
+            return "Status";
+        case HttpFailure::TooLarge:
+            return "TooLarge";
+        case HttpFailure::Redirect:
+            return "Redirect";
+        case HttpFailure::Invalid:
+            return "Invalid";
+        case HttpFailure::File:
+            return "File";
+        case HttpFailure::Disposed:
+            return "Disposed";
+    }
+    return "Unknown";
+}
 
 HttpRequest::HttpRequest(HttpMethod method, std::string url, std::string body,
                          std::vector<HttpHeader> headers)
     : method_(method), url_(std::move(url)), body_(std::move(body)), headers_(std::move(headers)) {}
 
+HttpRequest::~HttpRequest() = default;
+
+void HttpRequest::SaveTo(std::filesystem::path path) {
+    target_ = std::move(path);
+}
+
+std::filesystem::path HttpRequest::PartPath() const {
+    std::filesystem::path part = target_;
+    part += ".part";
+    return part;
+}
+
+std::string HttpRequest::OpenDownload() {
+    if (!IsDownload() || part_) return {};
+    auto part = std::make_unique<PartFile>(target_, PartPath());
+    std::string error = part->Open();
+    if (error.empty()) part_ = std::move(part);
+    return error;
+}
+
+std::string HttpRequest::SizeText(std::uint64_t bytes) {
+    if (bytes >= (1ull << 20) && bytes % (1ull << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MiB";
+    }
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+bool HttpRequest::AppendResponse(std::string_view bytes) {
+    if (done_ || refused_ != HttpFailure::None) return false;
+    if (bytes.size() > maxBytes_ - std::min(received_, maxBytes_)) {
+        FailTooLarge();
+        return false;
+    }
+    if (IsDownload()) {
+        std::string error =
+            part_ ? part_->Write(bytes) : "Could not write " + PartPath().string() + ": not open";
+        if (!error.empty()) {
+            refused_ = HttpFailure::File;
+            refusedError_ = std::move(error);
+            if (part_) part_->Remove();
+            return false;
+        }
+    } else {
+        response_.append(bytes);
+    }
+    received_ += bytes.size();
+    return true;
+}
+
+void HttpRequest::FailTooLarge() {
+    if (refused_ != HttpFailure::None) return;
+    refused_ = HttpFailure::TooLarge;
+    refusedError_ = "Reply too large (over " + SizeText(maxBytes_) + "): " + url_;
+    // What came is of no use; give the memory back now rather than when the request goes.
+    std::string().swap(response_);
+    if (part_) part_->Remove();
+}
+
 double HttpRequest::DownloadProgress() const {
     if (Succeeded()) return 1.0;
     if (expected_ <= 0) return 0.0;
-    return std::min(1.0, static_cast<double>(response_.size()) / static_cast<double>(expected_));
+    return std::min(1.0, static_cast<double>(received_) / static_cast<double>(expected_));
 }
 
 void HttpRequest::OnComplete(Completion completion) {
@@ -109,6 +302,8 @@ void HttpRequest::MarkDisposed() {
         disposed_ = true;
         done_ = true;
         error_ = "Request disposed";
+        failure_ = HttpFailure::Disposed;
+        part_.reset();
     }
 }
 
@@ -136,15 +331,34 @@ std::string HttpRequest::StatusError(long status, std::string_view statusLine) {
     return text;
 }
 
-void HttpRequest::Finish(long status, std::string transportError, std::string_view statusLine) {
+void HttpRequest::Finish(long status, std::string transportError, std::string_view statusLine,
+                         HttpFailure kind) {
     if (done_) return;
     done_ = true;
     status_ = status;
-    if (!transportError.empty()) {
-        error_ = std::move(transportError);
+    if (refused_ != HttpFailure::None) {
+        Fail(refused_, std::move(refusedError_));
+    } else if (!transportError.empty()) {
+        Fail(kind == HttpFailure::None ? HttpFailure::Network : kind, std::move(transportError));
     } else if (status >= 400) {
-        error_ = StatusError(status, statusLine);
+        Fail(HttpFailure::Status, StatusError(status, statusLine));
     }
+    if (!part_) {
+        if (IsDownload() && failure_ == HttpFailure::None) {
+            Fail(HttpFailure::File,
+                 "Could not save " + target_.string() + ": the file is not open");
+        }
+        return;
+    }
+    if (failure_ == HttpFailure::None) {
+        if (std::string error = part_->Commit(); !error.empty()) Fail(HttpFailure::File, error);
+    }
+    part_.reset();
+}
+
+void HttpRequest::Fail(HttpFailure kind, std::string error) {
+    failure_ = kind;
+    error_ = std::move(error);
 }
 
 HttpRequest::Completion HttpRequest::TakeCompletion() {

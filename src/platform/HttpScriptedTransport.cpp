@@ -32,10 +32,12 @@ HttpScriptedTransport::Reply HttpScriptedTransport::Reply::Status(long status, s
     return r;
 }
 
-HttpScriptedTransport::Reply HttpScriptedTransport::Reply::Fail(std::string error) {
+HttpScriptedTransport::Reply HttpScriptedTransport::Reply::Fail(std::string error,
+                                                                HttpFailure kind) {
     Reply r;
     r.status = 0;
     r.error = std::move(error);
+    r.failure = kind;
     return r;
 }
 
@@ -108,8 +110,8 @@ std::optional<HttpScriptedTransport::Reply> HttpScriptedTransport::Take(const st
 }
 
 void HttpScriptedTransport::Record(const HttpRequest& request, bool sync) {
-    recorded_.push_back(
-        Recorded{sync, request.Method(), request.Url(), request.Headers(), request.Body()});
+    recorded_.push_back(Recorded{sync, request.Method(), request.Url(), request.Headers(),
+                                 request.Body(), request.Target(), request.MaxBytes()});
 }
 
 void HttpScriptedTransport::Start(HttpRequest& request) {
@@ -144,12 +146,18 @@ bool HttpScriptedTransport::Advance(Transfer& t, std::int64_t frame, double time
     if (r.stallAfter) target = std::min(target, *r.stallAfter);
     target = std::min(target, r.body.size());
     if (target > t.delivered) {
-        t.request->AppendResponse(
+        const bool taken = t.request->AppendResponse(
             std::string_view(r.body).substr(t.delivered, target - t.delivered));
         t.delivered = target;
+        if (!taken) {
+            // Like curl after a refused write: the transfer ends at once, with the request's
+            // own reason.
+            t.request->Finish(r.status, {});
+            return true;
+        }
     }
     if (!due || r.stallAfter) return false;
-    t.request->Finish(r.status, r.error);
+    t.request->Finish(r.status, r.error, {}, r.failure);
     return true;
 }
 
@@ -170,8 +178,11 @@ void HttpScriptedTransport::Fetch(HttpRequest& request, double timeoutSeconds) {
     Record(request, true);
     std::optional<Reply> reply = Take(request.Url());
     if (!reply || reply->stallAfter) {
-        if (reply)
-            request.AppendResponse(std::string_view(reply->body).substr(0, *reply->stallAfter));
+        if (reply) {
+            request.AppendResponse(
+                std::string_view(reply->body)
+                    .substr(0, std::min(*reply->stallAfter, reply->body.size())));
+        }
         request.Finish(0, "Operation timed out after " +
                               std::to_string(std::lround(timeoutSeconds * 1000.0)) +
                               " milliseconds");
@@ -180,7 +191,7 @@ void HttpScriptedTransport::Fetch(HttpRequest& request, double timeoutSeconds) {
     request.SetExpectedLength(reply->lengthKnown ? static_cast<std::int64_t>(reply->body.size())
                                                  : -1);
     request.AppendResponse(reply->body);
-    request.Finish(reply->status, reply->error);
+    request.Finish(reply->status, reply->error, {}, reply->failure);
 }
 
 }  // namespace Platform

@@ -9,9 +9,12 @@
 // A request takes, in this order: the next reply scripted for its address with On() (the last one
 // of an address is kept for every later request to it), else the next reply of the Next() queue,
 // else none: it stays pending, like a server that never answers, until Answer() gives it one.
+// Bytes go through HttpRequest::AppendResponse, so caps and downloads to a file behave as with
+// the real transport: a body over the request's cap fails it (TooLarge) in the frame it passes.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,8 +31,9 @@ class HttpScriptedTransport : public HttpTransport {
         static Reply Ok(std::string body);
         // An HTTP status; 400 or more fails the request with its status line.
         static Reply Status(long status, std::string body = {});
-        // A transfer error with this text (no connection, name lookup failure...); no status.
-        static Reply Fail(std::string error);
+        // A transfer error with this text (no connection, name lookup failure...) and kind; no
+        // status.
+        static Reply Fail(std::string error, HttpFailure kind = HttpFailure::Network);
 
         // The reply is complete in step 3 of the frame `frames` after the request started
         // (default 1: the next frame).
@@ -47,6 +51,7 @@ class HttpScriptedTransport : public HttpTransport {
         long status = 200;
         std::string body;
         std::string error;
+        HttpFailure failure = HttpFailure::None;
         int frames = 1;
         std::optional<double> seconds;
         bool spread = false;
@@ -60,6 +65,8 @@ class HttpScriptedTransport : public HttpTransport {
         std::string url;
         std::vector<HttpHeader> headers;
         std::string body;
+        std::filesystem::path saveTo;  // the target of a download; empty otherwise
+        std::uint64_t maxBytes = 0;
     };
 
     void On(const std::string& url, Reply reply);

@@ -1,7 +1,11 @@
 // HttpClient with the scripted transport: what goes out, when replies land in the frame, errors,
 // progress, disposal and local file reads.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -36,6 +40,18 @@ class HttpClientTest : public Testing::GameTest {
     std::shared_ptr<HttpScriptedTransport> net = std::make_shared<HttpScriptedTransport>();
     int owner = 0;
 };
+
+constexpr std::uint64_t MiB = 1ull << 20;
+
+std::optional<std::string> Read(const std::filesystem::path& path) {
+    return Files::ReadAll(path);
+}
+
+// A file large on paper and empty on disk.
+void MakeSparse(const std::filesystem::path& path, std::uintmax_t size) {
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, size);
+}
 
 // ---- What goes out ----
 
@@ -421,6 +437,316 @@ TEST_F(HttpClientTest, MissingFileFailsWithItsPath) {
     auto relative = HttpClient::Get("file://relative/x.zip");
     loop().Step();
     EXPECT_EQ(relative->Error(), "Unsupported file address: file://relative/x.zip");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Reply caps ----
+
+TEST_F(HttpClientTest, EveryReplyIsCappedAndAnOversizedOneFailsWithTheCapInItsError) {
+    struct Case {
+        const char* name;
+        std::function<HttpClient::Request()> send;
+        std::size_t bodyBytes;
+        bool succeeded;
+        std::string error;
+    };
+    const std::string url = Api + "Packages/packages";
+    const std::vector<Case> cases = {
+        {"a page of exactly 8 MiB fits", [&] { return HttpClient::Get(url); }, 8 * MiB, true, ""},
+        {"a page one byte over", [&] { return HttpClient::Get(url); }, 8 * MiB + 1, false,
+         "Reply too large (over 8 MiB): " + url},
+        {"a form post's reply", [&] { return HttpClient::Post(url, HttpForm()); }, 8 * MiB + 1,
+         false, "Reply too large (over 8 MiB): " + url},
+        {"a JSON post's reply",
+         [&] { return HttpClient::PostRaw(url, "{}", "Content-Type", "application/json"); },
+         9 * MiB, false, "Reply too large (over 8 MiB): " + url},
+        {"a picture of 4 MiB fits", [&] { return HttpClient::GetPicture(url); }, 4 * MiB, true, ""},
+        {"a picture one byte over", [&] { return HttpClient::GetPicture(url); }, 4 * MiB + 1, false,
+         "Reply too large (over 4 MiB): " + url},
+        {"a cap set by hand", [&] { return HttpClient::Get(url, 1000); }, 1001, false,
+         "Reply too large (over 1000 bytes): " + url},
+    };
+    for (const Case& c : cases) {
+        net->Next(Reply::Ok(std::string(c.bodyBytes, 'j')));
+        auto req = c.send();
+        loop().Step();
+        ASSERT_TRUE(req->IsDone()) << c.name;
+        EXPECT_EQ(req->Succeeded(), c.succeeded) << c.name;
+        EXPECT_EQ(req->Error(), c.error) << c.name;
+        EXPECT_EQ(req->Failure(), c.succeeded ? HttpFailure::None : HttpFailure::TooLarge)
+            << c.name;
+        EXPECT_EQ(req->ResponseBody().size(), c.succeeded ? c.bodyBytes : 0u)
+            << c.name << ": an oversized body is dropped, not kept";
+    }
+}
+
+TEST_F(HttpClientTest, AnOversizedReplyFailsInTheFrameItPassesTheCap) {
+    // 10 frames of 1 MiB each against a 4 MiB cap: the fifth frame passes it.
+    net->Next(Reply::Ok(std::string(10 * MiB, 'p')).AfterFrames(10).Spread().UnknownLength());
+    std::vector<std::string> trace;
+    auto req = HttpClient::GetPicture(Api + "big.jpg");
+    req->OnComplete([&](HttpRequest& r) { trace.push_back(Stamp(r.Error())); });
+    loop().RunFrames(4);
+    EXPECT_FALSE(req->IsDone());
+    EXPECT_EQ(req->BytesReceived(), 4 * MiB);
+    loop().RunFrames(6);
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"Reply too large (over 4 MiB): " + Api + "big.jpg@5.3"}));
+    EXPECT_EQ(net->Active(), 0u) << "the transfer was ended, not left running";
+}
+
+// ---- Failure kinds and the failure event ----
+
+TEST_F(HttpClientTest, FailuresCarryTheirKindAndAreAnnouncedJustBeforeTheirCompletion) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        HttpFailure kind;
+    };
+    const std::vector<Case> cases = {
+        {"ok", Reply::Ok("{}"), HttpFailure::None},
+        {"status", Reply::Status(503), HttpFailure::Status},
+        {"offline", Reply::Fail("Could not resolve host: server.test"), HttpFailure::Network},
+        {"certificate",
+         Reply::Fail("SSL certificate problem: self-signed certificate", HttpFailure::Certificate),
+         HttpFailure::Certificate},
+    };
+    std::vector<std::string> trace;
+    HttpClient::failed.Add([&](const HttpRequest& r) {
+        trace.push_back(Stamp("failed " + std::string(FailureName(r.Failure()))));
+    });
+    for (const Case& c : cases) {
+        trace.clear();
+        net->Next(c.reply);
+        auto req = HttpClient::Get(Api + "x");
+        req->OnComplete([&](HttpRequest&) { trace.push_back(Stamp("complete")); });
+        const std::string frame = std::to_string(loop().FrameCount() + 1) + ".3";
+        loop().Step();
+        EXPECT_EQ(req->Failure(), c.kind) << c.name;
+        if (c.kind == HttpFailure::None) {
+            EXPECT_EQ(trace, (std::vector<std::string>{"complete@" + frame})) << c.name;
+        } else {
+            EXPECT_EQ(trace, (std::vector<std::string>{
+                                 "failed " + std::string(FailureName(c.kind)) + "@" + frame,
+                                 "complete@" + frame}))
+                << c.name;
+        }
+    }
+    trace.clear();
+    net->Next(Reply::Fail("late").AfterFrames(3));
+    auto disposed = HttpClient::Get(Api + "x");
+    loop().Step();
+    disposed->Dispose();
+    loop().RunFrames(5);
+    EXPECT_EQ(disposed->Failure(), HttpFailure::Disposed);
+    EXPECT_TRUE(trace.empty()) << "a disposed request is not announced";
+}
+
+TEST_F(HttpClientTest,
+       ACompletionThatDisposesAnEndedRequestAndStartsAnotherLeavesTheNewOneRunning) {
+    // B's only owner is the client; once A's completion disposes it, a request started right
+    // after may be given B's memory. It must not be taken for B and completed in B's place.
+    net->Next(Reply::Ok("a"));
+    net->Next(Reply::Ok("b"));
+    std::vector<std::string> calls;
+    HttpClient::Request fresh;
+    std::weak_ptr<HttpRequest> b;
+    HttpClient::Get(Api + "a")->OnComplete([&](HttpRequest&) {
+        calls.push_back("a");
+        if (auto locked = b.lock()) locked->Dispose();
+        fresh = HttpClient::Get(Api + "fresh");  // no reply scripted: stays pending
+        fresh->OnComplete([&](HttpRequest&) { calls.push_back("fresh"); });
+    });
+    {
+        auto req = HttpClient::Get(Api + "b");
+        req->OnComplete([&](HttpRequest&) { calls.push_back("b"); });
+        b = req;
+    }
+    loop().RunFrames(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->IsDone());
+    EXPECT_EQ(HttpClient::InFlight(), 1u);
+}
+
+// ---- Downloads to a file ----
+
+class HttpDownloadTest : public HttpClientTest {
+  protected:
+    std::filesystem::path Target() const { return dataDir() / "animals.zip"; }
+    std::filesystem::path Part() const { return dataDir() / "animals.zip.part"; }
+};
+
+TEST_F(HttpDownloadTest, BodyGoesIntoThePartFileAsItArrivesAndIsRenamedWhenWhole) {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) body += static_cast<char>(i * 7);
+    net->Next(Reply::Ok(body).AfterFrames(4).Spread());
+    auto req = HttpClient::Download(Api + "animals.zip", Target());
+    EXPECT_TRUE(Files::Exists(Part())) << "created when sent";
+    std::vector<std::string> seen;
+    req->OnComplete([&](HttpRequest& r) {
+        seen.push_back(Stamp("complete target " + std::to_string(Read(Target())->size())));
+        EXPECT_EQ(r.ResponseBody(), "") << "never in memory";
+    });
+    for (int frame = 1; frame <= 3; ++frame) {
+        loop().Step();
+        EXPECT_EQ(req->BytesReceived(), 1000u * frame) << frame;
+        EXPECT_DOUBLE_EQ(req->DownloadProgress(), 0.25 * frame) << frame;
+        EXPECT_FALSE(Files::Exists(Target())) << "no half file under the target's name";
+    }
+    loop().Step();
+    ASSERT_TRUE(req->Succeeded()) << req->Error();
+    EXPECT_EQ(seen, (std::vector<std::string>{"complete target 4000@4.3"}));
+    EXPECT_EQ(Read(Target()), body);
+    EXPECT_FALSE(Files::Exists(Part()));
+    EXPECT_EQ(req->DownloadProgress(), 1.0);
+    ASSERT_EQ(net->Requests().size(), 1u);
+    EXPECT_EQ(net->Requests()[0].saveTo, Target());
+    EXPECT_EQ(net->Requests()[0].maxBytes, HttpRequest::ArchiveLimit);
+}
+
+TEST_F(HttpDownloadTest, AFailedOrAbandonedDownloadRemovesItsPartFileAndLeavesTheTargetAlone) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::uint64_t maxBytes;
+        std::function<void(HttpClient::Request&)> abandon;  // after two frames, when set
+        HttpFailure kind;
+        std::string error;
+    };
+    const std::string url = Api + "animals.zip";
+    const std::vector<Case> cases = {
+        {"error status", Reply::Status(404, "<h1>Not here</h1>"), HttpRequest::ArchiveLimit,
+         nullptr, HttpFailure::Status, "HTTP/1.1 404 Not Found"},
+        {"connection lost", Reply::Fail("Recv failure: Connection reset by peer").AfterFrames(3),
+         HttpRequest::ArchiveLimit, nullptr, HttpFailure::Network,
+         "Recv failure: Connection reset by peer"},
+        {"over its cap", Reply::Ok(std::string(3000, 'z')).AfterFrames(3).Spread(), 2000, nullptr,
+         HttpFailure::TooLarge, "Reply too large (over 2000 bytes): " + url},
+        {"disposed midway", Reply::Ok(std::string(3000, 'z')).AfterFrames(6).Spread(),
+         HttpRequest::ArchiveLimit, [](HttpClient::Request& r) { r->Dispose(); },
+         HttpFailure::Disposed, "Request disposed"},
+        {"dropped with the client's requests",
+         Reply::Ok(std::string(3000, 'z')).AfterFrames(6).Spread(), HttpRequest::ArchiveLimit,
+         [](HttpClient::Request& r) {
+             r.reset();
+             HttpClient::DisposeAll();
+         },
+         HttpFailure::Disposed, "Request disposed"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Files::WriteAtomic(Target(), "the old archive")) << c.name;
+        net->Next(c.reply);
+        auto req = HttpClient::Download(url, Target(), c.maxBytes);
+        std::weak_ptr<HttpRequest> weak = req;
+        loop().RunFrames(2);
+        if (c.abandon) {
+            EXPECT_TRUE(Files::Exists(Part())) << c.name;
+            EXPECT_GT(req->BytesReceived(), 0u) << c.name;
+            c.abandon(req);
+        }
+        loop().RunFrames(6);
+        if (auto r = weak.lock()) {
+            ASSERT_TRUE(r->IsDone()) << c.name;
+            EXPECT_EQ(r->Failure(), c.kind) << c.name;
+            EXPECT_EQ(r->Error(), c.error) << c.name;
+            EXPECT_EQ(r->ResponseBody(), "") << c.name << ": an error body is not kept either";
+        }
+        EXPECT_FALSE(Files::Exists(Part())) << c.name;
+        EXPECT_EQ(Read(Target()), "the old archive") << c.name;
+    }
+}
+
+TEST_F(HttpDownloadTest, AnUnwritablePartFileFailsTheDownloadOnTheNextFrameWithoutSending) {
+    const auto target = dataDir() / "no such dir" / "animals.zip";
+    std::vector<std::string> trace;
+    auto req = HttpClient::Download(Api + "animals.zip", target);
+    req->OnComplete([&](HttpRequest& r) { trace.push_back(Stamp(r.Error())); });
+    EXPECT_FALSE(req->IsDone()) << "never inside the caller";
+    loop().RunFrames(2);
+    EXPECT_EQ(trace, (std::vector<std::string>{"Could not create " + target.string() +
+                                               ".part: No such file or directory@1.3"}));
+    EXPECT_EQ(req->Failure(), HttpFailure::File);
+    EXPECT_TRUE(net->Requests().empty());
+}
+
+TEST_F(HttpDownloadTest, AWriteErrorMidwayFailsTheDownloadAndRemovesThePartFile) {
+    // A file size limit stands in for a full disk: writes past it fail with EFBIG.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1 * MiB;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    net->Next(Reply::Ok(std::string(3 * MiB, 'w')).AfterFrames(3).Spread());
+    auto req = HttpClient::Download(Api + "animals.zip", Target());
+    loop().RunFrames(4);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    ASSERT_TRUE(req->IsDone());
+    EXPECT_EQ(req->Failure(), HttpFailure::File);
+    EXPECT_EQ(req->Error(), "Could not write " + Part().string() + ": File too large");
+    EXPECT_FALSE(Files::Exists(Part()));
+    EXPECT_FALSE(Files::Exists(Target()));
+    EXPECT_EQ(net->Active(), 0u);
+}
+
+TEST_F(HttpDownloadTest, ASecondDownloadToTheSameTargetIsRefusedAndTheFirstGoesOn) {
+    net->Next(Reply::Ok("first archive").AfterFrames(3));
+    auto first = HttpClient::Download(Api + "one.zip", Target());
+    loop().Step();
+    auto second = HttpClient::Download(Api + "two.zip", dataDir() / "." / "animals.zip");
+    loop().Step();
+    EXPECT_EQ(second->Failure(), HttpFailure::Invalid);
+    EXPECT_EQ(second->Error(),
+              "Already downloading to " + (dataDir() / "." / "animals.zip").string());
+    loop().RunFrames(2);
+    ASSERT_TRUE(first->Succeeded()) << first->Error();
+    EXPECT_EQ(Read(Target()), "first archive");
+    EXPECT_EQ(net->Requests().size(), 1u) << "the second was never sent";
+}
+
+TEST_F(HttpDownloadTest, ALocalFileIsCopiedAFewMiBPerFrame) {
+    // A starter archive read from the assets comes the same way as a downloaded one.
+    const auto source = dataDir() / "starter.zip";
+    std::string bytes(2 * HttpClient::FileBytesPerFrame + 100, '\0');
+    for (std::size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(i / 4096);
+    ASSERT_TRUE(Files::WriteAtomic(source, bytes));
+    auto req = HttpClient::Download(HttpClient::FileUrl(source), Target());
+    std::vector<std::uint64_t> received;
+    for (int i = 0; i < 3; ++i) {
+        loop().Step();
+        received.push_back(req->BytesReceived());
+    }
+    EXPECT_EQ(received,
+              (std::vector<std::uint64_t>{HttpClient::FileBytesPerFrame,
+                                          2 * HttpClient::FileBytesPerFrame, bytes.size()}));
+    ASSERT_TRUE(req->Succeeded()) << req->Error();
+    EXPECT_TRUE(Read(Target()) == bytes);
+    EXPECT_TRUE(net->Requests().empty());
+}
+
+TEST_F(HttpClientTest, ALocalFileOverTheCapIsRefusedUnread) {
+    // Sparse files: large on paper, nothing on disk.
+    const auto picture = dataDir() / "huge.jpg";
+    const auto archive = dataDir() / "huge.zip";
+    MakeSparse(picture, 4 * MiB + 1);
+    MakeSparse(archive, HttpRequest::ArchiveLimit + 1);
+    auto p = HttpClient::GetPicture(HttpClient::FileUrl(picture));
+    auto a = HttpClient::Download(HttpClient::FileUrl(archive), dataDir() / "copy.zip");
+    loop().Step();
+    EXPECT_EQ(p->Error(), "Reply too large (over 4 MiB): " + HttpClient::FileUrl(picture));
+    EXPECT_EQ(a->Error(), "Reply too large (over 256 MiB): " + HttpClient::FileUrl(archive));
+    EXPECT_EQ(p->BytesReceived(), 0u);
+    EXPECT_EQ(a->BytesReceived(), 0u);
+    EXPECT_FALSE(Files::Exists(dataDir() / "copy.zip.part"));
+    EXPECT_EQ(HttpClient::GetSync(HttpClient::FileUrl(archive))->Failure(), HttpFailure::TooLarge);
 }
 
 }  // namespace

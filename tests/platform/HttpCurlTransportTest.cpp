@@ -1,16 +1,10 @@
 // HttpClient over libcurl against a real server on 127.0.0.1: the bytes on the wire, status
 // errors, progress of slow and chunked downloads, disposal, the frame step of completion, the
-// blocking lookup.
-#include <arpa/inet.h>
-#include <fcntl.h>
+// blocking lookup, reply caps, downloads to a file, and TLS (openssl s_server): certificate
+// refusals and redirects that would drop it.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -23,13 +17,13 @@
 #include "platform/Files.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpCurlTransport.h"
-#include "platform/HttpLoopbackServer.h"
 #include "platform/Loop.h"
 #include "support/GameTest.h"
-
-extern char** environ;
+#include "support/HttpLoopbackServer.h"
+#include "support/TlsServer.h"
 
 using namespace Platform;
+using Testing::HttpLoopbackServer;
 using Exchange = HttpLoopbackServer::Exchange;
 
 namespace {
@@ -97,6 +91,8 @@ class HttpCurlTransportTest : public Testing::GameTest {
     std::unique_ptr<HttpLoopbackServer> server;
     int owner = 0;
 };
+
+constexpr std::uint64_t MiB = 1ull << 20;
 
 void Ok(Exchange& ex) {
     ex.Respond(200, "{\"ResultCode\":1}", {{"Content-Type", "application/json"}});
@@ -283,12 +279,17 @@ TEST_F(HttpCurlTransportTest, HeaderInjectionAndRedirectsOffTheWebAreRefused) {
     }
     EXPECT_EQ(server->RequestCount(), 0u) << "nothing malformed went out";
 
-    for (const char* path : {"/to-file", "/to-ftp"}) {
+    const std::vector<std::pair<std::string, std::string>> redirects = {
+        {"/to-file", "Refused a redirect to an unsupported address: file:///etc/passwd"},
+        {"/to-ftp", "Refused a redirect to an unsupported address: ftp://127.0.0.1/x"},
+    };
+    for (const auto& redirect : redirects) {
+        const std::string& path = redirect.first;
         auto req = HttpClient::Get(server->Url(path));
         ASSERT_TRUE(Finish(req)) << path;
         EXPECT_FALSE(req->Succeeded()) << path;
-        EXPECT_NE(req->Error().find("not supported or disabled"), std::string::npos)
-            << path << ": " << req->Error();
+        EXPECT_EQ(req->Failure(), HttpFailure::Redirect) << path;
+        EXPECT_EQ(req->Error(), redirect.second) << path;
         EXPECT_EQ(req->ResponseBody().find("root:"), std::string::npos) << path;
     }
 }
@@ -407,76 +408,183 @@ TEST_F(HttpCurlTransportTest, SyncGetGivesUpAfterItsTimeout) {
 
 // ---- TLS ----
 
-// Runs a program with its output thrown away; returns its pid, or -1.
-pid_t Spawn(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-TEST_F(HttpCurlTransportTest, UntrustedCertificateIsRefused) {
-    // A TLS server (openssl s_server) with a self-signed certificate for 127.0.0.1.
-    Testing::TempDir dir;
-    const std::string key = (dir.path() / "key.pem").string();
-    const std::string cert = (dir.path() / "cert.pem").string();
-    const pid_t maker = Spawn({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                               "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
-                               cert, "-days", "1", "-subj", "/CN=127.0.0.1"});
-    ASSERT_GT(maker, 0) << "openssl is needed for this test";
-    int status = 0;
-    ::waitpid(maker, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const int port = FreePort();
-    const pid_t tls = Spawn({"openssl", "s_server", "-quiet", "-www", "-accept",
-                             "127.0.0.1:" + std::to_string(port), "-cert", cert, "-key", key});
-    ASSERT_GT(tls, 0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Accepts(port) && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+TEST_F(HttpCurlTransportTest, ACertificateRefusalIsToldApartFromBeingOffline) {
+    Testing::TlsServer tls(Testing::TlsServer::Mode::Www);
+    ASSERT_EQ(tls.Error(), "");
+    std::string closedUrl;
+    {
+        HttpLoopbackServer closed([](Exchange&) {});
+        closedUrl = closed.Url("/x");
     }
+    struct Case {
+        const char* name;
+        std::shared_ptr<HttpCurlTransport> transport;
+        std::string url;
+        HttpFailure kind;
+        std::string error;  // expected inside the error text
+    };
+    const std::vector<Case> cases = {
+        {"self-signed, system authorities", std::make_shared<HttpCurlTransport>(), tls.Url("/"),
+         HttpFailure::Certificate, "SSL certificate problem"},
+        {"the same server, its certificate trusted",
+         std::make_shared<HttpCurlTransport>(HttpCurlTransport::Options{tls.CertFile().string()}),
+         tls.Url("/"), HttpFailure::None, ""},
+        {"nothing listening", std::make_shared<HttpCurlTransport>(), closedUrl,
+         HttpFailure::Network, "Failed to connect to 127.0.0.1 port"},
+    };
+    for (const Case& c : cases) {
+        HttpClient::SetTransport(c.transport);
+        auto req = HttpClient::Get(c.url);
+        ASSERT_TRUE(Finish(req)) << c.name;
+        EXPECT_EQ(req->Failure(), c.kind) << c.name << ": " << req->Error();
+        EXPECT_NE(req->Error().find(c.error), std::string::npos) << c.name << ": " << req->Error();
+        auto sync = HttpClient::GetSync(c.url);
+        EXPECT_EQ(sync->Failure(), c.kind) << c.name << " (sync): " << sync->Error();
+    }
+}
 
-    auto req = HttpClient::Get("https://127.0.0.1:" + std::to_string(port) + "/");
-    const bool finished = Finish(req);
-    auto sync = HttpClient::GetSync("https://127.0.0.1:" + std::to_string(port) + "/");
-    ::kill(tls, SIGTERM);
-    ::waitpid(tls, &status, 0);
+TEST_F(HttpCurlTransportTest, ARedirectFromHttpsToHttpIsNeverFollowed) {
+    Serve([](Exchange& ex) {
+        if (ex.request.target == "/final") ex.Respond(200, "sent in the clear");
+    });
+    const std::string clear = server->Url("/final");
+    Testing::TlsServer tls(
+        Testing::TlsServer::Mode::Reply,
+        "HTTP/1.1 302 Found\r\nLocation: " + clear + "\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_EQ(tls.Error(), "");
+    HttpClient::SetTransport(
+        std::make_shared<HttpCurlTransport>(HttpCurlTransport::Options{tls.CertFile().string()}));
+    auto req = HttpClient::Get(tls.Url("/brennick_admin/api_v1_0/Packages/packages"));
+    ASSERT_TRUE(Finish(req));
+    EXPECT_EQ(req->Failure(), HttpFailure::Redirect);
+    EXPECT_EQ(req->Error(), "Refused a redirect from https to http: " + clear);
+    EXPECT_EQ(req->ResponseBody(), "");
+    EXPECT_EQ(server->RequestCount(), 0u) << "nothing went out in the clear";
+}
 
-    ASSERT_TRUE(finished);
-    EXPECT_FALSE(req->Succeeded());
-    EXPECT_NE(req->Error().find("SSL certificate problem"), std::string::npos) << req->Error();
-    EXPECT_NE(sync->Error().find("SSL certificate problem"), std::string::npos) << sync->Error();
+TEST_F(HttpCurlTransportTest, AHopBackToHttpAfterReachingHttpsIsRefusedBeforeItIsSent) {
+    std::unique_ptr<Testing::TlsServer> tls;
+    Serve([&](Exchange& ex) {
+        if (ex.request.target == "/start") ex.Respond(302, "", {{"Location", tls->Url("/tls")}});
+        if (ex.request.target == "/final") ex.Respond(200, "sent in the clear");
+    });
+    const std::string clear = server->Url("/final");
+    tls = std::make_unique<Testing::TlsServer>(
+        Testing::TlsServer::Mode::Reply,
+        "HTTP/1.1 302 Found\r\nLocation: " + clear + "\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_EQ(tls->Error(), "");
+    HttpClient::SetTransport(
+        std::make_shared<HttpCurlTransport>(HttpCurlTransport::Options{tls->CertFile().string()}));
+    auto req = HttpClient::Get(server->Url("/start"));
+    ASSERT_TRUE(Finish(req));
+    EXPECT_EQ(req->Failure(), HttpFailure::Redirect);
+    EXPECT_EQ(req->Error(), "Refused a redirect from https to http: " + clear);
+    std::vector<std::string> targets;
+    for (const auto& r : server->Requests()) targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/start"})) << "the hop back was never sent";
+}
+
+// ---- Reply caps ----
+
+TEST_F(HttpCurlTransportTest, AnEndlessOrOversizedReplyStopsAtItsCap) {
+    std::atomic<bool> endlessStopped{false};
+    Serve([&](Exchange& ex) {
+        const std::string& t = ex.request.target;
+        const std::string piece(64 * 1024, 'e');
+        if (t == "/endless") {
+            // Chunked, no length: only the cap can end it.
+            ex.StartChunked(200);
+            while (ex.Chunk(piece)) {
+            }
+            endlessStopped = true;
+        } else if (t == "/announced") {
+            ex.Write("HTTP/1.1 200 OK\r\nContent-Length: 9000000000\r\n\r\n");
+            while (ex.Write(piece)) {
+            }
+        } else if (t == "/picture") {
+            ex.Respond(200, std::string(4 * MiB + 1, 'p'));
+        } else if (t == "/fits") {
+            ex.Respond(200, std::string(8 * MiB, 'f'));
+        }
+    });
+    struct Case {
+        const char* name;
+        HttpClient::Request request;
+        std::string error;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"endless", HttpClient::Get(server->Url("/endless")),
+                     "Reply too large (over 8 MiB): " + server->Url("/endless")});
+    cases.push_back({"announced too long", HttpClient::Get(server->Url("/announced")),
+                     "Reply too large (over 8 MiB): " + server->Url("/announced")});
+    cases.push_back({"picture", HttpClient::GetPicture(server->Url("/picture")),
+                     "Reply too large (over 4 MiB): " + server->Url("/picture")});
+    cases.push_back({"exactly the cap", HttpClient::Get(server->Url("/fits")), ""});
+    for (Case& c : cases) {
+        ASSERT_TRUE(Finish(c.request)) << c.name;
+        EXPECT_EQ(c.request->Error(), c.error) << c.name;
+        EXPECT_EQ(c.request->Failure(), c.error.empty() ? HttpFailure::None : HttpFailure::TooLarge)
+            << c.name;
+        EXPECT_LE(c.request->BytesReceived(), c.request->MaxBytes()) << c.name;
+        if (!c.error.empty()) {
+            EXPECT_LT(c.request->ResponseBody().capacity(), 1024u) << c.name << ": memory freed";
+        }
+    }
+    EXPECT_EQ(cases[1].request->BytesReceived(), 0u) << "refused on its announced length";
+    EXPECT_EQ(cases[3].request->ResponseBody().size(), 8 * MiB);
+    // The server sees the connection go.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!endlessStopped && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(endlessStopped);
+
+    auto sync = HttpClient::GetSync(server->Url("/endless"), 10.0);
+    EXPECT_EQ(sync->Failure(), HttpFailure::TooLarge) << sync->Error();
+}
+
+// ---- Downloads to a file ----
+
+TEST_F(HttpCurlTransportTest, ADownloadIsWrittenToItsPartFileAndRenamedOnlyWhenWhole) {
+    Gate gate;
+    std::string body;
+    for (int i = 0; i < 3 * 300000; ++i) body += static_cast<char>('a' + i % 26);
+    Serve([&](Exchange& ex) {
+        if (ex.request.target == "/cut") {
+            ex.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'x'));
+            ex.Close();
+            return;
+        }
+        ex.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+        for (int i = 0; i < 3; ++i) {
+            if (!gate.Pass()) return;
+            ex.Write(std::string_view(body).substr(i * 300000, 300000));
+        }
+    });
+    const auto target = dataDir() / "animals.zip";
+    const auto part = dataDir() / "animals.zip.part";
+    auto req = HttpClient::Download(server->Url("/animals.zip"), target);
+    for (std::uint64_t bytes : {300000u, 600000u}) {
+        gate.Open();
+        ASSERT_TRUE(StepUntil([&] { return req->BytesReceived() == bytes; })) << bytes;
+        EXPECT_DOUBLE_EQ(req->DownloadProgress(), static_cast<double>(bytes) / 900000) << bytes;
+        EXPECT_TRUE(Files::Exists(part)) << bytes;
+        EXPECT_FALSE(Files::Exists(target)) << bytes;
+    }
+    gate.Open();
+    ASSERT_TRUE(Finish(req));
+    ASSERT_TRUE(req->Succeeded()) << req->Error();
+    EXPECT_EQ(req->ResponseBody(), "");
+    EXPECT_TRUE(Files::ReadAll(target) == body);
+    EXPECT_FALSE(Files::Exists(part));
+
+    ASSERT_TRUE(Files::WriteAtomic(target, "kept"));
+    auto cut = HttpClient::Download(server->Url("/cut"), target);
+    ASSERT_TRUE(Finish(cut));
+    EXPECT_EQ(cut->Failure(), HttpFailure::Network);
+    EXPECT_NE(cut->Error().find("600 bytes remaining"), std::string::npos) << cut->Error();
+    EXPECT_FALSE(Files::Exists(part));
+    EXPECT_EQ(Files::ReadAll(target), "kept");
 }
 
 }  // namespace

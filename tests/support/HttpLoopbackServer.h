@@ -2,7 +2,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 (an ephemeral port) for tests and benchmarks of the HTTP
 // client: it records every request byte for byte and lets a handler answer however a test needs,
 // down to single bytes, chunked bodies, pauses and connections that never answer. Keep-alive is
-// supported. Not for serving the game; the reference server does that.
+// supported. Not for serving the game; the reference server does that. A request whose head passes
+// 64 KiB or whose Content-Length is not a number closes its connection unanswered.
 //
 // The handler runs on the server's own thread for that connection, one thread per connection, so
 // it may block (e.g. in WaitForStop) without holding up other connections.
@@ -18,7 +19,9 @@
 
 #include "platform/HttpRequest.h"
 
-namespace Platform {
+namespace Testing {
+
+using Platform::HttpHeader;
 
 class HttpLoopbackServer {
   public:
@@ -95,4 +98,4 @@ class HttpLoopbackServer {
     std::thread acceptor_;
 };
 
-}  // namespace Platform
+}  // namespace Testing

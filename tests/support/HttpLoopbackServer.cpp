@@ -1,4 +1,4 @@
-#include "platform/HttpLoopbackServer.h"
+#include "support/HttpLoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
-namespace Platform {
+namespace Testing {
 
 namespace {
+
+constexpr std::size_t MaxHeadBytes = 64 * 1024;
+constexpr std::size_t MaxBodyBytes = 64ull << 20;
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -227,7 +231,7 @@ void HttpLoopbackServer::Serve(int fd) {
     for (bool open = true; open && !Stopping();) {
         std::size_t headEnd;
         while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (!readMore()) {
+            if (buffer.size() > MaxHeadBytes || !readMore()) {
                 open = false;
                 break;
             }
@@ -237,7 +241,10 @@ void HttpLoopbackServer::Serve(int fd) {
         if (!ParseHead(std::string_view(buffer).substr(0, headEnd), request)) break;
         std::size_t bodyLength = 0;
         if (std::string length = request.Header("Content-Length"); !length.empty()) {
-            bodyLength = std::stoul(length);
+            // A bad length would throw on this thread and end the whole test program.
+            const char* end = length.data() + length.size();
+            const auto [next, error] = std::from_chars(length.data(), end, bodyLength);
+            if (error != std::errc() || next != end || bodyLength > MaxBodyBytes) break;
         }
         const std::size_t total = headEnd + 4 + bodyLength;
         while (buffer.size() < total && open) open = readMore();
@@ -259,4 +266,4 @@ void HttpLoopbackServer::Serve(int fd) {
     ::close(fd);
 }
 
-}  // namespace Platform
+}  // namespace Testing

@@ -1,13 +1,19 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // renameat2, sync_file_range
+#endif
 #include "platform/ZipExtractor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -211,60 +217,122 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-void SyncDirectory(const Path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+bool SyncPath(const Path& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | flags);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
     ::close(fd);
+    return ok;
+}
+
+std::string Errno(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t cp = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            length = 2;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr std::uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < Smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 struct Entry {
     zip_uint64_t index;
-    std::string name;  // without the trailing "/" of a directory
+    std::string name;  // relative to the pack directory, without a trailing "/"
     bool isDirectory;
     std::uint64_t size;
 };
 
-// What the write phase has done so far, so that a failure can take it all back.
-class Undo {
+// ---- The temporary directory ----
+// It is named after this process, so that a later run can tell the leftovers of a run that was
+// killed mid-way (its process is gone) from the directory of an extraction still running.
+
+constexpr std::string_view TempPrefix = ".unpack-";
+
+void SweepLeftovers(const Path& parent) {
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(parent, ec)) {
+        const std::string name = item.path().filename().string();
+        if (!name.starts_with(TempPrefix)) continue;
+        const std::string rest = name.substr(TempPrefix.size());
+        const auto dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0) continue;
+        long pid = 0;
+        try {
+            pid = std::stol(rest.substr(0, dash));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (pid <= 0 || pid > 0x7FFFFFFF) continue;
+        if (pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code removeError;
+        std::filesystem::remove_all(item.path(), removeError);
+    }
+}
+
+// Removes the directory and what is in it when it goes, unless released.
+class TempDirectory {
   public:
-    ~Undo() {
-        if (committed_) return;
+    TempDirectory() = default;
+    ~TempDirectory() {
+        if (path_.empty()) return;
         std::error_code ec;
-        for (const Path& part : parts_) std::filesystem::remove(part, ec);
-        for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) {
-            std::filesystem::remove(*it, ec);  // only removes it while it is empty
-        }
+        std::filesystem::remove_all(path_, ec);
     }
-    void Part(const Path& part) { parts_.push_back(part); }
-    void Renamed() { parts_.erase(parts_.begin()); }
-    // Makes dir and its missing parents, remembering the ones it made.
-    bool MakeDirectories(const Path& dir) {
-        std::vector<Path> missing;
-        std::error_code ec;
-        for (Path p = dir; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
-            missing.push_back(p);
-            if (p == p.parent_path()) break;
-        }
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            if (!std::filesystem::create_directory(*it, ec) || ec) return false;
-            madeDirs_.push_back(*it);
-        }
-        return std::filesystem::is_directory(dir, ec);
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    bool Make(const Path& parent) {
+        std::string pattern =
+            (parent / (std::string(TempPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) return false;
+        path_ = pattern;
+        // mkdtemp makes it private; it becomes the pack's directory.
+        return ::chmod(path_.c_str(), 0755) == 0;
     }
-    void Commit() { committed_ = true; }
-    const std::vector<Path>& Parts() const { return parts_; }
+    const Path& Get() const { return path_; }
+    // The old directory, swapped in under this name, is removed in its place.
+    void Release() { path_.clear(); }
 
   private:
-    std::vector<Path> parts_;
-    std::vector<Path> madeDirs_;
-    bool committed_ = false;
+    Path path_;
 };
 
-std::string WriteEntry(zip_t* za, const Entry& entry, const Path& part) {
+std::string WriteEntry(zip_t* za, const Entry& entry, const Path& target) {
     const int fd =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot write " + part.string() + ": " + std::strerror(errno);
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return Errno("cannot write " + Quoted(entry.name));
     Descriptor out(fd);
     std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(za, entry.index, 0));
     if (!file) return "cannot read entry " + Quoted(entry.name) + ": " + zip_strerror(za);
@@ -282,134 +350,207 @@ std::string WriteEntry(zip_t* za, const Entry& entry, const Path& part) {
                    std::to_string(entry.size) + " bytes it declares";
         }
         if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(n))) {
-            return "cannot write " + part.string() + ": " + std::strerror(errno);
+            return Errno("cannot write " + Quoted(entry.name));
         }
     }
     if (total != entry.size) {
         return "entry " + Quoted(entry.name) + " is truncated: " + std::to_string(total) + " of " +
                std::to_string(entry.size) + " bytes";
     }
-    if (::fdatasync(out.Get()) != 0 || !out.Close()) {
-        return "cannot write " + part.string() + ": " + std::strerror(errno);
-    }
+    // Start the write-back now; the one sync pass at the end then mostly waits for the journal.
+    ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!out.Close()) return Errno("cannot write " + Quoted(entry.name));
     return {};
 }
 
-Result ExtractOpen(zip_t* za, const RawDirectory& raw, const Path& destination,
-                   const ZipExtractor::Limits& limits) {
+// Checks every entry; fills `entries` or says why the archive is refused.
+std::string CheckEntries(zip_t* za, const RawDirectory& raw, const ZipExtractor::Limits& limits,
+                         std::string_view root, std::vector<Entry>& entries) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) != raw.names.size()) {
-        return Refuse("damaged central directory");
+        return "damaged central directory";
     }
     if (static_cast<std::uint64_t>(count) > limits.maxEntries) {
-        return Refuse("the archive has " + std::to_string(count) + " entries, more than the " +
-                      std::to_string(limits.maxEntries) + " allowed");
+        return "the archive has " + std::to_string(count) + " entries, more than the " +
+               std::to_string(limits.maxEntries) + " allowed";
     }
-
-    // Check every entry before a single byte is written.
-    std::vector<Entry> entries;
+    const std::string rootDir = root.empty() ? std::string() : std::string(root) + "/";
     std::set<std::string> seen;
     std::uint64_t totalBytes = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        if (raw.names[i].find('\0') != std::string::npos) {
-            return Refuse("entry " + std::to_string(i) + " has a NUL byte in its name");
+        // The names as the archive holds them: libzip would blank a NUL and re-encode a name
+        // without the UTF-8 flag as CP437.
+        const std::string& name = raw.names[i];
+        if (name.find('\0') != std::string::npos) {
+            return "entry " + std::to_string(i) + " has a NUL byte in its name";
+        }
+        if (std::string why = ZipExtractor::CheckEntryName(name); !why.empty()) {
+            return "entry " + Quoted(name) + " refused: " + why;
         }
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-            !(st.valid & ZIP_STAT_SIZE)) {
-            return Refuse("cannot read entry " + std::to_string(i) + ": " + zip_strerror(za));
-        }
-        const std::string name = st.name;
-        if (std::string why = ZipExtractor::CheckEntryName(name); !why.empty()) {
-            return Refuse("entry " + Quoted(name) + " refused: " + why);
+        if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_COMP_SIZE)) {
+            return "cannot read entry " + std::to_string(i) + ": " + zip_strerror(za);
         }
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za, i, 0, &system, &attributes) != 0) {
-            return Refuse("cannot read entry " + Quoted(name) + ": " + zip_strerror(za));
+            return "cannot read entry " + Quoted(name) + ": " + zip_strerror(za);
         }
         bool isDirectory = name.ends_with('/');
         if (system == ZIP_OPSYS_UNIX) {
             const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
-            if (type == S_IFLNK) return Refuse("entry " + Quoted(name) + " refused: a link");
+            if (type == S_IFLNK) return "entry " + Quoted(name) + " refused: a link";
             if (type != 0 && type != S_IFREG && type != S_IFDIR) {
-                return Refuse("entry " + Quoted(name) + " refused: not a regular file");
+                return "entry " + Quoted(name) + " refused: not a regular file";
             }
             if (type == S_IFDIR) isDirectory = true;
             if (type == S_IFREG && isDirectory) {
-                return Refuse("entry " + Quoted(name) + " refused: a file named as a directory");
+                return "entry " + Quoted(name) + " refused: a file named as a directory";
             }
         } else if (attributes & 0x10) {  // the MS-DOS directory attribute
             isDirectory = true;
         }
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-            return Refuse("entry " + Quoted(name) + " refused: encrypted");
+            return "entry " + Quoted(name) + " refused: encrypted";
         }
         if ((st.valid & ZIP_STAT_COMP_METHOD) && !isDirectory &&
             !zip_compression_method_supported(st.comp_method, 0)) {
-            return Refuse("entry " + Quoted(name) + " refused: unsupported compression");
+            return "entry " + Quoted(name) + " refused: unsupported compression";
         }
         if (isDirectory && st.size != 0) {
-            return Refuse("entry " + Quoted(name) + " refused: a directory with content");
+            return "entry " + Quoted(name) + " refused: a directory with content";
         }
         if (st.size > limits.maxEntryBytes) {
-            return Refuse("entry " + Quoted(name) + " refused: " + std::to_string(st.size) +
-                          " bytes, more than the " + std::to_string(limits.maxEntryBytes) +
-                          " allowed");
+            return "entry " + Quoted(name) + " refused: " + std::to_string(st.size) +
+                   " bytes, more than the " + std::to_string(limits.maxEntryBytes) + " allowed";
+        }
+        if (st.size / limits.maxRatio > st.comp_size) {
+            return "entry " + Quoted(name) + " refused: it unpacks to more than " +
+                   std::to_string(limits.maxRatio) + " times its packed size";
         }
         totalBytes += st.size;
         if (totalBytes > limits.maxTotalBytes) {
-            return Refuse("the archive unpacks to more than the " +
-                          std::to_string(limits.maxTotalBytes) + " bytes allowed");
+            return "the archive unpacks to more than the " + std::to_string(limits.maxTotalBytes) +
+                   " bytes allowed";
         }
         std::string path = name;
         while (path.ends_with('/')) path.pop_back();
-        if (!seen.insert(path).second) {
-            return Refuse("entry " + Quoted(name) + " refused: it appears twice");
+        if (!seen.insert(path).second)
+            return "entry " + Quoted(name) + " refused: it appears twice";
+        if (!rootDir.empty()) {
+            if (path == root && isDirectory) continue;  // the pack directory itself
+            if (!path.starts_with(rootDir)) {
+                return "entry " + Quoted(name) + " refused: outside the pack directory " +
+                       Quoted(root);
+            }
+            path.erase(0, rootDir.size());
         }
         entries.push_back(Entry{i, std::move(path), isDirectory, st.size});
     }
+    return {};
+}
 
-    Undo undo;
-    if (!undo.MakeDirectories(destination)) {
-        return Refuse("cannot make the directory " + destination.string());
+// The new directory takes the old one's place in one step where the filesystem allows it.
+std::string Place(TempDirectory& fresh, const Path& packDirectory) {
+    std::error_code ec;
+    const bool exists = std::filesystem::symlink_status(packDirectory, ec).type() !=
+                        std::filesystem::file_type::not_found;
+    if (!exists) {
+        if (::rename(fresh.Get().c_str(), packDirectory.c_str()) != 0) {
+            return Errno("cannot move the pack directory into place");
+        }
+        fresh.Release();
+        return {};
     }
-    std::vector<std::pair<Path, Path>> renames;  // part, target
-    std::set<Path> touchedDirs{destination};
+    if (::renameat2(AT_FDCWD, fresh.Get().c_str(), AT_FDCWD, packDirectory.c_str(),
+                    RENAME_EXCHANGE) == 0) {
+        return {};  // the old directory now sits at the temporary name and goes with it
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return Errno("cannot move the pack directory into place");
+    }
+    // No exchange on this filesystem: the old directory steps aside first.
+    TempDirectory old;
+    if (!old.Make(packDirectory.parent_path())) return Errno("cannot make a temporary directory");
+    if (::rename(packDirectory.c_str(), old.Get().c_str()) != 0) {
+        return Errno("cannot move the old pack directory aside");
+    }
+    if (::rename(fresh.Get().c_str(), packDirectory.c_str()) != 0) {
+        const std::string why = Errno("cannot move the pack directory into place");
+        ::rename(old.Get().c_str(), packDirectory.c_str());
+        return why;
+    }
+    fresh.Release();
+    return {};
+}
+
+Result ExtractOpen(zip_t* za, const RawDirectory& raw, const Path& packDirectory,
+                   const ZipExtractor::Limits& limits, std::string_view root) {
+    std::vector<Entry> entries;
+    if (std::string why = CheckEntries(za, raw, limits, root, entries); !why.empty()) {
+        return Refuse(why);
+    }
+
+    const Path parent = packDirectory.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (!std::filesystem::is_directory(parent, ec)) {
+        return Refuse("cannot make the directory " + parent.string());
+    }
+    SweepLeftovers(parent);
+    TempDirectory fresh;
+    if (!fresh.Make(parent)) return Refuse(Errno("cannot make a temporary directory"));
+
+    // Nothing but this run writes into the fresh directory, so no name in it can be a link.
+    std::vector<Path> files;
+    std::set<Path> directories{fresh.Get()};
+    const auto makeDirectory = [&](const Path& dir) {
+        for (Path p = dir; p != fresh.Get() && !directories.contains(p); p = p.parent_path()) {
+            directories.insert(p);
+        }
+        std::error_code makeError;
+        std::filesystem::create_directories(dir, makeError);
+        return std::filesystem::is_directory(dir, makeError);
+    };
     for (const Entry& entry : entries) {
-        const Path target = destination / entry.name;
+        const Path target = fresh.Get() / entry.name;
         if (entry.isDirectory) {
-            if (!undo.MakeDirectories(target))
-                return Refuse("cannot make the directory " + target.string());
+            if (!makeDirectory(target)) return Refuse("cannot make the directory " + entry.name);
             continue;
         }
-        if (!undo.MakeDirectories(target.parent_path())) {
-            return Refuse("cannot make the directory " + target.parent_path().string());
+        if (!makeDirectory(target.parent_path())) {
+            return Refuse("cannot make the directory for " + Quoted(entry.name));
         }
-        Path part = target;
-        part += ".part";
-        undo.Part(part);
-        if (std::string why = WriteEntry(za, entry, part); !why.empty()) return Refuse(why);
-        renames.emplace_back(part, target);
-        touchedDirs.insert(target.parent_path());
+        if (std::string why = WriteEntry(za, entry, target); !why.empty()) return Refuse(why);
+        files.push_back(target);
     }
 
-    Result result;
-    for (const auto& [part, target] : renames) {
-        if (::rename(part.c_str(), target.c_str()) != 0) {
-            return Refuse("cannot move " + part.string() + " into place: " + std::strerror(errno));
-        }
-        undo.Renamed();
-        ++result.filesExtracted;
+    // One pass of syncs once everything is written: each file's data is already on its way.
+    for (const Path& file : files) {
+        if (!SyncPath(file, 0)) return Refuse(Errno("cannot sync " + file.filename().string()));
     }
-    undo.Commit();
-    for (const Path& dir : touchedDirs) SyncDirectory(dir);
+    for (const Path& dir : directories) {
+        if (!SyncPath(dir, O_DIRECTORY)) return Refuse(Errno("cannot sync a directory"));
+    }
+
+    if (std::string why = Place(fresh, packDirectory); !why.empty()) return Refuse(why);
+    SyncPath(parent, O_DIRECTORY);
+
+    Result result;
     result.ok = true;
+    result.filesExtracted = files.size();
     return result;
 }
 
 }  // namespace
+
+ZipExtractor::Limits ZipExtractor::Limits::ForPack(int totalQuestion) {
+    Limits limits;
+    limits.maxEntries = static_cast<std::size_t>(2 * std::max(totalQuestion, 0) + 16);
+    return limits;
+}
 
 std::string ZipExtractor::CheckEntryName(std::string_view name) {
     if (name.empty()) return "an empty name";
@@ -421,6 +562,7 @@ std::string ZipExtractor::CheckEntryName(std::string_view name) {
         if (c == ':') return "a colon";
         if (byte < 0x20 || byte == 0x7F) return "a control character";
     }
+    if (!IsUtf8(name)) return "a name that is not UTF-8";
     std::string_view rest = name;
     if (rest.ends_with('/')) rest.remove_suffix(1);
     for (;;) {
@@ -429,14 +571,16 @@ std::string ZipExtractor::CheckEntryName(std::string_view name) {
         if (segment.empty()) return "an empty path segment";
         if (segment == "..") return "a \"..\" segment";
         if (segment == ".") return "a \".\" segment";
+        if (segment.size() > 255) return "a name segment longer than 255 bytes";
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
     return {};
 }
 
-ZipExtractor::Result ZipExtractor::Extract(const Path& archive, const Path& destination,
-                                           bool deleteArchive, const Limits& limits) {
+ZipExtractor::Result ZipExtractor::Extract(const Path& archive, const Path& packDirectory,
+                                           bool deleteArchive, const Limits& limits,
+                                           std::string_view root) {
     Result result;
     {
         const RawDirectory raw = ReadRawNames(archive, limits.maxEntries);
@@ -451,7 +595,7 @@ ZipExtractor::Result ZipExtractor::Extract(const Path& archive, const Path& dest
                                 (code == ZIP_ER_EXISTS ? "two entries have the same name"
                                                        : ZipErrorText(code)));
             } else {
-                result = ExtractOpen(za.get(), raw, destination, limits);
+                result = ExtractOpen(za.get(), raw, packDirectory, limits, root);
                 if (!result.ok) result.error = archive.filename().string() + ": " + result.error;
             }
         }

@@ -1,14 +1,16 @@
 #pragma once
-// Unpacks a zip archive into a directory, treating the archive as hostile: every entry is checked
-// before anything is written (names that could leave the directory, links and other non-regular
-// entries, duplicates, encrypted entries, entry count and sizes over the limits), and one bad
-// entry refuses the whole archive.
+// Unpacks a zip archive into a pack's directory, treating the archive as hostile: every entry is
+// checked before anything is written (names that could leave the directory or are not UTF-8,
+// links and other non-regular entries, duplicates, encrypted entries, entry count, sizes and
+// packing ratio over the limits), and one bad entry refuses the whole archive.
 //
-// Files are written as "<name>.part" and renamed only once every entry has been read in full with
-// its CRC checked, and synced to disk before the rename; so a crash or a corrupt archive never
-// leaves a half-written file under its real name, and a refused archive leaves nothing new behind
-// (no .part files, no directories it made). Entries keep their relative paths; existing files are
-// replaced. Runs in the caller's thread and blocks it until done.
+// The entries are written into a fresh temporary directory beside the pack's directory, read in
+// full with their CRC checked, synced to disk as one batch, and only then is that directory moved
+// into place, replacing the pack's old directory whole. So a refused or damaged archive, or a
+// crash at any moment, leaves the pack's directory exactly as it was, and an accepted one appears
+// all at once; nothing already inside the old directory (a link, a stray file) is ever written
+// through. Runs in the caller's thread and blocks it until done; safe to call from a worker
+// thread, and two calls for different pack directories may run at the same time.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,8 +23,14 @@ class ZipExtractor {
   public:
     struct Limits {
         std::size_t maxEntries = 4096;
-        std::uint64_t maxEntryBytes = 64ull << 20;
-        std::uint64_t maxTotalBytes = 1ull << 30;
+        std::uint64_t maxEntryBytes = 8ull << 20;
+        std::uint64_t maxTotalBytes = 256ull << 20;
+        // Unpacked bytes per packed byte of any one entry; pictures hardly pack at all.
+        std::uint64_t maxRatio = 100;
+
+        // What an archive of a pack of `totalQuestion` pictures can hold: a picture per question,
+        // as many again for directories and the like, and a few spare entries.
+        static Limits ForPack(int totalQuestion);
     };
 
     struct Result {
@@ -32,15 +40,18 @@ class ZipExtractor {
         explicit operator bool() const { return ok; }
     };
 
-    // Extracts `archive` into `destination` (made when missing). With `deleteArchive` the archive
-    // file is removed afterwards, whether or not it could be extracted: a refused archive is of no
-    // further use, and a fresh download replaces it.
+    // Makes the archive's entries the whole content of `packDirectory` (its parent is made when
+    // missing). With a `root`, every entry must lie under that top-level directory of the archive
+    // (a starter archive holds its pack's directory), and that directory's content is what
+    // becomes `packDirectory`. With `deleteArchive` the archive file is removed afterwards,
+    // whether or not it could be extracted: a refused archive is of no further use, and a fresh
+    // download replaces it.
     static Result Extract(const std::filesystem::path& archive,
-                          const std::filesystem::path& destination, bool deleteArchive,
-                          const Limits& limits);
+                          const std::filesystem::path& packDirectory, bool deleteArchive,
+                          const Limits& limits, std::string_view root = {});
     static Result Extract(const std::filesystem::path& archive,
-                          const std::filesystem::path& destination, bool deleteArchive) {
-        return Extract(archive, destination, deleteArchive, Limits{});
+                          const std::filesystem::path& packDirectory, bool deleteArchive) {
+        return Extract(archive, packDirectory, deleteArchive, Limits{});
     }
 
     // Why an entry name may not be written, or empty when it is safe. A trailing "/" marks a

@@ -187,6 +187,7 @@ TEST_F(ZipExtractorTest, HostileArchivesAreRefusedWithNothingWritten) {
     small.maxEntries = 5;
     small.maxEntryBytes = 1000;
     small.maxTotalBytes = 2500;
+    small.maxRatio = 10000;  // these runs of one letter pack far better than pictures
     const std::vector<Case> cases = {
         {"parent segment",
          [&] {
@@ -307,6 +308,217 @@ TEST_F(ZipExtractorTest, MissingArchiveIsAnError) {
     const auto result = Extract();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "pack.zip: cannot open the archive");
+}
+
+// ---- Faults a review reproduced, each with its regression case ----
+
+TEST_F(ZipExtractorTest, EntryNamedLikeAnotherEntrysTemporaryFileKeepsBothFiles) {
+    Build({{"a.part", "the part file"}, {"a", "the plain file"}});
+    const auto result = Extract();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.filesExtracted, 2u);
+    EXPECT_EQ(ReadBytes(out / "a.part"), "the part file");
+    EXPECT_EQ(ReadBytes(out / "a"), "the plain file");
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"a", "a.part"}));
+}
+
+TEST_F(ZipExtractorTest, RedownloadReplacesThePackDirectoryWhole) {
+    // A directory where the new archive has a picture made the one-by-one renames fail half way,
+    // after the first picture had already been replaced.
+    Build({{"a.jpg", "new a"}, {"b.jpg", "new b"}});
+    ASSERT_TRUE(Files::MakeDirectories(out / "b.jpg"));
+    WriteBytes(out / "b.jpg" / "inside", "x");
+    WriteBytes(out / "a.jpg", "old a");
+    WriteBytes(out / "stale.jpg", "from an older pack");
+    const auto result = Extract({}, true);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(ReadBytes(out / "a.jpg"), "new a");
+    EXPECT_EQ(ReadBytes(out / "b.jpg"), "new b");
+    EXPECT_EQ(Tree(root.path()), (std::vector<std::string>{"out/", "out/a.jpg", "out/b.jpg"}))
+        << "only the archive's files, no temporary directory left beside it";
+}
+
+TEST_F(ZipExtractorTest, LinkAlreadyInsideTheDestinationIsNotFollowed) {
+    const fs::path outside = root.path() / "outside";
+    ASSERT_TRUE(Files::MakeDirectories(outside));
+    ASSERT_TRUE(Files::MakeDirectories(out));
+    fs::create_directory_symlink(outside, out / "sub");
+    fs::create_symlink(outside / "target.jpg", out / "pic.jpg");
+    Build({{"sub/x.jpg", "x"}, {"pic.jpg", "p"}});
+    const auto result = Extract();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(fs::is_empty(outside)) << "nothing written through a link";
+    EXPECT_FALSE(fs::is_symlink(out / "sub"));
+    EXPECT_FALSE(fs::is_symlink(out / "pic.jpg"));
+    EXPECT_EQ(ReadBytes(out / "sub/x.jpg"), "x");
+    EXPECT_EQ(ReadBytes(out / "pic.jpg"), "p");
+}
+
+TEST_F(ZipExtractorTest, LongestLegalNamesAreWrittenAndLongerOnesRefused) {
+    const std::string name252 = std::string(248, 'n') + ".jpg";
+    const std::string name255 = std::string(251, 'n') + ".jpg";
+    Build({{name252, "252"}, {"sub/" + name255, "255"}});
+    const auto result = Extract();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(ReadBytes(out / name252), "252");
+    EXPECT_EQ(ReadBytes(out / "sub" / name255), "255");
+
+    fs::remove_all(out);
+    Build({{std::string(252, 'n') + ".jpg", "256"}});
+    const auto refused = Extract();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("refused: a name segment longer than 255 bytes"),
+              std::string::npos)
+        << refused.error;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ZipExtractorTest, NamesAreKeptByteForByteAndInvalidUtf8IsRefused) {
+    Build({{"caf\xC3\xA9.jpg", "utf-8"}, {"\xE3\x81\x8D.jpg", "kana"}});
+    const auto result = Extract();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"caf\xC3\xA9.jpg", "\xE3\x81\x8D.jpg"}));
+
+    // A Latin-1 name carries no UTF-8 flag; libzip would read it as CP437 and write "caf\u0398".
+    fs::remove_all(out);
+    Build({{"good.jpg", "g"}, {"cafX.jpg", "latin-1"}});
+    Patch("cafX.jpg", "caf\xE9.jpg");
+    const auto refused = Extract();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("refused: a name that is not UTF-8"), std::string::npos)
+        << refused.error;
+    EXPECT_EQ(Tree(root.path()), (std::vector<std::string>{"pack.zip"}));
+}
+
+TEST(ZipEntryNameTest, Utf8IsCheckedStrictly) {
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"caf\xC3\xA9.jpg", true},       {"\xF0\x9F\x90\xB1.jpg", true},
+        {"caf\xE9.jpg", false},          {"\xC0\xAF.jpg", false},  // overlong "/"
+        {"\xED\xA0\x80.jpg", false},                               // a surrogate
+        {"\xF4\x90\x80\x80.jpg", false},                           // past U+10FFFF
+        {"\xE3\x81.jpg", false},                                   // cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZipExtractor::CheckEntryName(c.name).empty(), c.ok) << c.name;
+    }
+}
+
+TEST_F(ZipExtractorTest, CapsOfAPack) {
+    const auto limits = ZipExtractor::Limits::ForPack(30);
+    EXPECT_EQ(limits.maxEntries, 76u);
+
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        std::string error;  // empty: accepted
+    };
+    const auto entries = [&](int n) {
+        std::vector<Item> items;
+        for (int i = 0; i < n; ++i) items.push_back({std::to_string(i) + ".jpg", "x"});
+        Build(items);
+    };
+    std::string noise(ZipExtractor::Limits{}.maxEntryBytes + 1, '\0');
+    std::uint32_t seed = 1;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const std::vector<Case> cases = {
+        {"76 entries", [&] { entries(76); }, ""},
+        {"77 entries", [&] { entries(77); },
+         "the archive has 77 entries, more than the 76 allowed"},
+        {"8 MiB and a byte",
+         [&] {
+             Build({{"big.jpg", noise, Kind::Stored}});
+         },
+         "entry \"big.jpg\" refused: 8388609 bytes, more than the 8388608 allowed"},
+        {"8 MiB",
+         [&] {
+             Build({{"big.jpg", noise.substr(1), Kind::Stored}});
+         },
+         ""},
+        {"a zip bomb",
+         [&] {
+             Build({{"zeros.jpg", std::string(1 << 20, '\0')}});
+         },
+         "entry \"zeros.jpg\" refused: it unpacks to more than 100 times its packed size"},
+        {"text that packs well but not that well",
+         [&] {
+             Build({{"a.txt", std::string(200, 'a')}});
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        c.build();
+        if (HasFatalFailure()) return;
+        const auto result = Extract(limits);
+        EXPECT_EQ(result.ok, c.error.empty()) << result.error;
+        if (!c.error.empty()) {
+            EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+            EXPECT_EQ(Tree(root.path()), (std::vector<std::string>{"pack.zip"}));
+        }
+    }
+}
+
+TEST_F(ZipExtractorTest, StarterArchiveFillsItsPackDirectoryOnly) {
+    const fs::path data = root.path() / "data";
+    ASSERT_TRUE(Files::MakeDirectories(data / "animals"));
+    WriteBytes(data / "animals" / "old.jpg", "old");
+    WriteBytes(data / "user.json", "{}");
+    Build({{"animals/", "", Kind::Directory}, {"animals/cat.jpg", "c"}, {"animals/dog.jpg", "d"}});
+    auto result = ZipExtractor::Extract(archive, data / "animals", true, {}, "animals");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.filesExtracted, 2u);
+    EXPECT_EQ(Tree(root.path()),
+              (std::vector<std::string>{"data/", "data/animals/", "data/animals/cat.jpg",
+                                        "data/animals/dog.jpg", "data/user.json"}));
+
+    // Nothing of a starter archive may land beside its pack directory.
+    const std::vector<std::vector<Item>> outside = {
+        {{"animals/cat.jpg", "c"}, {"user.json", "{\"evil\":1}"}},
+        {{"animals/cat.jpg", "c"}, {"animalsX/cat.jpg", "c"}},
+        {{"cat.jpg", "c"}},
+    };
+    for (const auto& items : outside) {
+        SCOPED_TRACE(items.back().name);
+        Build(items);
+        result = ZipExtractor::Extract(archive, data / "animals", false, {}, "animals");
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("refused: outside the pack directory \"animals\""),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(ReadBytes(data / "user.json"), "{}");
+        EXPECT_EQ(Tree(data / "animals"), (std::vector<std::string>{"cat.jpg", "dog.jpg"}));
+    }
+}
+
+TEST_F(ZipExtractorTest, LateFaultLeavesThePackDirectoryAsItWas) {
+    Build({{"a.jpg", "new", Kind::Stored},
+           {"b.jpg", std::string(300, 'A') + "MARK" + std::string(300, 'A'), Kind::Stored}});
+    std::string bytes = ReadBytes(archive);
+    bytes[bytes.find("MARK")] = 'N';
+    WriteBytes(archive, bytes);
+    ASSERT_TRUE(Files::MakeDirectories(out));
+    WriteBytes(out / "a.jpg", "old");
+    const auto result = Extract({}, true);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(ReadBytes(out / "a.jpg"), "old");
+    EXPECT_EQ(Tree(root.path()), (std::vector<std::string>{"out/", "out/a.jpg"}));
+}
+
+TEST_F(ZipExtractorTest, TemporaryDirectoryOfAKilledRunIsSweptAndALiveOneKept) {
+    // pid 1 is alive; a pid past pid_max never is.
+    const fs::path dead = root.path() / ".unpack-2147483646-abcdef";
+    const fs::path live = root.path() / ".unpack-1-abcdef";
+    ASSERT_TRUE(Files::MakeDirectories(dead / "half"));
+    ASSERT_TRUE(Files::MakeDirectories(live));
+    Build({{"a.jpg", "a"}});
+    ASSERT_TRUE(Extract().ok);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
 }
 
 }  // namespace

@@ -32,11 +32,17 @@ Loop& Loop::Current() {
     return *current;
 }
 
-bool Loop::HasCurrent() { return current != nullptr; }
+bool Loop::HasCurrent() {
+    return current != nullptr;
+}
 
-void Loop::MakeCurrent() { current = this; }
+void Loop::MakeCurrent() {
+    current = this;
+}
 
-void Loop::SetTargetFrameRate(int framesPerSecond) { fps_ = std::max(framesPerSecond, 1); }
+void Loop::SetTargetFrameRate(int framesPerSecond) {
+    fps_ = std::max(framesPerSecond, 1);
+}
 
 int Loop::AddHook(LoopPhase phase, std::function<void()> hook) {
     hooks_.push_back(Hook{++nextHook_, phase, std::move(hook)});
@@ -75,7 +81,9 @@ void Loop::ForgetOwner(Owner owner) {
     tweens_.Kill(owner);
 }
 
-void Loop::Step() { StepBy(TicksPerSecond / fps_); }
+void Loop::Step() {
+    StepBy(TicksPerSecond / fps_);
+}
 
 void Loop::StepBy(Ticks delta) {
     Loop* outer = current;
@@ -112,7 +120,7 @@ void Loop::RunFrames(std::int64_t frames) {
 }
 
 void Loop::RunFor(double seconds) {
-    const Ticks end = clock_.now + SecondsToTicks(seconds);
+    const Ticks end = AddTicks(clock_.now, SecondsToTicks(seconds));
     while (clock_.now < end && !quit_) Step();
 }
 
@@ -125,11 +133,11 @@ void Loop::Run() {
         next += period;
         const auto start = Clock::now();
         // A long stall (debugger, suspended laptop) must not fast-forward game time in one leap.
-        const auto measured = std::min<Clock::duration>(start - last, std::chrono::milliseconds(250));
+        const auto measured =
+            std::min<Clock::duration>(start - last, std::chrono::milliseconds(250));
         last = start;
-        const Ticks delta =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(measured).count() * TicksPerSecond /
-            1'000'000'000LL;
+        const Ticks delta = std::chrono::duration_cast<std::chrono::nanoseconds>(measured).count() *
+                            TicksPerSecond / 1'000'000'000LL;
         StepBy(std::max<Ticks>(delta, 1));
         const auto now = Clock::now();
         if (now > next + period) next = now;  // fell behind: do not try to catch up with a burst
@@ -154,7 +162,9 @@ void CancelInvoke(Owner owner, std::string_view name) {
     Loop::Current().Invokes().CancelInvoke(owner, name);
 }
 
-void CancelInvoke(Owner owner) { Loop::Current().Invokes().CancelInvoke(owner); }
+void CancelInvoke(Owner owner) {
+    Loop::Current().Invokes().CancelInvoke(owner);
+}
 
 bool IsInvoking(Owner owner, std::string_view name) {
     return Loop::Current().Invokes().IsInvoking(owner, name);
@@ -164,14 +174,20 @@ RoutineId StartRoutine(Owner owner, Routine routine, std::string name) {
     return Loop::Current().GetRoutines().Start(owner, std::move(routine), std::move(name));
 }
 
-void StopRoutine(RoutineId id) { Loop::Current().GetRoutines().Stop(id); }
+void StopRoutine(RoutineId id) {
+    Loop::Current().GetRoutines().Stop(id);
+}
 
-void StopRoutines(Owner owner) { Loop::Current().GetRoutines().StopAll(owner); }
+void StopRoutines(Owner owner) {
+    Loop::Current().GetRoutines().StopAll(owner);
+}
 
 TweenRef TweenValue(Owner target, double from, double to, double seconds) {
     return Loop::Current().GetTweens().Value(target, from, to, seconds);
 }
 
-void KillTweens(Owner target, bool complete) { Loop::Current().GetTweens().Kill(target, complete); }
+void KillTweens(Owner target, bool complete) {
+    Loop::Current().GetTweens().Kill(target, complete);
+}
 
 }  // namespace Platform

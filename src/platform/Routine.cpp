@@ -49,7 +49,7 @@ bool Routine::await_suspend(Handle parent) {
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const {
     WaitState w = BeginWait(WaitKind::Seconds);
-    w.due = Loop::Current().Clock().now + SecondsToTicks(seconds_);
+    w.due = AddTicks(Loop::Current().Clock().now, SecondsToTicks(seconds_));
     Suspend(h, std::move(w));
 }
 
@@ -73,7 +73,9 @@ void WaitFor::await_suspend(Routine::Handle h) const {
     Suspend(h, std::move(w));
 }
 
-Routines::~Routines() { Clear(); }
+Routines::~Routines() {
+    Clear();
+}
 
 RoutineId Routines::Start(Owner owner, Routine routine, std::string name) {
     if (!routine) return {};
@@ -172,6 +174,35 @@ void Routines::Finish(std::uint64_t id) {
     }
 }
 
+bool Routines::AskPredicate(std::uint64_t id) {
+    auto it = entries_.find(id);
+    Routine::Handle handle = it->second.handle;
+    // Marked as running, so that a predicate stopping its own routine (or its owner's) only marks
+    // it: the predicate, and the frame its captures may point into, live until it has returned.
+    it->second.running = true;
+    bool answer = false;
+    std::exception_ptr fault;
+    try {
+        answer = handle.promise().wait.until();
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    it = entries_.find(id);  // the predicate may have started routines
+    it->second.running = false;
+    if (it->second.stopped) {
+        handle.destroy();
+        entries_.erase(it);
+        return false;
+    }
+    if (fault) {
+        // Like an exception escaping the routine's body: logged, and only this routine ends.
+        handle.promise().exception = fault;
+        Finish(id);
+        return false;
+    }
+    return answer;
+}
+
 template <typename Ready>
 void Routines::ResumeList(List list, Ready ready) {
     if (waiting_[list].empty()) return;
@@ -187,7 +218,7 @@ void Routines::ResumeList(List list, Ready ready) {
         if (it == entries_.end() || it->second.stopped) continue;
         const WaitState& wait = it->second.handle.promise().wait;
         if (wait.serial != w.serial) continue;  // a stale note; the routine waits on something else
-        if (ready(wait)) {
+        if (ready(w.id, wait)) {
             Resume(w.id);
         } else {
             kept.push_back(w);
@@ -199,21 +230,21 @@ void Routines::ResumeList(List list, Ready ready) {
 }
 
 void Routines::ResumePending() {
-    ResumeList(PendingList, [](const WaitState& w) {
+    ResumeList(PendingList, [](std::uint64_t, const WaitState& w) {
         return w.kind == WaitKind::Pending && w.pending->IsDone();
     });
 }
 
 void Routines::ResumeTimed() {
     const FrameClock& c = clock_;
-    ResumeList(TimedList, [&](const WaitState& w) {
+    ResumeList(TimedList, [&](std::uint64_t id, const WaitState& w) {
         switch (w.kind) {
             case WaitKind::Seconds:
                 return c.frame > w.frame && c.now >= w.due;
             case WaitKind::NextFrame:
                 return c.frame > w.frame;
             case WaitKind::Until:
-                return c.frame > w.frame && w.until();
+                return c.frame > w.frame && AskPredicate(id);
             case WaitKind::Child:
                 return !IsRunning(w.child);  // the routine it waited on was stopped
             default:
@@ -224,7 +255,7 @@ void Routines::ResumeTimed() {
 
 void Routines::ResumeEndOfFrame() {
     const FrameClock& c = clock_;
-    ResumeList(EndOfFrameList, [&](const WaitState& w) {
+    ResumeList(EndOfFrameList, [&](std::uint64_t, const WaitState& w) {
         return w.kind == WaitKind::EndOfFrame && (c.frame > w.frame || w.step < 8);
     });
 }

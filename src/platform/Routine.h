@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Owner.h"
@@ -29,7 +29,7 @@ namespace Platform {
 
 // Something a routine can wait for that finishes outside the routine (an HTTP transfer, an ad).
 class PendingOperation {
-public:
+  public:
     virtual ~PendingOperation() = default;
     virtual bool IsDone() const = 0;
 };
@@ -45,8 +45,8 @@ enum class WaitKind { None, Seconds, NextFrame, EndOfFrame, Until, Pending, Chil
 struct WaitState {
     WaitKind kind = WaitKind::None;
     Ticks due = 0;
-    std::int64_t frame = 0;  // frame in which the wait began
-    int step = 0;            // and its step
+    std::int64_t frame = 0;    // frame in which the wait began
+    int step = 0;              // and its step
     std::uint64_t serial = 0;  // tells this wait from earlier ones of the same routine
     std::function<bool()> until;
     const PendingOperation* pending = nullptr;
@@ -54,7 +54,7 @@ struct WaitState {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         WaitState wait;
         std::exception_ptr exception;
@@ -93,24 +93,24 @@ public:
     bool await_suspend(Handle parent);
     void await_resume() const noexcept {}
 
-private:
+  private:
     Handle handle_;
 };
 
 // The awaitables. Each has a constructor (g++ 12 mishandles aggregate awaiters in co_await).
 class WaitForSeconds {
-public:
+  public:
     explicit WaitForSeconds(double seconds) : seconds_(seconds) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     double seconds_;
 };
 
 class NextFrame {
-public:
+  public:
     NextFrame() = default;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
@@ -118,40 +118,41 @@ public:
 };
 
 class EndOfFrame {
-public:
+  public:
     EndOfFrame() = default;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
 
-// Resumes in the first step 5 after the wait began in which the predicate holds.
+// Resumes in the first step 5 after the wait began in which the predicate holds. The predicate may
+// stop its own routine (it then never resumes); one that throws ends its routine, logged.
 class WaitUntil {
-public:
+  public:
     explicit WaitUntil(std::function<bool()> predicate) : predicate_(std::move(predicate)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h);
     void await_resume() const noexcept {}
 
-private:
+  private:
     std::function<bool()> predicate_;
 };
 
 // The operation must outlive the wait (keep it in the routine's frame or its owner).
 class WaitFor {
-public:
+  public:
     explicit WaitFor(const PendingOperation& op) : op_(&op) {}
     bool await_ready() const noexcept { return op_->IsDone(); }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     const PendingOperation* op_;
 };
 
 // The routines of one loop.
 class Routines {
-public:
+  public:
     explicit Routines(const FrameClock& clock) : clock_(clock) {}
     ~Routines();
     Routines(const Routines&) = delete;
@@ -173,7 +174,7 @@ public:
     void ResumeEndOfFrame();  // step 8
     void Clear();
 
-private:
+  private:
     struct Entry {
         Owner owner;
         Routine::Handle handle;
@@ -191,6 +192,8 @@ private:
     void ResumeList(List list, Ready ready);
     void Resume(std::uint64_t id);
     void Finish(std::uint64_t id);
+    // Runs a WaitUntil predicate; false once the routine has been stopped or ended by it.
+    bool AskPredicate(std::uint64_t id);
 
     const FrameClock& clock_;
     std::unordered_map<std::uint64_t, Entry> entries_;

@@ -25,14 +25,14 @@ void Scheduler::Erase(std::map<Key, Entry>::iterator it) {
 }
 
 void Scheduler::Invoke(Owner owner, std::string name, Ticks now, Ticks delay, Action action) {
-    Insert(owner, std::move(name), now + std::max<Ticks>(delay, 0), 0,
+    Insert(owner, std::move(name), AddTicks(now, std::max<Ticks>(delay, 0)), 0,
            std::make_shared<Action>(std::move(action)));
 }
 
 void Scheduler::InvokeRepeating(Owner owner, std::string name, Ticks now, Ticks firstDelay,
                                 Ticks period, Action action) {
-    Insert(owner, std::move(name), now + std::max<Ticks>(firstDelay, 0), std::max<Ticks>(period, 1),
-           std::make_shared<Action>(std::move(action)));
+    Insert(owner, std::move(name), AddTicks(now, std::max<Ticks>(firstDelay, 0)),
+           std::max<Ticks>(period, 1), std::make_shared<Action>(std::move(action)));
 }
 
 void Scheduler::CancelInvoke(Owner owner, std::string_view name) {
@@ -58,7 +58,9 @@ bool Scheduler::IsInvoking(Owner owner, std::string_view name) const {
     return false;
 }
 
-bool Scheduler::IsInvoking(Owner owner) const { return byOwner_.count(owner) > 0; }
+bool Scheduler::IsInvoking(Owner owner) const {
+    return byOwner_.count(owner) > 0;
+}
 
 void Scheduler::RunDue(Ticks now) {
     const std::uint64_t limit = nextSeq_;
@@ -72,7 +74,7 @@ void Scheduler::RunDue(Ticks now) {
         std::shared_ptr<Action> action = it->second.action;
         // A repeating call is put back before it runs so that it can cancel itself by name.
         if (it->second.period > 0) {
-            Insert(it->second.owner, it->second.name, key.first + it->second.period,
+            Insert(it->second.owner, it->second.name, AddTicks(key.first, it->second.period),
                    it->second.period, action);
         }
         const std::string what = "Delayed call " + it->second.name;

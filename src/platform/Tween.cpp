@@ -8,7 +8,8 @@
 namespace Platform {
 
 TweenRef& TweenRef::SetDelay(double seconds) {
-    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr) e->delay = SecondsToTicks(seconds);
+    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr)
+        e->delay = std::max<Ticks>(SecondsToTicks(seconds), 0);
     return *this;
 }
 
@@ -18,7 +19,8 @@ TweenRef& TweenRef::SetEase(Ease ease) {
 }
 
 TweenRef& TweenRef::OnUpdate(std::function<void(double)> update) {
-    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr) e->update = std::make_shared<std::function<void(double)>>(std::move(update));
+    if (auto* e = tweens_ ? tweens_->Find(id_) : nullptr)
+        e->update = std::make_shared<std::function<void(double)>>(std::move(update));
     return *this;
 }
 
@@ -27,7 +29,9 @@ TweenRef& TweenRef::OnComplete(std::function<void()> complete) {
     return *this;
 }
 
-bool TweenRef::IsActive() const { return tweens_ && tweens_->Find(id_) != nullptr; }
+bool TweenRef::IsActive() const {
+    return tweens_ && tweens_->Find(id_) != nullptr;
+}
 
 void TweenRef::Kill() {
     if (tweens_) tweens_->tweens_.erase(id_);
@@ -40,8 +44,15 @@ Tweens::Entry* Tweens::Find(std::uint64_t id) {
 
 TweenRef Tweens::Value(Owner target, double from, double to, double seconds) {
     const std::uint64_t id = ++nextId_;
-    tweens_.emplace(id, Entry{target, from, to, clock_.now, 0, std::max<Ticks>(SecondsToTicks(seconds), 0),
-                              Ease::OutExpo, {}, {}});
+    tweens_.emplace(id, Entry{target,
+                              from,
+                              to,
+                              clock_.now,
+                              0,
+                              std::max<Ticks>(SecondsToTicks(seconds), 0),
+                              Ease::OutExpo,
+                              {},
+                              {}});
     return TweenRef(this, id);
 }
 
@@ -71,10 +82,10 @@ void Tweens::Step(std::uint64_t id, bool forceEnd) {
     if (elapsed < 0 && !forceEnd) return;
     const bool ends = forceEnd || elapsed >= e->duration;
     const double value =
-        ends ? e->to
-             : e->from + (e->to - e->from) *
-                             Evaluate(e->ease, static_cast<double>(elapsed) /
-                                                   static_cast<double>(e->duration));
+        ends
+            ? e->to
+            : e->from + (e->to - e->from) * Evaluate(e->ease, static_cast<double>(elapsed) /
+                                                                  static_cast<double>(e->duration));
     if (!ends) {
         if (e->update) {
             auto update = e->update;  // the callback may kill this tween

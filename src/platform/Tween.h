@@ -22,11 +22,11 @@ class Tweens;
 
 // A light reference to a tween by id; calls on a tween that has ended do nothing.
 class TweenRef {
-public:
+  public:
     TweenRef() = default;
     TweenRef(Tweens* tweens, std::uint64_t id) : tweens_(tweens), id_(id) {}
 
-    TweenRef& SetDelay(double seconds);
+    TweenRef& SetDelay(double seconds);  // a negative delay counts as none
     TweenRef& SetEase(Ease ease);
     TweenRef& OnUpdate(std::function<void(double)> update);
     TweenRef& OnComplete(std::function<void()> complete);
@@ -34,13 +34,13 @@ public:
     void Kill();
     std::uint64_t Id() const { return id_; }
 
-private:
+  private:
     Tweens* tweens_ = nullptr;
     std::uint64_t id_ = 0;
 };
 
 class Tweens {
-public:
+  public:
     explicit Tweens(const FrameClock& clock) : clock_(clock) {}
 
     // The target is the tween's owner: killing the target (or forgetting the owner) ends it.
@@ -54,7 +54,7 @@ public:
     void Advance();  // step 7
     void Clear() { tweens_.clear(); }
 
-private:
+  private:
     friend class TweenRef;
     struct Entry {
         Owner target;

@@ -12,7 +12,7 @@ using namespace Platform;
 namespace {
 
 class RoutineTest : public ::testing::Test {
-public:
+  public:
     Loop loop{ClockKind::Virtual, 60};
     int owner = 0;
     std::vector<std::string> trace;
@@ -22,7 +22,7 @@ public:
 };
 
 class FakeTransfer : public PendingOperation {
-public:
+  public:
     bool done = false;
     bool IsDone() const override { return done; }
 };
@@ -155,6 +155,51 @@ TEST_F(RoutineTest, ExceptionIsLoggedAndEndsOnlyThatRoutine) {
     EXPECT_TRUE(log.Contains("Routine Bad ended by an exception: reply broke"));
 }
 
+// A predicate that stops its own routine: the routine must never resume, its frame must go, and
+// nothing the predicate still holds may be freed under it.
+Routine WaitForFlag(RoutineTest* t, RoutineId* self, bool* stop, bool* flag) {
+    Guard g{&t->trace};
+    const std::string label = "flag";
+    co_await WaitUntil([self, stop, flag, &label] {
+        if (*stop) StopRoutine(*self);
+        return *flag && !label.empty();
+    });
+    t->Mark("resumed");
+}
+
+TEST_F(RoutineTest, WaitUntilPredicateMayStopItsOwnRoutine) {
+    for (const bool flag : {false, true}) {
+        trace.clear();
+        RoutineId self;
+        bool stop = false, value = false;
+        self = StartRoutine(&owner, WaitForFlag(this, &self, &stop, &value));
+        loop.RunFrames(2);
+        EXPECT_EQ(trace, (std::vector<std::string>{}));
+        stop = true;
+        value = flag;
+        loop.RunFrames(3);
+        EXPECT_EQ(trace, (std::vector<std::string>{"destroyed"}))
+            << "predicate answering " << flag << " after stopping its routine";
+        EXPECT_FALSE(loop.GetRoutines().IsRunning(self));
+        EXPECT_EQ(loop.GetRoutines().Count(), 0u);
+    }
+}
+
+TEST_F(RoutineTest, ThrowingPredicateIsLoggedAndEndsOnlyItsRoutine) {
+    LogCapture log;
+    auto r = [](RoutineTest* t) -> Routine {
+        Guard g{&t->trace};
+        co_await WaitUntil([]() -> bool { throw std::runtime_error("no answer"); });
+        t->Mark("resumed");
+    };
+    StartRoutine(&owner, r(this), "Asker");
+    StartRoutine(&owner, Waits(this, 0.1, 0.1));
+    EXPECT_NO_THROW(loop.RunFor(1));
+    EXPECT_EQ(trace, (std::vector<std::string>{"start@0", "destroyed", "first@6", "second@12"}));
+    EXPECT_TRUE(log.Contains("Routine Asker ended by an exception: no answer"));
+    EXPECT_EQ(loop.GetRoutines().Count(), 0u);
+}
+
 Routine Child(RoutineTest* t) {
     t->Mark("child");
     co_await WaitForSeconds(0.25);
@@ -170,8 +215,8 @@ Routine Parent(RoutineTest* t) {
 TEST_F(RoutineTest, AwaitingARoutineResumesWhenItEnds) {
     StartRoutine(&owner, Parent(this));
     loop.RunFor(1);
-    EXPECT_EQ(trace, (std::vector<std::string>{"parent@0", "child@0", "child-end@15",
-                                               "parent-end@15"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"parent@0", "child@0", "child-end@15", "parent-end@15"}));
 }
 
 TEST_F(RoutineTest, StoppingTheParentStopsTheChild) {

@@ -6,7 +6,8 @@
 //   Start()   once, in the Update step before its first Update;
 //   Update()  every frame (step 6) while enabled and active in the hierarchy;
 //   OnApplicationFocus(bool) when the window gains or loses focus;
-//   OnDestroy() when its object is destroyed (only if Awake ran).
+//   OnDestroy() when its object is destroyed (only if Awake ran), once. It may build: what it adds
+//             under its dying object never wakes and goes with it; what it adds elsewhere stays.
 // An exception escaping one of these is logged and does not stop the others.
 #include <cstddef>
 #include <limits>
@@ -33,6 +34,7 @@ class Behaviour : public Component {
     friend class Scene;
     bool awoken_ = false;
     bool started_ = false;
+    bool destroyed_ = false;  // OnDestroy has run
     std::size_t registryIndex_ = std::numeric_limits<std::size_t>::max();
 };
 

@@ -108,6 +108,14 @@ void Scene::Destroy(Component& component) {
 }
 
 void Scene::ApplyDestroyed() {
+    // An OnDestroy that applies the queue itself must not free objects the outer pass still walks;
+    // what it queued is picked up by the outer loop.
+    if (applyingDestroyed_) return;
+    applyingDestroyed_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applyingDestroyed_};
     while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
         auto components = std::move(pendingComponents_);
         pendingComponents_.clear();
@@ -119,9 +127,7 @@ void Scene::ApplyDestroyed() {
                 attached = attached || &owner->GetComponentAt(i) == component;
             }
             if (!attached) continue;
-            if (auto* b = dynamic_cast<Behaviour*>(component); b && b->awoken_) {
-                Guarded(*b, "OnDestroy", [b] { b->OnDestroy(); });
-            }
+            if (auto* b = dynamic_cast<Behaviour*>(component)) SendOnDestroy(*b);
             loop_.ForgetOwner(component);
             owner->Detach(*component);
         }
@@ -133,16 +139,40 @@ void Scene::ApplyDestroyed() {
     }
 }
 
+void Scene::SendOnDestroy(Behaviour& b) {
+    if (!b.awoken_ || b.destroyed_) return;
+    b.destroyed_ = true;
+    Guarded(b, "OnDestroy", [&b] { b.OnDestroy(); });
+}
+
+bool Scene::IsDying(const GameObject& object) const {
+    for (const GameObject* root : dyingRoots_) {
+        if (&object == root || object.IsDescendantOf(*root)) return true;
+    }
+    return false;
+}
+
 void Scene::DestroyNow(GameObject& object) {
-    std::vector<GameObject*> doomed;
-    CollectSubtree(object, doomed);
-    for (GameObject* o : doomed) {
-        for (const auto& slot : o->slots_) {
-            if (auto* b = dynamic_cast<Behaviour*>(slot.component.get()); b && b->awoken_) {
-                Guarded(*b, "OnDestroy", [b] { b->OnDestroy(); });
+    dyingRoots_.push_back(&object);
+    // OnDestroy may add children or components to the dying objects (which never wake, so owe no
+    // OnDestroy) or move objects in or out, so the subtree is walked afresh until every awoken
+    // behaviour in it has had its call, and by index, since a component list may grow meanwhile.
+    for (bool called = true; called;) {
+        called = false;
+        std::vector<GameObject*> doomed;
+        CollectSubtree(object, doomed);
+        for (GameObject* o : doomed) {
+            for (std::size_t i = 0; i < o->slots_.size(); ++i) {
+                auto* b = dynamic_cast<Behaviour*>(o->slots_[i].component.get());
+                if (b && b->awoken_ && !b->destroyed_) {
+                    SendOnDestroy(*b);
+                    called = true;
+                }
             }
         }
     }
+    std::vector<GameObject*> doomed;
+    CollectSubtree(object, doomed);
     for (GameObject* o : doomed) {
         loop_.ForgetOwner(o);
         for (const auto& slot : o->slots_) {
@@ -151,6 +181,7 @@ void Scene::DestroyNow(GameObject& object) {
         }
         Unregister(*o);
     }
+    dyingRoots_.pop_back();
     GameObject* parent = object.parent_;
     std::unique_ptr<GameObject> owned = parent->TakeChild(object);
 }
@@ -165,7 +196,7 @@ void Scene::ComponentAttached(Component& component) {
     b->registryIndex_ = behaviours_.size();
     behaviours_.push_back(b);
     ++unawoken_;
-    if (buildDepth_ == 0 && object.activeInHierarchy()) AwakeOne(*b);
+    if (buildDepth_ == 0 && object.activeInHierarchy() && !IsDying(object)) AwakeOne(*b);
 }
 
 void Scene::ComponentDetaching(Component& component) {
@@ -184,7 +215,7 @@ void Scene::AwakeOne(Behaviour& behaviour) {
 
 void Scene::ActivationChanged(GameObject& object) {
     if (buildDepth_ > 0 || unawoken_ == 0 || tearingDown_) return;
-    if (!object.activeInHierarchy()) return;
+    if (!object.activeInHierarchy() || IsDying(object)) return;
     std::vector<GameObject*> reached{&object};
     for (std::size_t i = 0; i < reached.size(); ++i) {
         GameObject* o = reached[i];
@@ -202,7 +233,8 @@ void Scene::AwakePending() {
     if (unawoken_ == 0) return;
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
-        if (b && !b->awoken_ && b->gameObject().activeInHierarchy()) AwakeOne(*b);
+        if (b && !b->awoken_ && b->gameObject().activeInHierarchy() && !IsDying(b->gameObject()))
+            AwakeOne(*b);
     }
 }
 

@@ -90,6 +90,9 @@ class Scene {
     void AwakePending();
     void AwakeOne(Behaviour& behaviour);
     void DestroyNow(GameObject& object);
+    void SendOnDestroy(Behaviour& behaviour);
+    // True while the object is inside a subtree that DestroyNow is taking down.
+    bool IsDying(const GameObject& object) const;
     void LayoutTree(GameObject& object);
     static void CheckCopyable(const GameObject& object);
     GameObject& CopyTree(const GameObject& original, GameObject& parent, CloneMap& map,
@@ -103,6 +106,8 @@ class Scene {
     std::size_t unawoken_ = 0;
     int buildDepth_ = 0;
     bool tearingDown_ = false;
+    bool applyingDestroyed_ = false;
+    std::vector<GameObject*> dyingRoots_;
     std::vector<std::uint64_t> pendingObjects_;
     std::vector<std::pair<std::uint64_t, Component*>> pendingComponents_;
     std::vector<int> hooks_;

@@ -345,3 +345,81 @@ TEST_F(SceneObjectTest, DestroyedComponentLeavesItsObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A behaviour whose OnDestroy builds something, the way a screen might leave a farewell behind.
+class Builder : public Behaviour {
+  public:
+    enum class Makes { ChildWithBehaviour, OwnBehaviour, GrandchildOfChild, TopLevelObject };
+    Builder(Makes makes, std::vector<std::string>* journal) : makes_(makes), journal_(journal) {}
+    void OnDestroy() override {
+        journal_->push_back(gameObject().name() + ".OnDestroy");
+        switch (makes_) {
+            case Makes::ChildWithBehaviour:
+                gameObject().AddChild("Late").AddComponent<Probe>(journal_);
+                break;
+            case Makes::OwnBehaviour:
+                // Several, so the object's component list grows while it is being walked.
+                for (int i = 0; i < 8; ++i) gameObject().AddComponent<Probe>(journal_);
+                break;
+            case Makes::GrandchildOfChild:
+                gameObject().GetChild(0).AddChild("Late").AddComponent<Probe>(journal_);
+                break;
+            case Makes::TopLevelObject:
+                gameObject().scene().CreateObject("Late").AddComponent<Probe>(journal_);
+                break;
+        }
+    }
+
+  private:
+    Makes makes_;
+    std::vector<std::string>* journal_;
+};
+
+TEST_F(SceneObjectTest, OnDestroyThatBuildsUnderItsDyingObjectLeavesNothingBehind) {
+    using Makes = Builder::Makes;
+    struct Case {
+        const char* what;
+        Makes makes;
+        bool survives;  // what was built outlives the destroyed object
+    } cases[] = {
+        {"a child with a behaviour", Makes::ChildWithBehaviour, false},
+        {"behaviours on its own object", Makes::OwnBehaviour, false},
+        {"a grandchild under a dying child", Makes::GrandchildOfChild, false},
+        {"a top-level object", Makes::TopLevelObject, true},
+    };
+    for (const Case& c : cases) {
+        journal.clear();
+        const std::size_t before = scene().objectCount();
+        GameObject& dying = scene().CreateObject("Dying");
+        dying.AddChild("Child");
+        dying.AddComponent<Builder>(c.makes, &journal);
+        loop().Step();
+        Destroy(dying);
+        loop().Step();
+        ASSERT_GE(journal.size(), 1u) << c.what;
+        EXPECT_EQ(journal.front(), "Dying.OnDestroy") << c.what;
+        if (c.survives) {
+            EXPECT_EQ(scene().objectCount(), before + 1) << c.what;
+            EXPECT_NE(scene().Find("Late"), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(journal, (std::vector<std::string>{"Dying.OnDestroy"}))
+                << c.what << ": what is built under a dying object never wakes";
+            EXPECT_EQ(scene().objectCount(), before) << c.what;
+        }
+        journal.clear();
+        loop().RunFrames(2);
+        if (c.survives) {
+            EXPECT_EQ(journal,
+                      (std::vector<std::string>{"Late.Start", "Late.Update", "Late.Update"}))
+                << c.what;
+            Destroy(*scene().Find("Late"));
+            loop().Step();
+        } else {
+            EXPECT_TRUE(journal.empty()) << c.what << ": nothing of it is updated";
+        }
+    }
+}
+
+}  // namespace

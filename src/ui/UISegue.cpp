@@ -5,6 +5,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
+#include "platform/Scene.h"
 #include "platform/SceneTweens.h"
 #include "ui/UIView.h"
 
@@ -32,6 +33,32 @@ float ContentY(const UIView& view) {
     GameObject* content = view.viewContent();
     return content ? content->localPosition.y : 0;
 }
+
+// A component as a transition last saw it, resolved on each use: null once it, or its object,
+// has been destroyed. Completions and the fade routine hold these across frames instead of raw
+// pointers, so they never touch a view or a segue that is gone.
+template <typename T>
+class LiveRef {
+  public:
+    explicit LiveRef(T* component)
+        : component_(component),
+          scene_(component ? &component->gameObject().scene() : nullptr),
+          objectId_(component ? component->gameObject().id() : 0) {}
+
+    T* get() const {
+        GameObject* object = scene_ ? scene_->FindById(objectId_) : nullptr;
+        if (!object) return nullptr;
+        for (std::size_t i = 0; i < object->componentCount(); ++i) {
+            if (&object->GetComponentAt(i) == component_) return component_;
+        }
+        return nullptr;
+    }
+
+  private:
+    T* component_;
+    Scene* scene_;
+    std::uint64_t objectId_;
+};
 
 // What comes on in every push: the content already placed off screen, then shown fully opaque.
 void ShowForPush(UIView& target) {
@@ -67,12 +94,21 @@ void UISegue::Perform() {
     Invoke(this, "PerformFromMainThread", 0, [this] { PerformFromMainThread(); });
 }
 
-void UISegue::Slide(UIView& view, bool horizontal, float to, void (UISegue::*atEnd)()) {
+void UISegue::Slide(UIView& view, bool horizontal, float to, SlideEnd atEnd) {
     GameObject* content = view.viewContent();
     if (!content) return;
     auto tween = horizontal ? SceneTweens::MoveLocalX(*content, to, transitionTime)
                             : SceneTweens::MoveLocalY(*content, to, transitionTime);
-    tween.OnComplete([this, atEnd] { (this->*atEnd)(); });
+    // The slide belongs to the content it moves; its end belongs to this segue.
+    tween.OnComplete([self = LiveRef<UISegue>(this), target = LiveRef<UIView>(targetView), atEnd] {
+        UISegue* segue = self.get();
+        if (!segue) return;
+        if (atEnd == SlideEnd::HideSource) {
+            segue->HideSource();
+        } else {
+            segue->Complete(target.get());
+        }
+    });
 }
 
 void UISegue::PerformFromMainThread() {
@@ -105,37 +141,37 @@ void UISegue::PerformFromMainThread() {
 
     switch (animatedTransitionType) {
         case AnimatedTransitionType::pushLeft:
-            if (dismissSource) Slide(*source, true, -ContentSize(*source).x, &UISegue::HideSource);
+            if (dismissSource) Slide(*source, true, -ContentSize(*source).x, SlideEnd::HideSource);
             if (showTarget) {
                 PlaceContent(*target, ContentSize(*target).x, ContentY(*target));
                 ShowForPush(*target);
-                Slide(*target, true, 0, &UISegue::TransitionCompleted);
+                Slide(*target, true, 0, SlideEnd::TransitionCompleted);
             } else if (transitionType == TransitionType::dismiss && target) {
-                Slide(*target, true, 0, &UISegue::TransitionCompleted);
+                Slide(*target, true, 0, SlideEnd::TransitionCompleted);
             }
             break;
         case AnimatedTransitionType::pushRight:
-            if (dismissSource) Slide(*source, true, ContentSize(*source).x, &UISegue::HideSource);
+            if (dismissSource) Slide(*source, true, ContentSize(*source).x, SlideEnd::HideSource);
             if (showTarget) {
                 PlaceContent(*target, -ContentSize(*target).x, ContentY(*target));
                 ShowForPush(*target);
-                Slide(*target, true, 0, &UISegue::TransitionCompleted);
+                Slide(*target, true, 0, SlideEnd::TransitionCompleted);
             }
             break;
         case AnimatedTransitionType::pushDown:
-            if (dismissSource) Slide(*source, false, ContentSize(*source).y, &UISegue::HideSource);
+            if (dismissSource) Slide(*source, false, ContentSize(*source).y, SlideEnd::HideSource);
             if (showTarget) {
                 PlaceContent(*target, ContentX(*target), ContentSize(*target).y);
                 ShowForPush(*target);
-                Slide(*target, false, 0, &UISegue::TransitionCompleted);
+                Slide(*target, false, 0, SlideEnd::TransitionCompleted);
             }
             break;
         case AnimatedTransitionType::pushUp:
-            if (dismissSource) Slide(*source, false, -ContentSize(*source).y, &UISegue::HideSource);
+            if (dismissSource) Slide(*source, false, -ContentSize(*source).y, SlideEnd::HideSource);
             if (showTarget) {
                 PlaceContent(*target, ContentX(*target), -ContentSize(*target).y);
                 ShowForPush(*target);
-                Slide(*target, false, 0, &UISegue::TransitionCompleted);
+                Slide(*target, false, 0, SlideEnd::TransitionCompleted);
             }
             break;
         case AnimatedTransitionType::fade:
@@ -152,6 +188,10 @@ Routine UISegue::PerformFade() {
     const bool dismissSource = sourceViewDismiss() && source;
     const bool showTarget = targetViewAppear() && target;
 
+    // Either view may be destroyed while the routine waits: each is looked up again after a wait.
+    // (Their fades are owned by the views themselves, so they end with them.)
+    const LiveRef<UIView> sourceRef(source), targetRef(target);
+
     if (showTarget) {
         target->SetAlpha(0);
         target->SetVisible(true);
@@ -162,13 +202,15 @@ Routine UISegue::PerformFade() {
         co_await WaitForSeconds(half);
     }
     if (dismissSource) {
-        TweenValue(source, 1, 0, half).OnUpdate([source](double v) {
-            source->SetAlpha(static_cast<float>(v));
-        });
+        if (UIView* s = sourceRef.get()) {
+            TweenValue(s, 1, 0, half).OnUpdate([s](double v) {
+                s->SetAlpha(static_cast<float>(v));
+            });
+        }
         co_await WaitForSeconds(half);
-        source->SetVisible(false);
+        if (UIView* s = sourceRef.get()) s->SetVisible(false);
     }
-    TransitionCompleted();
+    Complete(targetRef.get());
 }
 
 void UISegue::HideSource() {
@@ -176,12 +218,16 @@ void UISegue::HideSource() {
 }
 
 void UISegue::TransitionCompleted() {
+    Complete(targetView);
+}
+
+void UISegue::Complete(UIView* target) {
     UIView* source = sourceView();
     if (sourceViewDismiss() && source) {
         source->ViewDisappeared();
         PlaceContent(*source, 0, ContentY(*source));
     }
-    if (targetViewAppear() && targetView) targetView->ViewAppeared();
+    if (targetViewAppear() && target) target->ViewAppeared();
 }
 
 }  // namespace UIToolkit::UI

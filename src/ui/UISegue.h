@@ -27,6 +27,10 @@ class UISegue : public Platform::Behaviour {
 
     // What screens call. The transition starts in a later frame, never inside the caller, so it
     // is safe from any callback.
+    //
+    // Lifetime: a transition's remaining steps end with the segue (destroying it, or the view it
+    // belongs to, stops them where they are); a target view destroyed meanwhile is left out of
+    // the steps that would have touched it.
     void Perform();
     void PerformFromMainThread();
     Platform::Routine PerformFade();
@@ -37,7 +41,10 @@ class UISegue : public Platform::Behaviour {
     void RemapReferences(const Platform::CloneMap& map) override;
 
   private:
-    void Slide(UIView& view, bool horizontal, float to, void (UISegue::*atEnd)());
+    enum class SlideEnd { HideSource, TransitionCompleted };
+    void Slide(UIView& view, bool horizontal, float to, SlideEnd atEnd);
+    // TransitionCompleted with the target as the transition still finds it (null: gone).
+    void Complete(UIView* target);
 };
 
 }  // namespace UIToolkit::UI

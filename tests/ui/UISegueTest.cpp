@@ -334,6 +334,88 @@ TEST_F(UISegueTest, FadingSourceReachesZeroAndStaysTransparent) {
     EXPECT_EQ(source->canvasGroup()->alpha, 0);
 }
 
+TEST_F(UISegueTest, DestroyingAViewOrTheSegueMidTransitionTouchesNothingThatIsGone) {
+    enum class Gone { Segue, SegueObject, SourceObject, SourceView, TargetObject };
+    struct Case {
+        const char* name;
+        AnimatedTransitionType animation;
+        Gone gone;
+        double after;                    // seconds into the 0.5 s transition
+        std::vector<std::string> calls;  // from then on, as offsets from the starting frame
+    };
+    using A = AnimatedTransitionType;
+    const Case cases[] = {
+        // The completions belong to the segue: they end with it, wherever the slides got to.
+        {"slide, segue destroyed", A::pushLeft, Gone::Segue, 0.2, {}},
+        {"slide, segue's object destroyed", A::pushLeft, Gone::SegueObject, 0.2, {}},
+        {"slide, source view's object destroyed", A::pushLeft, Gone::SourceObject, 0.2, {}},
+        {"slide, source view destroyed",
+         A::pushLeft,
+         Gone::SourceView,
+         0.2,
+         {"+30 Tgt.ViewAppeared shown"}},
+        {"slide, target view's object destroyed", A::pushLeft, Gone::TargetObject, 0.2, {}},
+        {"fade, segue destroyed", A::fade, Gone::Segue, 0.1, {}},
+        {"fade, source view's object destroyed", A::fade, Gone::SourceObject, 0.1, {}},
+        {"fade, target destroyed while it fades in",
+         A::fade,
+         Gone::TargetObject,
+         0.1,
+         {"+30 Src.ViewDisappeared hidden"}},
+        {"fade, target destroyed while the source fades out",
+         A::fade,
+         Gone::TargetObject,
+         0.35,
+         {"+30 Src.ViewDisappeared hidden"}},
+        {"fade, source view destroyed while it fades out",
+         A::fade,
+         Gone::SourceView,
+         0.35,
+         {"+30 Tgt.ViewAppeared shown"}},
+    };
+    for (const Case& c : cases) {
+        for (GameObject* o : {scene().Find("Src"), scene().Find("Tgt")}) {
+            if (o) Destroy(*o);
+        }
+        loop().Step();
+        source = &MakeView(nullptr, "Src", 3, {W, H});
+        target = &MakeView(nullptr, "Tgt", 1, {W, H});
+        target->SetVisible(false);
+        calls_.clear();
+        UISegue& segue = MakeSegue(target, TransitionType::swap, true, c.animation, 0.5f);
+        const std::int64_t start = PerformAndStart(segue);
+        loop().RunFor(c.after);
+        calls_.clear();
+        switch (c.gone) {
+            case Gone::Segue:
+                Destroy(segue);
+                break;
+            case Gone::SegueObject:
+                Destroy(segue.gameObject());
+                break;
+            case Gone::SourceObject:
+                Destroy(source->gameObject());
+                break;
+            case Gone::SourceView:
+                Destroy(*source);
+                break;
+            case Gone::TargetObject:
+                Destroy(target->gameObject());
+                break;
+        }
+        log_->Clear();
+        loop().RunFor(1);
+        std::vector<std::string> got;
+        for (const std::string& line : calls_) {
+            const auto space = line.find(' ');
+            got.push_back("+" + std::to_string(std::stoll(line.substr(0, space)) - start) +
+                          line.substr(space));
+        }
+        EXPECT_EQ(got, c.calls) << c.name;
+        EXPECT_TRUE(log_->Lines().empty()) << c.name;
+    }
+}
+
 TEST_F(UISegueTest, SwapWithoutTargetOnlyTakesTheSourceAway) {
     UISegue& segue = MakeSegue(nullptr, TransitionType::swap);
     const std::int64_t start = PerformAndStart(segue);

@@ -10,8 +10,8 @@
 #include "DailyQuiz.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "HttpServer.h"
 #include "InputError.h"
-#include "ListeningServer.h"
 #include "Packs.h"
 #include "RequestInput.h"
 #include "RewardTables.h"
@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int ListenBacklog = 512;
-
 nlohmann::ordered_json Refusal(const std::string& message) {
     nlohmann::ordered_json reply;
     reply["ResultCode"] = 0;
@@ -29,22 +27,13 @@ nlohmann::ordered_json Refusal(const std::string& message) {
     return reply;
 }
 
-void SendJson(httplib::Response& response, int status, const nlohmann::ordered_json& reply) {
-    response.status = status;
-    // Stored texts are checked UTF-8, but a reply must never fail on one that is not.
-    response.set_content(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                         "application/json");
+// Stored texts are checked UTF-8, but a reply must never fail on one that is not.
+std::string Dump(const nlohmann::ordered_json& reply) {
+    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Request paths reach the log, so nothing in them may forge or break a log line.
-std::string Printable(const std::string& text) {
-    constexpr std::size_t MaxLogged = 200;
-    std::string out;
-    for (char c : text.substr(0, MaxLogged)) {
-        out += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    if (text.size() > MaxLogged) out += "...";
-    return out;
+void SendJson(HttpResponse& response, int status, const nlohmann::ordered_json& reply) {
+    response.Set(status, Dump(reply), "application/json");
 }
 
 // The two pages the game's settings point at for its connectivity probe (which wants more than
@@ -87,21 +76,14 @@ int GameServer::Bind() {
         catalogue.Store(*db);
     }
 
-    http_ = std::make_unique<ListeningServer>();
-    // Replies go out as a header write and a body write; without this Nagle holds the second one
-    // for the client's delayed ACK, 40 ms a request. Set before binding: it is a socket option of
-    // the listening socket, which accepted connections inherit.
-    http_->set_tcp_nodelay(true);
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.address);
-    } else {
-        port_ = http_->bind_to_port(options_.address, options_.port) ? options_.port : -1;
-    }
-    if (port_ <= 0) {
-        throw std::runtime_error("cannot listen on " + options_.address + ":" +
-                                 std::to_string(options_.port));
-    }
-    http_->WidenBacklog(ListenBacklog);
+    HttpServer::Settings settings;
+    settings.address = options_.address;
+    settings.port = options_.port;
+    settings.workers = options_.threads;
+    settings.maxBody = RequestInput::MaxBodyBytes;
+    settings.maxFormBody = RequestInput::MaxFormBytes;
+    http_ = std::make_unique<HttpServer>(settings);
+    port_ = http_->Bind();
 
     urls_ = std::make_unique<ContentUrls>(
         options_.publicUrl.empty() ? "http://" + options_.address + ":" + std::to_string(port_)
@@ -112,161 +94,160 @@ int GameServer::Bind() {
     answers_ = std::make_unique<AnswerLog>(day_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
 
-    const int threads = options_.threads;
-    // httplib takes ownership of the queue it is handed and deletes it when it stops.
-    http_->new_task_queue = [threads] {
-        return std::make_unique<httplib::ThreadPool>(threads).release();
-    };
-    http_->set_payload_max_length(RequestInput::MaxBodyBytes);
-    // httplib gives each open connection a thread of its own; idle game connections give theirs
-    // back after two seconds.
-    http_->set_keep_alive_max_count(100);
-    http_->set_keep_alive_timeout(2);
-    http_->set_logger(
-        [this](const auto& request, const auto& response) { Log(request, response); });
+    http_->SetLogger([this](const auto& request, const auto& response) { Log(request, response); });
     AddRoutes();
     return port_;
 }
 
 bool GameServer::Run() {
-    return http_ && http_->listen_after_bind();
+    return http_ && http_->Run();
 }
 
 void GameServer::Stop() {
-    if (http_) http_->stop();
+    if (http_) http_->Stop();
 }
 
-void GameServer::Log(const httplib::Request& request, const httplib::Response& response) {
+void GameServer::Log(const HttpRequest& request, const HttpResponse& response) {
     std::lock_guard lock(logMutex_);
-    std::fprintf(stderr, "%s %s %d\n", Printable(request.method).c_str(),
-                 Printable(request.path).c_str(), response.status);
+    std::fprintf(stderr, "%s %s %d\n", HttpServer::Printable(request.method).c_str(),
+                 HttpServer::Printable(request.path).c_str(), response.status);
 }
 
 void GameServer::Post(const std::string& name, Body body, Transaction::Mode mode,
                       Endpoint endpoint) {
+    PostText(name, body, mode,
+             [endpoint](const RequestInput& input, const HttpRequest& request, Database& db) {
+                 return Dump(endpoint(input, request, db));
+             });
+}
+
+void GameServer::PostText(const std::string& name, Body body, Transaction::Mode mode,
+                          TextEndpoint endpoint) {
     const std::string path = std::string(ApiBase) + name;
-    http_->Post(path, [this, name, body, mode, endpoint](const httplib::Request& request,
-                                                         httplib::Response& response) {
-        try {
-            const auto input = body == Body::Json ? RequestInput::FromJson(request.body)
-                                                  : RequestInput::FromForm(request);
-            auto db = pool_.Acquire();
-            std::unique_lock<std::mutex> writing(writeMutex_, std::defer_lock);
-            if (mode == Transaction::Mode::Write) writing.lock();
-            Transaction transaction(*db, mode);
-            auto reply = endpoint(input, request, *db);
-            transaction.Commit();
-            SendJson(response, 200, reply);
-        } catch (const InputError& e) {
-            // A refusal is a reply, not a transport failure: resending would not help.
-            SendJson(response, 200, Refusal(e.what()));
-        } catch (const DatabaseError& e) {
-            std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
-            // A failed store is worth retrying; an error status makes the game keep its queue.
-            SendJson(response, 503, Refusal("the server could not store this, try again"));
-        }
-    });
-    http_->Get(path, [](const httplib::Request&, httplib::Response& response) {
-        SendJson(response, 405, Refusal("this endpoint takes a POST"));
-    });
+    // Reads never wait on a lock in WAL mode and are answered on the thread that read the
+    // request; writes may queue for the write lock and the disk sync, so they go to a worker.
+    const auto runs =
+        mode == Transaction::Mode::Read ? HttpServer::Runs::OnIoThread : HttpServer::Runs::OnWorker;
+    http_->Route(
+        "POST", path, runs,
+        [this, name, body, mode, endpoint](const HttpRequest& request, HttpResponse& response) {
+            try {
+                const auto input = body == Body::Json ? RequestInput::FromJson(request.body)
+                                                      : RequestInput::FromForm(request);
+                auto db = pool_.Acquire();
+                std::unique_lock<std::mutex> writing(writeMutex_, std::defer_lock);
+                if (mode == Transaction::Mode::Write) writing.lock();
+                Transaction transaction(*db, mode);
+                auto reply = endpoint(input, request, *db);
+                transaction.Commit();
+                response.Set(200, std::move(reply), "application/json");
+            } catch (const InputError& e) {
+                // A refusal is a reply, not a transport failure: resending would not help.
+                SendJson(response, 200, Refusal(e.what()));
+            } catch (const DatabaseError& e) {
+                std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
+                // A failed store is worth retrying; an error status makes the game keep its queue.
+                SendJson(response, 503, Refusal("the server could not store this, try again"));
+            }
+        });
+    http_->Route("GET", path, HttpServer::Runs::OnIoThread,
+                 [](const HttpRequest&, HttpResponse& response) {
+                     SendJson(response, 405, Refusal("this endpoint takes a POST"));
+                 });
 }
 
 void GameServer::Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint) {
     const std::string path = std::string(ApiBase) + name;
-    http_->Get(path, [endpoint](const httplib::Request&, httplib::Response& response) {
-        SendJson(response, 200, endpoint());
-    });
-    http_->Post(path, [](const httplib::Request&, httplib::Response& response) {
-        SendJson(response, 405, Refusal("this endpoint takes a GET"));
-    });
+    http_->Route("GET", path, HttpServer::Runs::OnIoThread,
+                 [endpoint](const HttpRequest&, HttpResponse& response) {
+                     SendJson(response, 200, endpoint());
+                 });
+    http_->Route("POST", path, HttpServer::Runs::OnIoThread,
+                 [](const HttpRequest&, HttpResponse& response) {
+                     SendJson(response, 405, Refusal("this endpoint takes a GET"));
+                 });
 }
 
 void GameServer::AddRoutes() {
     using Mode = Transaction::Mode;
     Post("Register/register_identity", Body::Form, Mode::Write,
-         [this](const RequestInput& in, const httplib::Request& request, Database& db) {
-             return accounts_->Register(in, request.remote_addr, db);
+         [this](const RequestInput& in, const HttpRequest& request, Database& db) {
+             return accounts_->Register(in, request.remoteAddress, db);
          });
     Post("Login/social_login", Body::Form, Mode::Write,
-         [this](const RequestInput& in, const httplib::Request&, Database& db) {
+         [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return accounts_->SocialLogin(in, db);
          });
     Post("Rewards/update_reward_points", Body::Json, Mode::Write,
-         [this](const RequestInput& in, const httplib::Request&, Database& db) {
+         [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return accounts_->UpdateRewardPoints(in, db);
          });
     // get_packages is in the game's endpoint table but unused; it answers like packages.
     for (const char* name : {"Packages/packages", "Packages/get_packages"}) {
         Post(name, Body::Form, Mode::Read,
-             [this](const RequestInput& in, const httplib::Request&, Database& db) {
+             [this](const RequestInput& in, const HttpRequest&, Database& db) {
                  return packs_->Catalogue(in, db);
              });
     }
     Post("Packages/get_package_questions", Body::Form, Mode::Read,
-         [this](const RequestInput& in, const httplib::Request&, Database& db) {
+         [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return packs_->Questions(in, db);
          });
     Post("Packages/unlock_package", Body::Json, Mode::Write,
-         [this](const RequestInput& in, const httplib::Request&, Database& db) {
+         [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return packs_->Unlock(in, db);
          });
     Post("Packages/store_user_answer", Body::Json, Mode::Write,
-         [this](const RequestInput& in, const httplib::Request&, Database& db) {
+         [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return answers_->Store(in, db);
          });
     Post("General/quiz_of_the_day", Body::Form, Mode::Write,
-         [this](const RequestInput& in, const httplib::Request&, Database& db) {
+         [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return quiz_->Today(in, db);
          });
     Post("General/quiz_answer_store", Body::Form, Mode::Write,
-         [this](const RequestInput& in, const httplib::Request&, Database& db) {
+         [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return quiz_->Answer(in, db);
          });
     Get("Purchases/buy_coins", [] { return RewardTables::CoinAmounts(); });
     Get("Rewards/get_reward_points", [this] { return RewardTables::DailyRewards(day_); });
 
-    http_->Get("/content/(.+)",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   if (!content_->Serve(request.matches[1].str(), response)) response.status = 404;
-               });
+    const std::string contentPrefix = "/content/";
+    http_->RoutePrefix("GET", contentPrefix, HttpServer::Runs::OnWorker,
+                       [this, contentPrefix](const HttpRequest& request, HttpResponse& response) {
+                           const auto relative = request.path.substr(contentPrefix.size());
+                           if (!content_->Serve(relative, response)) {
+                               response.Set(404, "no such page\n", "text/plain; charset=utf-8");
+                           }
+                       });
     const std::string probe = ProbePage();
-    http_->Get(ProbePath, [probe](const httplib::Request&, httplib::Response& response) {
-        response.set_content(probe, "text/html; charset=utf-8");
-    });
-    http_->Get(AddressPath, [](const httplib::Request& request, httplib::Response& response) {
-        response.set_content("Current IP Address: " + request.remote_addr + "\n",
-                             "text/plain; charset=utf-8");
-    });
+    http_->Route("GET", ProbePath, HttpServer::Runs::OnIoThread,
+                 [probe](const HttpRequest&, HttpResponse& response) {
+                     response.Set(200, probe, "text/html; charset=utf-8");
+                 });
+    http_->Route("GET", AddressPath, HttpServer::Runs::OnIoThread,
+                 [](const HttpRequest& request, HttpResponse& response) {
+                     response.Set(200, "Current IP Address: " + request.remoteAddress + "\n",
+                                  "text/plain; charset=utf-8");
+                 });
 
-    // Status pages httplib produces itself (unknown path, oversized body) get the reply envelope.
-    httplib::Server::HandlerWithResponse errorPage = [](const httplib::Request& request,
-                                                        httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string message = "no such page";
-        if (response.status == 413) {
+    // Status pages the HTTP layer makes itself get the reply envelope under the API.
+    http_->SetStatusPage([](const HttpRequest& request, HttpResponse& response) {
+        std::string message = "bad request";
+        if (response.status == 404) {
+            message = "no such page";
+        } else if (response.status == 413) {
             message =
                 "request body larger than " + std::to_string(RequestInput::MaxBodyBytes) + " bytes";
-        } else if (response.status != 404) {
-            message = "bad request";
+        } else if (response.status == 503) {
+            message = "the server is stopping, try again";
+        } else if (response.status == 500) {
+            message = "internal server error";
         }
         if (request.path.rfind(ApiBase, 0) == 0) {
             SendJson(response, response.status, Refusal(message));
         } else {
-            response.set_content(message + "\n", "text/plain; charset=utf-8");
+            response.Set(response.status, message + "\n", "text/plain; charset=utf-8");
         }
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    http_->set_error_handler(std::move(errorPage));
-    http_->set_exception_handler(
-        [](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
-            std::string what = "unknown";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            std::fprintf(stderr, "error: %s: %s\n", Printable(request.path).c_str(), what.c_str());
-            SendJson(response, 500, Refusal("internal server error"));
-        });
+    });
 }

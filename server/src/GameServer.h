@@ -11,16 +11,13 @@
 #include "ServerOptions.h"
 #include "Transaction.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
-
+struct HttpRequest;
+struct HttpResponse;
 class Accounts;
 class AnswerLog;
 class ContentUrls;
 class DailyQuiz;
-class ListeningServer;
+class HttpServer;
 class Packs;
 class RequestInput;
 class StaticContent;
@@ -52,19 +49,24 @@ class GameServer {
 
   private:
     enum class Body { Form, Json };
-    using Endpoint = std::function<nlohmann::ordered_json(const RequestInput&,
-                                                          const httplib::Request&, Database&)>;
+    using Endpoint =
+        std::function<nlohmann::ordered_json(const RequestInput&, const HttpRequest&, Database&)>;
+    // An endpoint that writes its reply's JSON text itself.
+    using TextEndpoint =
+        std::function<std::string(const RequestInput&, const HttpRequest&, Database&)>;
 
     void AddRoutes();
     void Post(const std::string& name, Body body, Transaction::Mode mode, Endpoint endpoint);
+    void PostText(const std::string& name, Body body, Transaction::Mode mode,
+                  TextEndpoint endpoint);
     void Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint);
-    void Log(const httplib::Request& request, const httplib::Response& response);
+    void Log(const HttpRequest& request, const HttpResponse& response);
 
     ServerOptions options_;
     ServerDay day_;
     ConnectionPool pool_;
     int port_ = -1;
-    std::unique_ptr<ListeningServer> http_;
+    std::unique_ptr<HttpServer> http_;
     std::unique_ptr<ContentUrls> urls_;
     std::unique_ptr<StaticContent> content_;
     std::unique_ptr<Accounts> accounts_;

@@ -1,11 +1,11 @@
 #include "RequestInput.h"
 
-#include <httplib.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "HttpServer.h"
 #include "InputError.h"
 
 namespace {
@@ -90,11 +90,48 @@ bool IsTokenChar(char c) {
            std::string_view("._:@+/=-").find(c) != std::string_view::npos;
 }
 
+// One name or value of a URL-encoded form: '+' is a blank, %XX a byte; a stray '%' stays as it is.
+std::string FormDecode(std::string_view text) {
+    const auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+                   hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-RequestInput RequestInput::FromForm(const httplib::Request& request) {
+RequestInput RequestInput::FromForm(const HttpRequest& request) {
     nlohmann::json object = nlohmann::json::object();
-    for (const auto& [key, value] : request.params) {
+    if (request.contentType.rfind("application/x-www-form-urlencoded", 0) != 0) {
+        return RequestInput(std::move(object), "");
+    }
+    std::string_view body = request.body;
+    while (!body.empty()) {
+        const auto end = std::min(body.find('&'), body.size());
+        const auto pair = body.substr(0, end);
+        body.remove_prefix(std::min(end + 1, body.size()));
+        if (pair.empty()) continue;
+        const auto eq = pair.find('=');
+        const auto key = FormDecode(pair.substr(0, eq));
+        const auto value =
+            eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1));
         if (object.contains(key)) throw InputError("field " + key + " given more than once");
         object[key] = value;
     }

@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace httplib {
-struct Request;
-}
+struct HttpRequest;
 
 // The fields of one request, whether they came as a URL-encoded form or as a JSON object, read by
 // the game's own rules: an int may be a JSON number or a text of digits with blanks around it, an
@@ -19,8 +17,11 @@ class RequestInput {
     // Largest JSON body accepted; the answer queue resent at start-up is the biggest the game
     // sends, about 150 bytes per answer.
     static constexpr std::size_t MaxBodyBytes = 1 << 20;
+    // Largest URL-encoded form; the game's biggest, the social login, is well under 1 KiB.
+    static constexpr std::size_t MaxFormBytes = 8 << 10;
 
-    static RequestInput FromForm(const httplib::Request& request);
+    // The fields of an application/x-www-form-urlencoded body; any other body gives none.
+    static RequestInput FromForm(const HttpRequest& request);
     static RequestInput FromJson(std::string_view body);
 
     RequestInput(nlohmann::json object, std::string path);

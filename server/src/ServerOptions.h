@@ -13,7 +13,7 @@ struct ServerOptions {
     std::filesystem::path content = "content/build";
     // Base written into zip_path and picture addresses; empty means http://<address>:<port>.
     std::string publicUrl;
-    int threads = 32;  // one per open connection (httplib's model)
+    int threads = 32;  // workers for requests that write; connections are not tied to threads
 
     // Accepts "--name value" and "--name=value"; on a fault returns nothing and sets error.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,

@@ -1,9 +1,9 @@
 #include "StaticContent.h"
 
-#include <httplib.h>
-
 #include <fstream>
 #include <iterator>
+
+#include "HttpServer.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ std::string StaticContent::ContentType(std::string_view name) {
     return "application/octet-stream";
 }
 
-bool StaticContent::Serve(std::string_view relative, httplib::Response& response) const {
+bool StaticContent::Serve(std::string_view relative, HttpResponse& response) const {
     if (root_.empty() || !IsSafeRelative(relative) || !IsPublished(relative)) return false;
     std::error_code ec;
     const auto file = std::filesystem::canonical(root_ / std::filesystem::path(relative), ec);
@@ -84,7 +84,7 @@ bool StaticContent::Serve(std::string_view relative, httplib::Response& response
     if (!in) return false;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
-    response.set_content(bytes, ContentType(relative));
-    response.set_header("Cache-Control", "public, max-age=3600");
+    response.Set(200, std::move(bytes), ContentType(relative));
+    response.headers.emplace_back("Cache-Control", "public, max-age=3600");
     return true;
 }

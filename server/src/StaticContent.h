@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Response;
-}
+struct HttpResponse;
 
 // Serves the published folders of the content directory (archives, pictures) read-only. A request
 // path is accepted only as plain name segments, and the resolved file must still lie inside the
@@ -16,7 +14,7 @@ class StaticContent {
     explicit StaticContent(const std::filesystem::path& root);
 
     // False when the path is refused or names no regular file.
-    bool Serve(std::string_view relative, httplib::Response& response) const;
+    bool Serve(std::string_view relative, HttpResponse& response) const;
 
     static bool IsSafeRelative(std::string_view relative);
     static std::string ContentType(std::string_view name);

@@ -1,7 +1,0 @@
-#include "ListeningServer.h"
-
-#include <sys/socket.h>
-
-bool ListeningServer::WidenBacklog(int backlog) {
-    return ::listen(svr_sock_, backlog) == 0;
-}

@@ -36,7 +36,7 @@ std::optional<std::int64_t> AccountOf(Database& db, const std::string& socialId)
 
 }  // namespace
 
-Accounts::Accounts(const ContentUrls& urls, const ServerDay& day) : urls_(urls), day_(day) {}
+Accounts::Accounts(const PackLists& lists, const ServerDay& day) : lists_(lists), day_(day) {}
 
 void Accounts::RequireUser(Database& db, std::int64_t userId) {
     auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1");
@@ -68,7 +68,7 @@ nlohmann::ordered_json Accounts::UserObject(Database& db, std::int64_t userId,
     user["profile_picture"] = query.Text(6);
     user["registered_date"] = query.Text(3);
     user["score"] = query.Int(2);
-    if (withPacks) user["your_packages"] = PackLists::ForUser(db, userId, urls_).yourPackages;
+    if (withPacks) user["your_packages"] = lists_.YourPackages(db, userId);
     return user;
 }
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-class ContentUrls;
 class Database;
+class PackLists;
 class RequestInput;
 class ServerDay;
 
@@ -16,7 +16,7 @@ class Accounts {
   public:
     static constexpr std::int64_t StartingCoins = 100;
 
-    Accounts(const ContentUrls& urls, const ServerDay& day);
+    Accounts(const PackLists& lists, const ServerDay& day);
 
     nlohmann::ordered_json Register(const RequestInput& input, const std::string& peerAddress,
                                     Database& db) const;
@@ -30,6 +30,6 @@ class Accounts {
     nlohmann::ordered_json UserObject(Database& db, std::int64_t userId, bool withPacks) const;
     void MergeGuest(Database& db, std::int64_t guestId, std::int64_t accountId) const;
 
-    const ContentUrls& urls_;
+    const PackLists& lists_;
     const ServerDay& day_;
 };

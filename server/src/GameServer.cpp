@@ -12,6 +12,7 @@
 #include "DatabaseError.h"
 #include "HttpServer.h"
 #include "InputError.h"
+#include "PackLists.h"
 #include "Packs.h"
 #include "RequestInput.h"
 #include "RewardTables.h"
@@ -89,8 +90,12 @@ int GameServer::Bind() {
         options_.publicUrl.empty() ? "http://" + options_.address + ":" + std::to_string(port_)
                                    : options_.publicUrl);
     content_ = std::make_unique<StaticContent>(options_.content);
-    accounts_ = std::make_unique<Accounts>(*urls_, day_);
-    packs_ = std::make_unique<Packs>(*urls_);
+    {
+        auto db = pool_.Acquire();
+        lists_ = std::make_unique<PackLists>(*db, *urls_);
+    }
+    accounts_ = std::make_unique<Accounts>(*lists_, day_);
+    packs_ = std::make_unique<Packs>(*urls_, *lists_);
     answers_ = std::make_unique<AnswerLog>(day_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
 
@@ -184,10 +189,10 @@ void GameServer::AddRoutes() {
          });
     // get_packages is in the game's endpoint table but unused; it answers like packages.
     for (const char* name : {"Packages/packages", "Packages/get_packages"}) {
-        Post(name, Body::Form, Mode::Read,
-             [this](const RequestInput& in, const HttpRequest&, Database& db) {
-                 return packs_->Catalogue(in, db);
-             });
+        PostText(name, Body::Form, Mode::Read,
+                 [this](const RequestInput& in, const HttpRequest&, Database& db) {
+                     return packs_->Catalogue(in, db);
+                 });
     }
     Post("Packages/get_package_questions", Body::Form, Mode::Read,
          [this](const RequestInput& in, const HttpRequest&, Database& db) {

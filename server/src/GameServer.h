@@ -18,6 +18,7 @@ class AnswerLog;
 class ContentUrls;
 class DailyQuiz;
 class HttpServer;
+class PackLists;
 class Packs;
 class RequestInput;
 class StaticContent;
@@ -69,6 +70,7 @@ class GameServer {
     std::unique_ptr<HttpServer> http_;
     std::unique_ptr<ContentUrls> urls_;
     std::unique_ptr<StaticContent> content_;
+    std::unique_ptr<PackLists> lists_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Packs> packs_;
     std::unique_ptr<AnswerLog> answers_;

@@ -2,18 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <unordered_map>
 
 #include "ContentUrls.h"
 #include "Database.h"
 
 namespace {
 
-struct Row {
-    nlohmann::ordered_json object;
-    std::int64_t sortOrder = 0;
+std::string Dump(const nlohmann::ordered_json& json) {
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+struct Progress {
+    std::int64_t answered = 0;
     std::int64_t lastActivity = 0;
-    std::int64_t completedSeq = 0;
+    std::int64_t completedSeq = INT64_MAX;
+};
+
+struct Placed {
+    std::size_t index = 0;
+    std::int64_t attempted = 0;
+    bool unlocked = false;
+    std::int64_t lastActivity = 0;
+    std::int64_t completedSeq = INT64_MAX;
 };
 
 }  // namespace
@@ -28,59 +39,112 @@ int PackLists::Percentage(std::int64_t attempted, std::int64_t total) {
     return result;
 }
 
-PackLists::Lists PackLists::ForUser(Database& db, std::int64_t userId, const ContentUrls& urls) {
+PackLists::PackLists(Database& db, const ContentUrls& urls) {
     auto query = db.Prepare(R"sql(
-        SELECT p.id, p.name, p.slug, p.other_name, p.description, p.price, p.hint_coin,
-               p.hint_advertise_coin, p.total_question, p.starter OR up.pack_id IS NOT NULL,
-               COALESCE(up.answered, 0), COALESCE(up.last_activity, 0), up.completed_seq,
-               p.sort_order
-        FROM packs p
-        LEFT JOIN user_packs up ON up.pack_id = p.id AND up.user_id = ?1
-        WHERE p.active = 1
-        ORDER BY p.sort_order)sql");
-    query.Bind(1, userId);
-
-    std::vector<Row> locked, started, completed;
+        SELECT id, name, slug, other_name, description, price, hint_coin, hint_advertise_coin,
+               total_question, starter
+        FROM packs WHERE active = 1 ORDER BY sort_order)sql");
     while (query.Step()) {
         const std::string slug = query.Text(2);
-        const std::int64_t total = query.Int(8);
-        const bool unlocked = query.Int(9) != 0;
-        const std::int64_t attempted = std::min(query.Int(10), total);
-        const bool done = unlocked && total > 0 && attempted >= total;
+        Pack pack;
+        pack.id = query.Text(0);
+        pack.total = query.Int(8);
+        pack.starter = query.Int(9) != 0;
 
-        Row row;
-        row.sortOrder = query.Int(13);
-        row.lastActivity = query.Int(11);
-        row.completedSeq = query.IsNull(12) ? INT64_MAX : query.Int(12);
-        auto& o = row.object;
-        o["package_id"] = query.Text(0);
-        o["package_name"] = query.Text(1);
-        o["package_slug"] = slug;
-        o["package_image"] = urls.PackImage(slug);
-        o["package_thumbnail_image"] = urls.Thumbnail(slug);
-        o["package_image_name"] = slug + ".jpg";
-        o["package_other_name"] = query.Text(3);
-        o["zip_path"] = urls.Archive(slug);
-        o["package_description"] = query.Text(4);
-        o["package_type"] = "";
-        o["package_price"] = query.Int(5);
-        o["total_question"] = total;
-        o["total_attemping"] = unlocked ? attempted : 0;
-        o["percentage"] = unlocked ? Percentage(attempted, total) : 0;
-        o["is_unlocked"] = unlocked ? 1 : 0;
-        o["hint_coin"] = query.Int(6);
-        o["hint_advertise_coin"] = query.Int(7);
-        (done ? completed : unlocked ? started : locked).push_back(std::move(row));
+        nlohmann::ordered_json head;
+        head["package_id"] = pack.id;
+        head["package_name"] = query.Text(1);
+        head["package_slug"] = slug;
+        head["package_image"] = urls.PackImage(slug);
+        head["package_thumbnail_image"] = urls.Thumbnail(slug);
+        head["package_image_name"] = slug + ".jpg";
+        head["package_other_name"] = query.Text(3);
+        head["zip_path"] = urls.Archive(slug);
+        head["package_description"] = query.Text(4);
+        head["package_type"] = "";
+        head["package_price"] = query.Int(5);
+        head["total_question"] = pack.total;
+        pack.head = Dump(head);
+        pack.head.back() = ',';  // the closing brace
+        pack.head += "\"total_attemping\":";
+
+        nlohmann::ordered_json tail;
+        tail["hint_coin"] = query.Int(6);
+        tail["hint_advertise_coin"] = query.Int(7);
+        pack.tail = Dump(tail).substr(1);  // without the opening brace
+        packs_.push_back(std::move(pack));
+    }
+}
+
+PackLists::Lists PackLists::ForUser(Database& db, std::int64_t userId) const {
+    auto query = db.Prepare(R"sql(
+        SELECT pack_id, answered, last_activity, completed_seq FROM user_packs
+        WHERE user_id = ?1)sql");
+    query.Bind(1, userId);
+    std::unordered_map<std::string, Progress> progress;
+    while (query.Step()) {
+        Progress row;
+        row.answered = query.Int(1);
+        row.lastActivity = query.Int(2);
+        if (!query.IsNull(3)) row.completedSeq = query.Int(3);
+        progress.emplace(query.Text(0), row);
     }
 
-    std::stable_sort(started.begin(), started.end(),
-                     [](const Row& a, const Row& b) { return a.lastActivity > b.lastActivity; });
-    std::stable_sort(completed.begin(), completed.end(),
-                     [](const Row& a, const Row& b) { return a.completedSeq < b.completedSeq; });
+    std::vector<Placed> locked, started, completed;
+    for (std::size_t i = 0; i < packs_.size(); ++i) {
+        const auto& pack = packs_[i];
+        const auto found = progress.find(pack.id);
+        Placed placed;
+        placed.index = i;
+        placed.unlocked = pack.starter || found != progress.end();
+        if (found != progress.end()) {
+            placed.attempted = std::min(found->second.answered, pack.total);
+            placed.lastActivity = found->second.lastActivity;
+            placed.completedSeq = found->second.completedSeq;
+        }
+        const bool done = placed.unlocked && pack.total > 0 && placed.attempted >= pack.total;
+        (done ? completed : placed.unlocked ? started : locked).push_back(placed);
+    }
+    std::stable_sort(started.begin(), started.end(), [](const Placed& a, const Placed& b) {
+        return a.lastActivity > b.lastActivity;
+    });
+    std::stable_sort(completed.begin(), completed.end(), [](const Placed& a, const Placed& b) {
+        return a.completedSeq < b.completedSeq;
+    });
 
-    Lists lists;
-    for (auto& row : locked) lists.packages.push_back(std::move(row.object));
-    for (auto& row : started) lists.yourPackages.push_back(std::move(row.object));
-    for (auto& row : completed) lists.completedPackages.push_back(std::move(row.object));
-    return lists;
+    const auto write = [this](const std::vector<Placed>& list) {
+        std::string out = "[";
+        for (const auto& placed : list) {
+            const auto& pack = packs_[placed.index];
+            if (out.size() > 1) out += ',';
+            out += pack.head;
+            out += std::to_string(placed.unlocked ? placed.attempted : 0);
+            out += ",\"percentage\":";
+            out += std::to_string(placed.unlocked ? Percentage(placed.attempted, pack.total) : 0);
+            out += placed.unlocked ? ",\"is_unlocked\":1," : ",\"is_unlocked\":0,";
+            out += pack.tail;
+        }
+        out += ']';
+        return out;
+    };
+    return {write(locked), write(started), write(completed)};
+}
+
+std::string PackLists::CatalogueReply(Database& db, std::int64_t userId) const {
+    const auto lists = ForUser(db, userId);
+    std::string reply;
+    reply.reserve(lists.packages.size() + lists.yourPackages.size() +
+                  lists.completedPackages.size() + 100);
+    reply += R"({"ResultCode":1,"Message":"Packages list","packages":)";
+    reply += lists.packages;
+    reply += R"(,"your_packages":)";
+    reply += lists.yourPackages;
+    reply += R"(,"completed_packages":)";
+    reply += lists.completedPackages;
+    reply += '}';
+    return reply;
+}
+
+nlohmann::ordered_json PackLists::YourPackages(Database& db, std::int64_t userId) const {
+    return nlohmann::ordered_json::parse(ForUser(db, userId).yourPackages);
 }

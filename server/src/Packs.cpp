@@ -16,19 +16,12 @@ constexpr std::int64_t MaxInt = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-Packs::Packs(const ContentUrls& urls) : urls_(urls) {}
+Packs::Packs(const ContentUrls& urls, const PackLists& lists) : urls_(urls), lists_(lists) {}
 
-nlohmann::ordered_json Packs::Catalogue(const RequestInput& input, Database& db) const {
+std::string Packs::Catalogue(const RequestInput& input, Database& db) const {
     const auto userId = input.UserId();
     Accounts::RequireUser(db, userId);
-    auto lists = PackLists::ForUser(db, userId, urls_);
-    nlohmann::ordered_json reply;
-    reply["ResultCode"] = 1;
-    reply["Message"] = "Packages list";
-    reply["packages"] = std::move(lists.packages);
-    reply["your_packages"] = std::move(lists.yourPackages);
-    reply["completed_packages"] = std::move(lists.completedPackages);
-    return reply;
+    return lists_.CatalogueReply(db, userId);
 }
 
 nlohmann::ordered_json Packs::Questions(const RequestInput& input, Database& db) const {

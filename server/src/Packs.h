@@ -1,8 +1,10 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 class ContentUrls;
+class PackLists;
 class Database;
 class RequestInput;
 
@@ -12,9 +14,10 @@ class Packs {
     // Most packs the game reports in one unlock body; it sends exactly one.
     static constexpr std::size_t MaxUnlocksPerReport = 100;
 
-    explicit Packs(const ContentUrls& urls);
+    Packs(const ContentUrls& urls, const PackLists& lists);
 
-    nlohmann::ordered_json Catalogue(const RequestInput& input, Database& db) const;
+    // The reply as JSON text.
+    std::string Catalogue(const RequestInput& input, Database& db) const;
     // Only for a pack the user has unlocked: the list holds the answers.
     nlohmann::ordered_json Questions(const RequestInput& input, Database& db) const;
     // Records the packs as the user's own. Progress is the server's, counted from stored
@@ -23,4 +26,5 @@ class Packs {
 
   private:
     const ContentUrls& urls_;
+    const PackLists& lists_;
 };

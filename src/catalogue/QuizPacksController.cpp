@@ -4,32 +4,49 @@
 #include <cmath>
 #include <string>
 
+#include "catalogue/QuizPackData.h"
+#include "core/JsonReader.h"
 #include "core/PackageListData.h"
 #include "core/PackageReader.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
+#include "net/APIConstant.h"
+#include "net/InternetPopUp.h"
+#include "net/NetworkController.h"
+#include "net/ServerReply.h"
+#include "net/ServerRequest.h"
+#include "platform/Files.h"
+#include "platform/GameObject.h"
+#include "platform/HttpForm.h"
 #include "platform/Log.h"
+#include "platform/Loop.h"
 #include "platform/StaticState.h"
+#include "ui/LoadingManager.h"
+#include "ui/ModalView.h"
 
 namespace QuizController {
 
+using Platform::Log;
+using QuizCore::PackageData;
+using QuizCore::PackageList;
+using QuizCore::PackageListData;
+
 QuizPacksController* QuizPacksController::instace = nullptr;
+Platform::Event<std::shared_ptr<PackageData>, Platform::Picture, int>
+    QuizPacksController::packageDetailEvent;
 
-namespace {
-const bool registered =
-    Platform::StaticState::Register([] { QuizPacksController::instace = nullptr; });
-}  // namespace
+const bool QuizPacksController::registered =
+    Platform::StaticState::Register(&QuizPacksController::Reset);
 
-std::shared_ptr<QuizCore::PackageData> QuizPacksController::PaserPackageData(
-    const nlohmann::json& package) {
-    return QuizCore::PackageReader::Read(package);
+void QuizPacksController::Reset() {
+    instace = nullptr;
+    packageDetailEvent.Clear();
 }
 
 namespace {
-
-using QuizCore::PackageData;
-using QuizCore::PackageList;
 
 PackageList::iterator FindPack(PackageList& list, const PackageData& pack) {
     return std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<PackageData>& entry) {
@@ -41,31 +58,204 @@ void WriteCatalogue(const char* what) {
     QuizCore::RunReader(what, [] { SaveFile::SaveQuizPack(); });
 }
 
+void ShowLoading(bool value) {
+    if (LoadingManager::instance) LoadingManager::instance->EnableLoading(value);
+}
+
+// Moves the tile at `from` of one tile list to the end of another, as the last child of `parent`.
+QuizPackData* MoveTile(std::vector<QuizPackData*>& from, std::size_t at,
+                       std::vector<QuizPackData*>& to, Platform::GameObject* parent) {
+    if (at >= from.size()) return nullptr;
+    QuizPackData* tile = from[at];
+    from.erase(from.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!tile) return nullptr;
+    to.push_back(tile);
+    if (parent) tile->gameObject().SetParent(parent);
+    return tile;
+}
+
 }  // namespace
+
+QuizPacksController::~QuizPacksController() {
+    if (instace == this) instace = nullptr;
+}
+
+void QuizPacksController::Awake() {
+    instace = this;
+}
+
+void QuizPacksController::Start() {
+    const auto cache = SaveFile::InDataDir(SaveFile::DownloadDir);
+    if (!Platform::Files::IsDirectory(cache) && !Platform::Files::MakeDirectories(cache))
+        Log::Error("The picture cache " + cache.string() + " could not be made");
+}
+
+void QuizPacksController::OnDestroy() {
+    Platform::CancelInvoke(this);
+    Platform::StopRoutines(this);
+    if (instace == this) instace = nullptr;
+}
+
+std::shared_ptr<PackageData> QuizPacksController::PaserPackageData(const nlohmann::json& package) {
+    return QuizCore::PackageReader::Read(package);
+}
+
+void QuizPacksController::GetTotalPacks() {
+    ShowLoading(true);
+    Log::Info("GetTotalPacks");
+    if (!NetworkController::isDisconnect) {
+        Platform::HttpForm form;
+        form.AddField("user_id", QuizCore::UserData::id);
+        Platform::StartRoutine(this,
+                               WaitForPacks(ServerRequest::FormPost(
+                                   APIConstant::Url(APIConstant::getTotalPacksUrl), form)),
+                               "GetTotalPacks");
+        return;
+    }
+    const auto path = SaveFile::InDataDir(SaveFile::QuizPackFile);
+    if (Platform::Files::Exists(path)) {
+        if (const auto text = Platform::Files::ReadAll(path)) {
+            if (ResponseTotalPacks(0, *text, false)) return;
+        } else {
+            Log::Error("GetTotalPacks: " + path.string() + " could not be read");
+        }
+    }
+    FetchFailed();
+}
+
+Platform::Routine QuizPacksController::WaitForPacks(Platform::HttpClient::Request request) {
+    co_await Platform::WaitFor(*request);
+    if (!request->Succeeded()) {
+        Log::Error(request->Error());
+        FetchFailed();
+        co_return;
+    }
+    if (!ResponseTotalPacks(request->ResponseCode(), request->ResponseBody(), true)) FetchFailed();
+}
+
+bool QuizPacksController::ResponseTotalPacks(long responseCode, const std::string& response,
+                                             bool isSave) {
+    (void)responseCode;
+    bool applied = false;
+    QuizCore::RunReader("ResponseTotalPacks", [&] {
+        const auto reply = ServerReply::Parse(response);
+        if (!ServerReply::IsSuccess(reply)) {
+            // Message is read as the reading rules ask, and not used.
+            (void)QuizCore::JsonReader::OptionalText(reply, "Message");
+            return;
+        }
+        const std::pair<PackageList*, const char*> lists[] = {
+            {&PackageListData::allPackageList, "packages"},
+            {&PackageListData::yourPackageList, "your_packages"},
+            {&PackageListData::completePackageList, "completed_packages"}};
+        for (const auto& [list, key] : lists) {
+            PackageList& target = *list;
+            target.clear();
+            QuizCore::JsonReader::ForEachObject(reply, key, [&](const nlohmann::json& package) {
+                target.push_back(PaserPackageData(package));
+            });
+        }
+        if (isSave) SaveFile::SaveQuizPack();
+        applied = true;
+    });
+    if (applied) SpawnQuizPackages();
+    Log::Info("ResponseTotalPacks");
+    return applied;
+}
+
+void QuizPacksController::FetchFailed() {
+    ShowLoading(false);
+    if (NetworkController::isDisconnect) {
+        // The notice's button starts the user check again once the connection is back, which
+        // ends in this fetch.
+        if (InternetPopUp::instance) InternetPopUp::instance->EnableLoading(true);
+        return;
+    }
+    if (auto* modal = QuizView::ModalView::instance) {
+        modal->DisplayModalView(LoadFailedMessage, TryAgainTitle, "", [this] { GetTotalPacks(); });
+    }
+}
+
+void QuizPacksController::SpawnQuizPackages() {
+    struct Section {
+        const PackageList* packs;
+        std::vector<QuizPackData*>* tiles;
+        Platform::GameObject* parent;
+        int kind;
+    };
+    const Section sections[] = {
+        {&PackageListData::allPackageList, &allPackageListObj, allPackParent, AllPacks},
+        {&PackageListData::yourPackageList, &yourPackageListObj, yourPackParent, YourPacks},
+        {&PackageListData::completePackageList, &completePackListObj, completePackParent,
+         CompletedPacks}};
+    for (const Section& section : sections) {
+        section.tiles->clear();
+        if (!spawnQuiz || !section.parent) continue;
+        for (const auto& pack : *section.packs) {
+            Platform::GameObject& copy = Platform::Instantiate(*spawnQuiz, section.parent);
+            copy.SetName(pack ? "Pack " + pack->package_id : "Pack");
+            copy.SetActive(true);
+            QuizPackData* tile = copy.GetComponent<QuizPackData>();
+            if (tile) tile->SetQuizPackData(pack, section.kind);
+            section.tiles->push_back(tile);
+        }
+    }
+    ShowLoading(false);
+}
+
+void QuizPacksController::SelectPackProduct(const std::shared_ptr<PackageData>& packData,
+                                            const Platform::Picture& packSprite, int packIndex) {
+    packageDetailEvent.Invoke(packData, packSprite, packIndex);
+}
+
+void QuizPacksController::MovePackge(const std::shared_ptr<PackageData>& pack) {
+    if (!pack) return;
+    auto& all = PackageListData::allPackageList;
+    const auto at = FindPack(all, *pack);
+    if (at == all.end()) return;
+    const auto index = static_cast<std::size_t>(at - all.begin());
+    const std::shared_ptr<PackageData> entry = *at;
+    if (QuizPackData* tile = MoveTile(allPackageListObj, index, yourPackageListObj, yourPackParent))
+        tile->SetQuizPackData(entry, YourPacks);
+    PackageListData::yourPackageList.push_back(entry);
+    all.erase(all.begin() + static_cast<std::ptrdiff_t>(index));
+    StoreJsonFile(QuizCore::UserGameData::currentPackage);
+    if (AnalyticsController* analytics = AnalyticsController::instance) {
+        const int yours = static_cast<int>(PackageListData::yourPackageList.size());
+        analytics->LogEventWithParameter("Main_Screen", {AnalyticsParameter("Your_packs", yours)});
+        analytics->LogEventWithParameter(entry->package_slug, {AnalyticsParameter("Pack_Buy", 1)});
+    }
+}
 
 std::shared_ptr<PackageData> QuizPacksController::StoreSelectedPackageData(
     const std::shared_ptr<PackageData>& pack) {
-    Platform::Log::Info("StoreSelectedPackageData");
+    Log::Info("StoreSelectedPackageData");
     if (!pack) return pack;
+    auto& your = PackageListData::yourPackageList;
+    const auto at = FindPack(your, *pack);
+    const auto index = static_cast<std::size_t>(at - your.begin());
     pack->total_attemping += 1;
-    // Completed by the pack tiles: the tile at the pack's place in your packs shows the progress.
+    if (at != your.end() && index < yourPackageListObj.size() && yourPackageListObj[index])
+        yourPackageListObj[index]->SetUpdatePackageData(pack);
     if (pack->total_attemping == pack->total_question) YourToComplete(pack);
     return pack;
 }
 
 void QuizPacksController::YourToComplete(const std::shared_ptr<PackageData>& pack) {
-    using QuizCore::PackageListData;
     if (!pack) return;
     auto& your = PackageListData::yourPackageList;
     const auto at = FindPack(your, *pack);
     if (at == your.end()) return;
-    // Completed by the pack tiles: the tile moves under completePackParent with list kind 2.
+    const auto index = static_cast<std::size_t>(at - your.begin());
     const std::shared_ptr<PackageData> entry = *at;
+    QuizPackData* tile =
+        MoveTile(yourPackageListObj, index, completePackListObj, completePackParent);
     PackageListData::completePackageList.push_back(entry);
-    your.erase(at);
+    if (tile) tile->SetQuizPackData(entry, CompletedPacks);
+    your.erase(your.begin() + static_cast<std::ptrdiff_t>(index));
     WriteCatalogue("YourToComplete");
     const int completed = static_cast<int>(PackageListData::completePackageList.size());
-    Platform::Log::Info("YourToComplete\t" + std::to_string(completed));
+    Log::Info("YourToComplete\t" + std::to_string(completed));
     if (AnalyticsController* analytics = AnalyticsController::instance) {
         analytics->LogEventWithParameter("Main_Screen",
                                          {AnalyticsParameter("Completed_packs", completed)});
@@ -75,7 +265,6 @@ void QuizPacksController::YourToComplete(const std::shared_ptr<PackageData>& pac
 }
 
 void QuizPacksController::StoreJsonFile(const std::shared_ptr<PackageData>& pack) {
-    using QuizCore::PackageListData;
     if (!pack) return;
     auto& your = PackageListData::yourPackageList;
     const auto at = FindPack(your, *pack);
@@ -93,17 +282,30 @@ int QuizPacksController::GetPercentage(const PackageData& pack) {
 }
 
 void QuizPacksController::ReOrderPackage(const std::shared_ptr<PackageData>& pack) {
-    using QuizCore::PackageListData;
     if (!pack) return;
     auto& your = PackageListData::yourPackageList;
     const auto at = FindPack(your, *pack);
     if (at == your.end() || at == your.begin()) return;
-    // Completed by the pack tiles: the tile becomes the first child of yourPackParent.
+    const auto index = static_cast<std::size_t>(at - your.begin());
     std::rotate(your.begin(), at, at + 1);
+    if (index < yourPackageListObj.size()) {
+        QuizPackData* tile = yourPackageListObj[index];
+        yourPackageListObj.erase(yourPackageListObj.begin() + static_cast<std::ptrdiff_t>(index));
+        yourPackageListObj.insert(yourPackageListObj.begin(), tile);
+        if (tile) tile->gameObject().SetAsFirstSibling();
+    }
 }
 
-void QuizPacksController::GetTotalPacks() {
-    Platform::Log::Info("GetTotalPacks");
+void QuizPacksController::DeleteAllPacks() {
+    for (Platform::GameObject* parent : {allPackParent, yourPackParent, completePackParent}) {
+        if (!parent) continue;
+        for (const auto& child : parent->children()) Platform::Destroy(*child);
+    }
+    // The tile lists would point at destroyed tiles until the next spawn, which empties them
+    // anyway; a progress refresh in between must find no tile rather than a freed one.
+    allPackageListObj.clear();
+    yourPackageListObj.clear();
+    completePackListObj.clear();
 }
 
 }  // namespace QuizController

@@ -1,40 +1,106 @@
 #pragma once
-// Keeps the catalogue of packs in its three lists and the pack tiles in step with them. For now it
-// holds the package reader and the moves between the lists; the fetch and the tiles come with the
-// pack list screen.
+// Keeps the catalogue of packs in its three lists (packs to unlock, your packs, completed packs)
+// and the pack tiles on the pack list in step with them: entry i of a tile list shows entry i of
+// its data list. Fetches the catalogue from the server (QuizPack.json offline), moves packs from
+// list to list as they are unlocked and finished, and announces a tapped tile.
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "core/PackageData.h"
+#include "platform/Behaviour.h"
+#include "platform/Event.h"
+#include "platform/HttpClient.h"
+#include "platform/Picture.h"
+#include "platform/Routine.h"
+
+namespace Platform {
+class GameObject;
+}
 
 namespace QuizController {
 
-class QuizPacksController {
+class QuizPackData;
+
+class QuizPacksController : public Platform::Behaviour {
   public:
+    QuizPacksController() = default;
+    QuizPacksController(const QuizPacksController&) = delete;
+    ~QuizPacksController() override;
+
     // The one controller of the scene, set when its object is created; not owned.
     static QuizPacksController* instace;
+    // A tapped tile: the pack, its thumbnail (empty until loaded) and its list kind (0, 1, 2).
+    // Handlers run in the order they were attached.
+    static Platform::Event<std::shared_ptr<QuizCore::PackageData>, Platform::Picture, int>
+        packageDetailEvent;
+
+    static constexpr int AllPacks = 0;
+    static constexpr int YourPacks = 1;
+    static constexpr int CompletedPacks = 2;
+    // What the player reads when the catalogue could not be had while online.
+    static constexpr const char* LoadFailedMessage = "Couldn't load the packs.";
+    static constexpr const char* TryAgainTitle = "Try again";
+
+    // Scene values: the tile template and one container per list (child order is display order).
+    Platform::GameObject* spawnQuiz = nullptr;
+    Platform::GameObject* allPackParent = nullptr;
+    Platform::GameObject* yourPackParent = nullptr;
+    Platform::GameObject* completePackParent = nullptr;
+
+    // The tiles, in the order of the data lists.
+    std::vector<QuizPackData*> allPackageListObj;
+    std::vector<QuizPackData*> yourPackageListObj;
+    std::vector<QuizPackData*> completePackListObj;
+
+    void Awake() override;
+    // Makes the picture cache folder.
+    void Start() override;
+    void OnDestroy() override;
 
     // One package object (of a catalogue reply, QuizPack.json or a user reply's your_packages)
     // into a new PackageData. Throws QuizCore::ReadError at the first fault.
     static std::shared_ptr<QuizCore::PackageData> PaserPackageData(const nlohmann::json& package);
 
-    // One more question of a started pack answered or skipped: total_attemping + 1, and the pack
-    // moves to the completed packs when that reaches total_question. Returns the same record.
+    // Shows the busy indicator; online posts user_id to Packages/packages, offline reads
+    // QuizPack.json. A fetch that yields nothing hides the indicator and tells the player.
+    void GetTotalPacks();
+    // Replaces the three lists with the reply's, in the server's order; isSave writes
+    // QuizPack.json; then builds the tiles. Returns false when nothing was applied.
+    bool ResponseTotalPacks(long responseCode, const std::string& response, bool isSave);
+    // One tile per pack of each list, under the list's container; existing tiles stay (callers
+    // that fetch again call DeleteAllPacks first). Hides the busy indicator.
+    void SpawnQuizPackages();
+    // Raises packageDetailEvent with the arguments as they are.
+    void SelectPackProduct(const std::shared_ptr<QuizCore::PackageData>& packData,
+                           const Platform::Picture& packSprite, int packIndex);
+    // An unlocked pack (and its tile) moves from the packs to unlock to the end of your packs.
+    void MovePackge(const std::shared_ptr<QuizCore::PackageData>& pack);
+    // One more question of a started pack answered or skipped: total_attemping + 1, the tile's
+    // progress, and the pack moves to the completed packs when that reaches total_question.
+    // Returns the same record.
     std::shared_ptr<QuizCore::PackageData> StoreSelectedPackageData(
         const std::shared_ptr<QuizCore::PackageData>& pack);
-    // A started pack moves to the end of the completed packs; the catalogue file is written.
+    // A started pack (and its tile) moves to the end of the completed packs; the file is written.
     void YourToComplete(const std::shared_ptr<QuizCore::PackageData>& pack);
     // A started pack's percentage from its progress, and the catalogue file; other packs: nothing.
     void StoreJsonFile(const std::shared_ptr<QuizCore::PackageData>& pack);
-    // total_attemping of total_question in whole percent, halves to even (1 of 8 gives 12);
-    // 0 for a pack without questions.
+    // total_attemping of total_question in whole percent, single precision, halves to even
+    // (1 of 8 gives 12); 0 for a pack without questions.
     static int GetPercentage(const QuizCore::PackageData& pack);
-    // The started pack moves to the front of the started packs; nothing is written.
+    // The started pack (and its tile) moves to the front of your packs; nothing is written.
     void ReOrderPackage(const std::shared_ptr<QuizCore::PackageData>& pack);
+    // Destroys every tile under the three containers and empties the tile lists; the data lists
+    // stay as they are.
+    void DeleteAllPacks();
 
-    // The catalogue from the server, or from QuizPack.json offline. Still a seam: it only writes
-    // its diagnostic line until the pack list screen brings the fetch and the tiles.
-    void GetTotalPacks();
+  private:
+    Platform::Routine WaitForPacks(Platform::HttpClient::Request request);
+    // The busy indicator off, and the connection notice (offline) or the retry dialog.
+    void FetchFailed();
+    static void Reset();
+    static const bool registered;
 };
 
 }  // namespace QuizController

@@ -1,0 +1,80 @@
+#pragma once
+// One pack tile of the pack list: the pack's name and picture, and by its list kind the price
+// (packs to unlock), the progress (your packs) or the finished mark (completed packs). It loads
+// the pack picture and the thumbnail from the flat picture cache in DownloadFile, or from the
+// server on a miss, storing what it downloaded there as JPEG. A tap announces the pack.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/PackageData.h"
+#include "platform/Behaviour.h"
+#include "platform/Picture.h"
+#include "platform/Routine.h"
+
+namespace Platform {
+class GameObject;
+class Image;
+class Text;
+}  // namespace Platform
+
+namespace QuizController {
+
+class QuizPackData : public Platform::Behaviour {
+  public:
+    QuizPackData() = default;
+    QuizPackData(const QuizPackData& other) = default;
+
+    // Picture downloads running at once across all tiles; the others wait their turn.
+    static constexpr int MaxDownloads = 4;
+    // A cache hit is shown this long after the load starts.
+    static constexpr double CacheDelaySeconds = 0.1;
+    static constexpr int JpegQuality = 75;
+
+    // Scene values on the template (remapped in each copy).
+    Platform::Text* packTitle = nullptr;
+    Platform::Text* packPercantage = nullptr;
+    Platform::Text* packPrice = nullptr;
+    Platform::GameObject* percantageObject = nullptr;
+    Platform::GameObject* priceObject = nullptr;
+    Platform::Image* packageImage = nullptr;
+    Platform::GameObject* tickImageObj = nullptr;
+
+    // Empty until the thumbnail has loaded.
+    Platform::Picture thumbnailImage;
+    std::shared_ptr<QuizCore::PackageData> packageData;
+    int packType = 0;
+
+    // Wires the tile's button (on its own object) to SelectPackage.
+    void Awake() override;
+    void OnDestroy() override;
+    void RemapReferences(const Platform::CloneMap& map) override;
+
+    // Shows the pack as list kind packIndex and starts both picture loads.
+    void SetQuizPackData(const std::shared_ptr<QuizCore::PackageData>& data, int packIndex);
+    // The progress after one more answer, with its analytics.
+    void SetUpdatePackageData(const std::shared_ptr<QuizCore::PackageData>& data);
+    int GetPercentage() const;
+    // The tile's tap: nothing for a finished pack; otherwise the pack is announced.
+    void SelectPackage();
+
+    // "DownloadFile/" + the last path segment of `name`.
+    static std::filesystem::path CachePath(const std::string& name);
+    // The picture a tap hands on: the thumbnail, or for a pack without one the pack picture.
+    Platform::Picture PictureForDetails() const;
+    // True once the pack picture has replaced the template's.
+    bool packPictureLoaded() const { return packPictureLoaded_; }
+    static int downloadsInFlight() { return inFlight_; }
+
+  private:
+    enum class Target { PackPicture, Thumbnail };
+    Platform::Routine LoadPicture(std::string url, std::filesystem::path cache, Target target);
+    void Show(const Platform::Picture& picture, Target target);
+
+    bool packPictureLoaded_ = false;
+    static int inFlight_;
+    static void Reset();
+    static const bool registered;
+};
+
+}  // namespace QuizController

@@ -1,0 +1,216 @@
+#include "catalogue/QuizPacksView.h"
+
+#include <string>
+
+#include "catalogue/PackDetailsView.h"
+#include "catalogue/QuizPacksController.h"
+#include "core/PrefKeys.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "engage/AnalyticsController.h"
+#include "engage/AudioController.h"
+#include "net/NetworkController.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/InputDispatcher.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/SceneTweens.h"
+#include "platform/StaticState.h"
+#include "platform/Text.h"
+#include "play/GameplayController.h"
+#include "ui/ActionEvents.h"
+#include "ui/DarkOverlay.h"
+#include "ui/LoadingManager.h"
+#include "ui/ModalView.h"
+#include "ui/UISegue.h"
+
+namespace QuizView {
+
+using Platform::Log;
+using QuizController::GameplayController;
+using QuizController::QuizPacksController;
+using QuizCore::PackageData;
+using QuizCore::PrefKeys;
+using QuizCore::UserGameData;
+
+QuizPacksView* QuizPacksView::instance = nullptr;
+
+const bool QuizPacksView::registered = Platform::StaticState::Register(&QuizPacksView::Reset);
+
+void QuizPacksView::Reset() {
+    instance = nullptr;
+}
+
+namespace {
+
+void Sound(void (AudioController::*play)()) {
+    if (AudioController::instance) (AudioController::instance->*play)();
+}
+
+bool LeadsSomewhere(const UIToolkit::UI::UISegue* segue) {
+    return segue && segue->targetView;
+}
+
+}  // namespace
+
+QuizPacksView::~QuizPacksView() {
+    if (instance == this) instance = nullptr;
+}
+
+void QuizPacksView::ViewCreated() {
+    instance = this;
+    coinsHandle_ =
+        GameplayController::coinsUpdate.Add([this](int coins) { CoinUpdateEvent(coins); });
+}
+
+void QuizPacksView::Start() {
+    detailHandle_ = QuizPacksController::packageDetailEvent.Add(
+        [this](const std::shared_ptr<PackageData>& pack, const Platform::Picture& sprite,
+               int kind) { PackageDetailEvent(pack, sprite, kind); });
+    fadeInHandle_ = ActionEvents::OnFadeInEvent.Add([this](float s) { BlackFadeIn(s); });
+    fadeOutHandle_ = ActionEvents::OnFadeOutEvent.Add([this](float s) { BlackFadeOut(s); });
+    backHandle_ = gameObject().scene().Input().onBack.Add([this] { BackKey(); });
+    if (settingsButton) settingsButton->SetActive(LeadsSomewhere(segueSettingsView));
+    if (storeButton) storeButton->SetActive(LeadsSomewhere(segueBuyCoinsView));
+    if (rateButton) rateButton->SetActive(LeadsSomewhere(segueRatePopUpView));
+    CoinUpdateEvent(QuizCore::UserData::coins);
+}
+
+void QuizPacksView::Update() {
+    for (const Section& section : sections) {
+        if (!section.header || !section.container) continue;
+        bool filled = false;
+        for (const auto& child : section.container->children()) filled |= child->activeSelf();
+        if (section.header->activeSelf() != filled) section.header->SetActive(filled);
+    }
+}
+
+void QuizPacksView::OnDestroy() {
+    GameplayController::coinsUpdate.Remove(coinsHandle_);
+    QuizPacksController::packageDetailEvent.Remove(detailHandle_);
+    ActionEvents::OnFadeInEvent.Remove(fadeInHandle_);
+    ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
+    gameObject().scene().Input().onBack.Remove(backHandle_);
+    Platform::CancelInvoke(this);
+    if (instance == this) instance = nullptr;
+}
+
+void QuizPacksView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
+    (void)sourceView;
+    // Completed by the coin store: the advertising manager's banner is hidden here.
+    if (UserGameData::isTutorialStart)
+        Platform::Invoke(this, "GotoTutorial", TutorialDelay, [this] { GotoTutorial(); });
+}
+
+void QuizPacksView::ViewAppeared() {
+    UIView::ViewAppeared();
+    if (AnalyticsController::instance)
+        AnalyticsController::instance->LogEventCalled("Screen_Name", "QuizPacks_View", 1);
+    Platform::Invoke(this, "CheckRateAndReviewScore", RateCheckDelay,
+                     [this] { CheckRateAndReviewScore(); });
+}
+
+void QuizPacksView::ViewWillDissappear() {
+    UIView::ViewWillDissappear();
+}
+
+void QuizPacksView::PackageDetailEvent(const std::shared_ptr<PackageData>& obj,
+                                       const Platform::Picture& sprite, int packIndex) {
+    (void)obj;
+    (void)sprite;
+    if (packIndex == QuizPacksController::YourPacks) return;
+    Log::Info("Package detail matched");
+    DetailsViewClickEvent();
+}
+
+void QuizPacksView::DetailsViewClickEvent() {
+    if (packDetailsView) packDetailsView->ShowPackDetails();
+    ActionEvents::FadeInEvent(0.5f);
+    Sound(&AudioController::SideOpenSound);
+}
+
+void QuizPacksView::CoinUpdateEvent(int totalCoins) {
+    if (coinsTxt) coinsTxt->text = std::to_string(totalCoins);
+}
+
+void QuizPacksView::BlackFadeIn(float value) {
+    if (blackImgObj) UIToolkit::UI::DarkOverlay::FadeIn(blackImgObj->gameObject(), value);
+}
+
+void QuizPacksView::BlackFadeOut(float value) {
+    if (blackImgObj) UIToolkit::UI::DarkOverlay::FadeOut(blackImgObj->gameObject(), value);
+}
+
+void QuizPacksView::SettingsClickEvent() {
+    if (segueSettingsView) segueSettingsView->Perform();
+    Sound(&AudioController::TapOpenSound);
+    Sound(&AudioController::SideOpenSound);
+}
+
+void QuizPacksView::StoreClickEvent() {
+    if (segueBuyCoinsView) segueBuyCoinsView->Perform();
+    ActionEvents::FadeInEvent(0.5f);
+    Sound(&AudioController::TapOpenSound);
+    Sound(&AudioController::SideOpenSound);
+}
+
+void QuizPacksView::OpenRatePopUp() {
+    if (segueRatePopUpView) segueRatePopUpView->Perform();
+    Sound(&AudioController::TapOpenSound);
+}
+
+void QuizPacksView::GotoTutorial() {
+    Log::Info("GotoTutorial");
+    UserGameData::tutorialIndex = 0;
+    if (GameplayController::instance) GameplayController::instance->TutorialShow();
+    if (packDetailsView) packDetailsView->GotoGamePlayView();
+    TutorialShow();
+    if (LoadingManager::instance) LoadingManager::instance->EnableLoading(false);
+}
+
+void QuizPacksView::TutorialShow() {
+    if (currentTutorial < 0 || static_cast<std::size_t>(currentTutorial) >= tutorialParts.size())
+        return;
+    Platform::GameObject* step = tutorialParts[static_cast<std::size_t>(currentTutorial)];
+    if (!step) return;
+    step->SetActive(true);
+    if (currentTutorial == 0) return;
+    step->localScale = {0, 0, 1};
+    Platform::SceneTweens::Scale(*step, 1.0f, HintStepSeconds).SetEase(Platform::Ease::OutBack);
+}
+
+void QuizPacksView::NextTutorial() {
+    if (currentTutorial < 0 || static_cast<std::size_t>(currentTutorial) >= tutorialParts.size())
+        return;
+    if (Platform::GameObject* step = tutorialParts[static_cast<std::size_t>(currentTutorial)])
+        step->SetActive(false);
+}
+
+void QuizPacksView::CheckRateAndReviewScore() {
+    if (Platform::Prefs::GetInt(PrefKeys::ShowRateScore) < RateScoreThreshold ||
+        Platform::Prefs::GetInt(PrefKeys::ReviewShow) != 0 || NetworkController::isDisconnect)
+        return;
+    // Completed by the rate prompts: the pop-up shows its review panel itself (PopUpShow).
+    if (!ratePopUp) return;
+    ratePopUp->SetActive(true);
+    ActionEvents::FadeInEvent(0.5f);
+    Platform::Prefs::SetInt(PrefKeys::ShowRateScore, RateScoreAfterPrompt);
+}
+
+void QuizPacksView::BackKey() {
+    // Only while the pack list itself is in front: not under the detail screen or the dialog,
+    // and not while the game screen has taken over.
+    if (!IsVisible() || !InputActive()) return;
+    if (packDetailsView && packDetailsView->IsVisible()) return;
+    ModalView* modal = ModalView::instance;
+    if (!modal || modal->IsVisible()) return;
+    modal->DisplayModalView(QuitMessage, "Yes", "No", [] {
+        Log::Info("Quit Game");
+        if (Platform::Loop::HasCurrent()) Platform::Loop::Current().Quit();
+    });
+}
+
+}  // namespace QuizView

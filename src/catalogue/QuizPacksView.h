@@ -1,0 +1,99 @@
+#pragma once
+// The pack list, the game's main screen: your packs, the packs to unlock and the completed packs
+// as three sections of tiles in one scrolling column, the coin balance, the buttons to the other
+// screens, the first-run tutorial with its hint steps, the rate-and-review check and the back
+// key's quit dialog. A tapped tile of a pack to unlock opens the detail screen over it.
+#include <memory>
+#include <vector>
+
+#include "core/PackageData.h"
+#include "platform/Event.h"
+#include "platform/Picture.h"
+#include "ui/UIView.h"
+
+namespace Platform {
+class GameObject;
+class Image;
+class Text;
+}  // namespace Platform
+namespace UIToolkit::UI {
+class UISegue;
+}
+
+namespace QuizView {
+
+class PackDetailsView;
+
+class QuizPacksView : public UIToolkit::UI::UIView {
+  public:
+    QuizPacksView() = default;
+    QuizPacksView(const QuizPacksView&) = delete;
+    ~QuizPacksView() override;
+
+    // The pack list, set when it is created.
+    static QuizPacksView* instance;
+
+    static constexpr double TutorialDelay = 1.0;
+    static constexpr double RateCheckDelay = 0.5;
+    static constexpr double HintStepSeconds = 0.35;
+    static constexpr int RateScoreThreshold = 30;
+    static constexpr int RateScoreAfterPrompt = 15;
+    static constexpr const char* QuitMessage = "Quit Game?";
+
+    // Scene values. A button's object is shown only once its segue leads to a screen.
+    UIToolkit::UI::UISegue* segueSettingsView = nullptr;
+    UIToolkit::UI::UISegue* segueBuyCoinsView = nullptr;
+    UIToolkit::UI::UISegue* segueRatePopUpView = nullptr;
+    Platform::GameObject* settingsButton = nullptr;
+    Platform::GameObject* storeButton = nullptr;
+    Platform::GameObject* rateButton = nullptr;
+    Platform::Text* coinsTxt = nullptr;
+    PackDetailsView* packDetailsView = nullptr;
+    Platform::Image* blackImgObj = nullptr;
+    // The rate-and-review pop-up's review panel; none until that screen exists.
+    Platform::GameObject* ratePopUp = nullptr;
+    std::vector<Platform::GameObject*> tutorialParts;
+    int currentTutorial = 0;
+    // Each section's title, shown while its container holds a tile.
+    struct Section {
+        Platform::GameObject* header = nullptr;
+        Platform::GameObject* container = nullptr;
+    };
+    std::vector<Section> sections;
+
+    void ViewCreated() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void ViewWillAppear(UIToolkit::UI::UIView* sourceView) override;
+    void ViewAppeared() override;
+    void ViewWillDissappear() override;
+
+    void PackageDetailEvent(const std::shared_ptr<QuizCore::PackageData>& obj,
+                            const Platform::Picture& sprite, int packIndex);
+    void CoinUpdateEvent(int totalCoins);
+    void BlackFadeIn(float value);
+    void BlackFadeOut(float value);
+    void SettingsClickEvent();
+    void StoreClickEvent();
+    void DetailsViewClickEvent();
+    void OpenRatePopUp();
+    void GotoTutorial();
+    void TutorialShow();
+    void NextTutorial();
+    void CheckRateAndReviewScore();
+    // The back key: the quit dialog, while this screen is the one in front.
+    void BackKey();
+
+  private:
+    Platform::Event<int>::Handle coinsHandle_ = 0;
+    Platform::Event<std::shared_ptr<QuizCore::PackageData>, Platform::Picture, int>::Handle
+        detailHandle_ = 0;
+    Platform::Event<float>::Handle fadeInHandle_ = 0;
+    Platform::Event<float>::Handle fadeOutHandle_ = 0;
+    Platform::Event<>::Handle backHandle_ = 0;
+    static void Reset();
+    static const bool registered;
+};
+
+}  // namespace QuizView

@@ -1,5 +1,6 @@
 #include "core/SaveFile.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "core/JsonWriter.h"
@@ -19,10 +20,31 @@ SaveFile::Path SaveFile::InDataDir(std::string_view name) {
 }
 
 bool SaveFile::IsSafeName(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty() || name == ".") return false;
     if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
     if (name.find("..") != std::string_view::npos) return false;
     return !std::filesystem::path(name).is_absolute();
+}
+
+bool SaveFile::IsGameFileName(std::string_view name) {
+    // The stems of everything the game itself keeps in P: the JSON files, the picture cache, the
+    // settings of old versions and the log, analytics.jsonl, the preference store with its
+    // journal files and the installation's identifier. Compared without case, since the data
+    // directory may sit on a file system that ignores it.
+    static constexpr std::string_view Own[] = {"user",        "QuizPack",     "StoreData",
+                                               "DailyReward", "DownloadFile", "marlowen",
+                                               "analytics",   "prefs",        "device-id"};
+    const std::string_view stem = name.substr(0, name.find('.'));
+    for (std::string_view own : Own) {
+        if (stem.size() != own.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < own.size() && same; ++i) {
+            same = std::tolower(static_cast<unsigned char>(stem[i])) ==
+                   std::tolower(static_cast<unsigned char>(own[i]));
+        }
+        if (same) return true;
+    }
+    return false;
 }
 
 SaveFile::Path SaveFile::NamedPath(std::string_view name, std::string_view ending) {
@@ -30,6 +52,10 @@ SaveFile::Path SaveFile::NamedPath(std::string_view name, std::string_view endin
         std::string shown;
         for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
         throw WriteError("refused the name \"" + shown + "\": it would leave the data directory");
+    }
+    if (IsGameFileName(name)) {
+        throw WriteError("refused the name \"" + std::string(name) +
+                         "\": it is one of the game's own files");
     }
     std::string fileName(name);
     fileName += ending;

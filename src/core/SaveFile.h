@@ -40,11 +40,15 @@ class SaveFile {
     static Path InDataDir(std::string_view name);
     // P/<name><ending> for a name that comes from outside (a package_slug, a package_name, a
     // starter pack name): pack directories, question files, archives. Throws WriteError for a
-    // name that IsSafeName refuses.
+    // name that IsSafeName refuses or that IsGameFileName finds.
     static Path NamedPath(std::string_view name, std::string_view ending = {});
-    // False for a name that would change which path is written: empty, holding "/", "\", "..",
-    // a NUL, or absolute.
+    // False for a name that would change which path is written: empty, ".", holding "/", "\",
+    // "..", a NUL, or absolute.
     static bool IsSafeName(std::string_view name);
+    // True for a name that, as a pack's file or directory directly in P, would take the place of
+    // one of the game's own files: its part before the first "." is, in any case, one of user,
+    // QuizPack, StoreData, DailyReward, DownloadFile, marlowen, analytics, prefs or device-id.
+    static bool IsGameFileName(std::string_view name);
 
     // Writes JSON text as the whole file at path; the daily reward handler writes
     // DailyReward.json through here too.

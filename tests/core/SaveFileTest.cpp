@@ -156,8 +156,8 @@ TEST_F(SaveFileTest, DeleteAllJsonFilesLeavesPicturesAndOtherFiles) {
 TEST_F(SaveFileTest, NamesThatWouldLeaveTheDataDirectoryAreRefused) {
     // A name unique to this run, so that a file it escaped to could only come from this test.
     const std::string escape = "../" + dataDir().filename().string() + "-escape";
-    const std::string cases[] = {escape, "..", "a/b",  "/tmp/city",
-                                 "a\\b", "",   "x..y", std::string("ci\0ty", 5)};
+    const std::string cases[] = {
+        escape, "..", "a/b", "/tmp/city", "a\\b", "", "x..y", std::string("ci\0ty", 5), "."};
     QuizCore::PackageQuestion::packageQuestionList = {std::make_shared<QuizCore::QuestionData>()};
     for (const std::string& name : cases) {
         EXPECT_FALSE(SaveFile::IsSafeName(name)) << name;
@@ -181,6 +181,41 @@ TEST_F(SaveFileTest, NamesThatWouldLeaveTheDataDirectoryAreRefused) {
     }
     EXPECT_EQ(SaveFile::NamedPath("city", ".zip"), dataDir() / "city.zip");
     EXPECT_EQ(SaveFile::NamedPath("city"), dataDir() / "city");
+}
+
+TEST_F(SaveFileTest, NamesOfTheGamesOwnFilesAreRefusedInAnyCase) {
+    // Each of the game's own files holds this, so an overwrite through a pack name shows.
+    const char* own[] = {"user.json",        "QuizPack.json", "StoreData.json",
+                         "DailyReward.json", "marlowen.json", "marlowen.log",
+                         "analytics.jsonl",  "prefs.db",      "device-id"};
+    for (const char* name : own) ASSERT_TRUE(Platform::Files::WriteAtomic(dataDir() / name, "own"));
+    const std::string cases[] = {
+        "user",      "USER",         "QuizPack",     "quizpack",        "StoreData",
+        "storedata", "DailyReward",  "DownloadFile", "downloadfile",    "marlowen",
+        "Marlowen",  "analytics",    "prefs",        "device-id",       "user.json",
+        "prefs.db",  "prefs.db-wal", "marlowen.log", "analytics.jsonl", "StoreData.json.broken",
+    };
+    QuizCore::PackageQuestion::packageQuestionList = {std::make_shared<QuizCore::QuestionData>()};
+    for (const std::string& name : cases) {
+        SCOPED_TRACE(name);
+        for (const char* ending : {".json", ".zip", ""}) {
+            EXPECT_THROW(SaveFile::NamedPath(name, ending), QuizCore::WriteError) << ending;
+        }
+        log_->Clear();
+        EXPECT_FALSE(QuizCore::RunReader("SaveDefaultQuizQuestion", [&] {
+            SaveFile::SaveDefaultQuizQuestion(name, QuizCore::PackageQuestion::packageQuestionList);
+        }));
+        EXPECT_TRUE(log_->Contains("SaveDefaultQuizQuestion: refused the name \"" + name +
+                                   "\": it is one of the game's own files"));
+    }
+    for (const char* name : own) EXPECT_EQ(FileText(name), "own") << name;
+    EXPECT_FALSE(fs::exists(dataDir() / "USER.json"));
+
+    // Names that only look alike are packs like any other.
+    for (const char* name : {"users", "my-user", "userpack", "prefsx", "city.user", "Analytics2"}) {
+        EXPECT_EQ(SaveFile::NamedPath(name, ".json"), dataDir() / (std::string(name) + ".json"))
+            << name;
+    }
 }
 
 TEST_F(SaveFileTest, AFailedWriteStopsTheCaller) {

@@ -1,7 +1,7 @@
-// Entry point of the game. Settings and directories first (the data directory holds the settings
-// file, the preference store and the log), then the screens: the splash while the device registers
-// with the server, then the game screen. --board-demo keeps the board demo on its own, without the
-// server, in a data directory of its own.
+// Entry point of the game. Settings and directories first (the settings file lives in the user's
+// configuration directory; the data directory holds the preference store and the log), then the
+// screens: the splash while the device registers with the server, then the game screen.
+// --board-demo keeps the board demo on its own, without the server, in a data directory of its own.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +23,8 @@ void Usage() {
         "                [--headless] [--seconds N] [--screenshots DIR]\n"
         "  --data-dir DIR     persistent data (default: $XDG_DATA_HOME/marlowen)\n"
         "  --assets-dir DIR   read-only assets (default: the repo's assets/)\n"
-        "  --server URL       game server base address (default from marlowen.json)\n"
+        "  --server URL       game server base address (default from\n"
+        "                     $XDG_CONFIG_HOME/marlowen/marlowen.json)\n"
         "  --board-demo       only the game screen with its sample questions, no server\n"
         "  --headless         draw off screen and play by itself\n"
         "  --seconds N        with --headless: game seconds to run (default 8; the board demo\n"
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
     Platform::Files::SetDataDir(dataDir);
     Platform::Log::OpenFile((dataDir / "marlowen.log").string());
     auto& settings = QuizCore::GameSettings::Current();
-    settings.LoadOrCreate((dataDir / "marlowen.json").string());
+    // Older versions kept the settings in the data directory; they are taken over once.
+    settings.LoadOrCreate(QuizCore::GameSettings::DefaultPath().string(),
+                          (dataDir / "marlowen.json").string());
     rest = settings.ApplyCommandLine(rest);
     if (!rest.empty()) {
         std::fprintf(stderr, "marlowen: unknown argument %s\n", rest.front().c_str());

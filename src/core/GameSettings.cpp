@@ -1,5 +1,9 @@
 #include "core/GameSettings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -62,6 +66,21 @@ bool GameSettings::FromJson(const std::string& text) {
     return true;
 }
 
+std::filesystem::path GameSettings::DefaultPath() {
+    // The XDG rules say a relative XDG_CONFIG_HOME is invalid and must be ignored.
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".config";
+    } else if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) {
+        base = std::filesystem::path(user->pw_dir) / ".config";
+    } else {
+        base = ".config";
+    }
+    return base / "marlowen" / "marlowen.json";
+}
+
 bool GameSettings::LoadOrCreate(const std::string& path) {
     if (auto text = Platform::Files::ReadAll(path)) {
         if (FromJson(*text)) return true;
@@ -70,7 +89,26 @@ bool GameSettings::LoadOrCreate(const std::string& path) {
         std::error_code ec;
         std::filesystem::rename(path, path + ".broken", ec);
     }
+    Platform::Files::MakeDirectories(std::filesystem::path(path).parent_path());
     return Platform::Files::WriteAtomic(path, ToJson());
+}
+
+bool GameSettings::LoadOrCreate(const std::string& path, const std::string& oldPath) {
+    if (!Platform::Files::Exists(path) && !oldPath.empty() && Platform::Files::Exists(oldPath)) {
+        // Taken over once: read here, written at the new place, and gone from the data
+        // directory, where a sign-out would delete it with the other JSON files.
+        const auto text = Platform::Files::ReadAll(oldPath);
+        std::error_code ec;
+        if (text && FromJson(*text)) {
+            Platform::Log::Info("Settings moved from " + oldPath + " to " + path);
+            std::filesystem::remove(oldPath, ec);
+        } else {
+            Platform::Log::Error("Settings file " + oldPath + " is damaged; kept as " + oldPath +
+                                 ".broken, the defaults written to " + path);
+            std::filesystem::rename(oldPath, oldPath + ".broken", ec);
+        }
+    }
+    return LoadOrCreate(path);
 }
 
 std::vector<std::string> GameSettings::ApplyCommandLine(const std::vector<std::string>& args) {

@@ -1,7 +1,9 @@
 #pragma once
 // The values that belong to a deployment rather than to the game: server addresses, store and
-// support details, identity-provider and ad configuration. Read from marlowen.json in the data
-// directory (written with the defaults on first start) and overridable on the command line.
+// support details, identity-provider and ad configuration. Read from marlowen.json in the user's
+// configuration directory (written with the defaults on first start) and overridable on the
+// command line.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,16 @@ struct GameSettings {
     // The settings in force; set once at start-up by the app.
     static GameSettings& Current();
 
+    // $XDG_CONFIG_HOME/marlowen/marlowen.json, else ~/.config/marlowen/marlowen.json: never the
+    // data directory, whose JSON files a sign-out deletes.
+    static std::filesystem::path DefaultPath();
     // Reads path; missing keys keep their defaults, unknown keys are ignored. A missing file is
-    // created with the values in force; a damaged one is kept aside as <path>.broken and replaced.
-    // Returns false only when the file could not be read or written.
+    // created (with its directory) with the values in force; a damaged one is kept aside as
+    // <path>.broken and replaced. Returns false only when the file could not be read or written.
     bool LoadOrCreate(const std::string& path);
+    // The same, but while path does not exist yet the settings of an older version at oldPath
+    // are read first and moved to path (a damaged old file is kept aside as <oldPath>.broken).
+    bool LoadOrCreate(const std::string& path, const std::string& oldPath);
     std::string ToJson() const;
     bool FromJson(const std::string& text);
 

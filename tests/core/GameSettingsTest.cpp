@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/GameSettings.h"
 #include "platform/Files.h"
 #include "support/GameTest.h"
@@ -8,10 +14,96 @@ using QuizCore::GameSettings;
 
 namespace {
 
-class GameSettingsTest : public Testing::GameTest {};
+class GameSettingsTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        GameTest::TearDown();
+    }
+    static void Env(const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    Testing::TempDir config_;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(GameSettingsTest, TheFileLivesInTheConfigDirectoryNotWithThePlayersData) {
+    const std::string home = config_.path().string();
+    struct Case {
+        const char* name;
+        const char* xdg;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME", "/srv/conf", "/srv/conf/marlowen/marlowen.json"},
+        {"no XDG_CONFIG_HOME", nullptr, home + "/.config/marlowen/marlowen.json"},
+        {"empty XDG_CONFIG_HOME", "", home + "/.config/marlowen/marlowen.json"},
+        {"relative XDG_CONFIG_HOME is ignored", "conf", home + "/.config/marlowen/marlowen.json"},
+    };
+    for (const Case& c : cases) {
+        Env("HOME", home.c_str());
+        Env("XDG_CONFIG_HOME", c.xdg);
+        EXPECT_EQ(GameSettings::DefaultPath().string(), c.path) << c.name;
+    }
+}
+
+TEST_F(GameSettingsTest, TheOldFileInTheDataDirectoryIsTakenOverOnce) {
+    const auto path = config_.path() / "marlowen" / "marlowen.json";
+    const auto old = dataDir() / "marlowen.json";
+    ASSERT_TRUE(Platform::Files::WriteAtomic(
+        old, R"({"serverBaseUrl":"https://quiz.example/brennick_admin/api_v1_0/"})"));
+    GameSettings first;
+    ASSERT_TRUE(first.LoadOrCreate(path.string(), old.string()));
+    EXPECT_EQ(first.serverBaseUrl, "https://quiz.example/brennick_admin/api_v1_0/");
+    EXPECT_FALSE(Platform::Files::Exists(old)) << "a sign-out would delete it there";
+    const auto moved = Platform::Files::ReadAll(path);
+    ASSERT_TRUE(moved);
+    EXPECT_NE(moved->find("\"serverBaseUrl\": \"https://quiz.example/brennick_admin/api_v1_0/\""),
+              std::string::npos);
+
+    // Once moved, an old file that turns up again is not read: the new place holds.
+    ASSERT_TRUE(Platform::Files::WriteAtomic(
+        old, R"({"serverBaseUrl":"https://stale.example/brennick_admin/api_v1_0/"})"));
+    GameSettings second;
+    ASSERT_TRUE(second.LoadOrCreate(path.string(), old.string()));
+    EXPECT_EQ(second.serverBaseUrl, "https://quiz.example/brennick_admin/api_v1_0/");
+}
+
+TEST_F(GameSettingsTest, ADamagedOldFileIsKeptAsideAndTheDefaultsWritten) {
+    const auto path = config_.path() / "marlowen" / "marlowen.json";
+    const auto old = dataDir() / "marlowen.json";
+    ASSERT_TRUE(Platform::Files::WriteAtomic(old, "{not json"));
+    GameSettings s;
+    ASSERT_TRUE(s.LoadOrCreate(path.string(), old.string()));
+    EXPECT_EQ(s.serverBaseUrl, GameSettings{}.serverBaseUrl);
+    EXPECT_EQ(Platform::Files::ReadAll(old.string() + ".broken").value_or(""), "{not json");
+    EXPECT_FALSE(Platform::Files::Exists(old));
+    EXPECT_TRUE(GameSettings{}.FromJson(Platform::Files::ReadAll(path).value_or("")));
+}
 
 TEST_F(GameSettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
-    const auto path = (dataDir() / "marlowen.json").string();
+    // The directory is made on the first start too.
+    const auto path = (config_.path() / "marlowen" / "marlowen.json").string();
     GameSettings first;
     ASSERT_TRUE(first.LoadOrCreate(path));
     auto text = Platform::Files::ReadAll(path);
@@ -27,7 +119,7 @@ TEST_F(GameSettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
 }
 
 TEST_F(GameSettingsTest, DamagedFileIsKeptAsideAndReplaced) {
-    const auto path = (dataDir() / "marlowen.json").string();
+    const auto path = (config_.path() / "marlowen.json").string();
     ASSERT_TRUE(Platform::Files::WriteAtomic(path, "{not json"));
     GameSettings s;
     ASSERT_TRUE(s.LoadOrCreate(path));

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "platform/Log.h"
 
@@ -123,17 +126,23 @@ void StepWrite(Store& store, sqlite3_stmt* statement, const std::string& failure
 
 }  // namespace
 
-bool Prefs::Open(const std::string& path) {
-    Close();
-    warnedClosed = false;
+namespace {
+
+enum class Opened { Ok, Damaged, Failed };
+
+// Opens the store at path into `out`. Damaged: the file is there but is no sound database
+// (`why` says how), so that the caller can move it aside; Failed: anything else, logged here.
+Opened TryOpen(const std::string& path, std::unique_ptr<Store>& out, std::string& why) {
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Db db(raw);
     auto fail = [&]() {
-        Log::Error("Prefs: cannot open " + path + ": " +
-                   (db ? sqlite3_errmsg(db.get()) : "out of memory"));
-        return false;
+        const int code = db ? sqlite3_errcode(db.get()) : SQLITE_NOMEM;
+        why = db ? sqlite3_errmsg(db.get()) : "out of memory";
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return Opened::Damaged;
+        Log::Error("Prefs: cannot open " + path + ": " + why);
+        return Opened::Failed;
     };
     if (rc != SQLITE_OK) return fail();
     sqlite3_busy_timeout(db.get(), 5000);
@@ -144,6 +153,14 @@ bool Prefs::Open(const std::string& path) {
         Log::Error("Prefs: " + path + " stays in journal mode " + mode + ", not WAL");
     }
     if (!Run(db.get(), "PRAGMA synchronous = FULL")) return fail();
+    // A scribbled page only shows when it is read; the store is small, so look at all of it now
+    // rather than lose values one by one later.
+    std::string check;
+    if (!Run(db.get(), "PRAGMA quick_check", &check)) return fail();
+    if (check != "ok") {
+        why = check;
+        return Opened::Damaged;
+    }
     if (!Run(db.get(),
              "CREATE TABLE IF NOT EXISTS prefs ("
              "key TEXT PRIMARY KEY NOT NULL, "
@@ -161,6 +178,45 @@ bool Prefs::Open(const std::string& path) {
     store->removeAll = Prepare(db.get(), "DELETE FROM prefs");
     if (!store->get || !store->set || !store->remove || !store->removeAll) return fail();
     store->db = std::move(db);
+    out = std::move(store);
+    return Opened::Ok;
+}
+
+// Moves a damaged store and its journal to <path>.broken (and <path>.broken-wal, where SQLite
+// looks for it when the broken file is opened for a look); the shared-memory index is dropped.
+bool MoveAside(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::rename(path, path + ".broken", ec);
+    if (ec) {
+        Log::Error("Prefs: cannot move the damaged " + path + " aside: " + ec.message());
+        return false;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(path + "-wal", ignored)) {
+        std::filesystem::rename(path + "-wal", path + ".broken-wal", ignored);
+    }
+    std::filesystem::remove(path + "-shm", ignored);
+    return true;
+}
+
+}  // namespace
+
+bool Prefs::Open(const std::string& path) {
+    Close();
+    warnedClosed = false;
+    std::unique_ptr<Store> store;
+    std::string why;
+    Opened opened = TryOpen(path, store, why);
+    if (opened == Opened::Damaged) {
+        // As with the damaged JSON files: kept for a look, and the game goes on with a fresh
+        // store (a first run as far as the preferences tell) rather than none at all.
+        if (!MoveAside(path)) return false;
+        Log::Error("Prefs: " + path + " is damaged (" + why + "); kept as " + path +
+                   ".broken, a fresh store opened");
+        opened = TryOpen(path, store, why);
+        if (opened == Opened::Damaged) Log::Error("Prefs: cannot open " + path + ": " + why);
+    }
+    if (opened != Opened::Ok) return false;
     Current() = std::move(store);
     return true;
 }

@@ -194,8 +194,6 @@ TEST_F(PrefsTest, WithoutAStoreGetsGiveDefaultsAndSetsWarnOnce) {
 }
 
 TEST_F(PrefsTest, OpenFailuresLeaveNoStoreAndSayWhy) {
-    const fs::path garbage = dir_.path() / "garbage.db";
-    std::ofstream(garbage, std::ios::binary) << std::string(4096, 'G');
     const fs::path directory = dir_.path() / "dir.db";
     fs::create_directory(directory);
 
@@ -207,7 +205,6 @@ TEST_F(PrefsTest, OpenFailuresLeaveNoStoreAndSayWhy) {
     const Case cases[] = {
         {"missing directory", (dir_.path() / "missing" / "prefs.db").string(),
          "unable to open database file"},
-        {"not a database", garbage.string(), "file is not a database"},
         {"a directory", directory.string(), "unable to open database file"},
     };
     for (const Case& c : cases) {
@@ -219,9 +216,53 @@ TEST_F(PrefsTest, OpenFailuresLeaveNoStoreAndSayWhy) {
                   std::vector<std::string>{"Prefs: cannot open " + c.path + ": " + c.reason});
         EXPECT_EQ(Prefs::GetInt("x", 3), 3);
     }
-    // The bad file is left as it was, not overwritten with an empty store.
-    std::ifstream in(garbage, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, 'G'));
+    EXPECT_TRUE(fs::is_directory(directory)) << "nothing that is not a damaged store is moved";
+}
+
+// The bytes of a file, or "<missing>".
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PrefsTest, ADamagedStoreIsMovedAsideAndAFreshOneOpened) {
+    // A store of several pages, then damaged in two ways: overwritten whole, and a page in the
+    // middle of the table scribbled over.
+    for (int i = 0; i < 400; ++i) Prefs::SetString("key" + std::to_string(i), std::string(40, 'v'));
+    Prefs::Close();
+    const std::string good = Bytes(path_);
+    ASSERT_GT(good.size(), 4u * 4096);
+    std::string scribbled = good;
+    for (std::size_t i = 2 * 4096; i < 3 * 4096; ++i) scribbled[i] = static_cast<char>(i * 7);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"not a database", std::string(4096, 'G')},
+        {"a page scribbled over", scribbled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prefs::Close();
+        fs::remove(path_ + ".broken");
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.bytes;
+        log_.Clear();
+        ASSERT_TRUE(Prefs::Open(path_));
+        EXPECT_EQ(Bytes(path_ + ".broken"), c.bytes) << "kept for a look later";
+        ASSERT_EQ(log_.Texts().size(), 1u);
+        EXPECT_EQ(log_.Texts()[0].rfind("Prefs: " + path_ + " is damaged (", 0), 0u)
+            << log_.Texts()[0];
+        EXPECT_NE(log_.Texts()[0].find("); kept as " + path_ + ".broken, a fresh store opened"),
+                  std::string::npos)
+            << log_.Texts()[0];
+        EXPECT_FALSE(Prefs::HasKey("key0")) << "a fresh store";
+        Prefs::SetInt("AppOpen", 1);
+        Reopen();
+        EXPECT_EQ(Prefs::GetInt("AppOpen"), 1) << "the fresh store keeps what is written";
+    }
 }
 
 }  // namespace

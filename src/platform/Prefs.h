@@ -6,7 +6,7 @@
 namespace Platform {
 
 class Prefs {
-public:
+  public:
     // Opens (creating) the store at path; closes any store already open. A file there that is no
     // sound database is moved aside to <path>.broken and a fresh store opened in its place.
     static bool Open(const std::string& path);

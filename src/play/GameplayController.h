@@ -103,7 +103,8 @@ class GameplayController : public Platform::Behaviour {
     // Each runs at most once, when the balance post that follows has ended (or at once offline).
     std::function<void()> OnPostScore;
     std::function<void()> OnHintSuccess;
-    // Runs at most once, when a report's transfer fails or its watchdog fires.
+    // Runs at most once, when a report fails (transfer error, error status, a reply without
+    // ResultCode 1) or its watchdog fires.
     std::function<void()> OnPostScoreFailed;
 
     // Score + 1, then the report, or the queue while offline. isSkip: "1" skip, "0" right.
@@ -128,6 +129,8 @@ class GameplayController : public Platform::Behaviour {
     void PostGameCoins();
     Platform::Routine PostRewardCoins(int totalRewardCoins);
     void CheckIsPostRewardFailed();
+    // True only for a transfer that succeeded with a reply saying ResultCode 1; logs why not.
+    static bool IsDelivered(const Platform::HttpRequest& request);
     // Keeps onAsction until the balance post that follows has ended, then runs it once.
     void HintCoinsUpdate(std::function<void()> onAsction);
     // {"user_id" : 57,"coins" : 120,"score" : 33}: composed by hand, the id text as it is.

@@ -1,6 +1,7 @@
 // The answer log, score and coin sync of GameplayController: every right or skipped answer raises
 // the score and is reported; every coin change is posted as the whole balance. Both exchanges
-// have a 5 s watchdog, and an answer that cannot be reported waits in StoreData.json.
+// have a 5 s watchdog, and an answer that cannot be reported (or that the server refuses) waits in
+// StoreData.json.
 #include <utility>
 
 #include "catalogue/QuizPacksController.h"
@@ -120,8 +121,7 @@ Platform::Routine GameplayController::PostScoreApi(std::string jsonData) {
     // The watchdog got here first (or a newer report took the slot): this one is handled.
     if (postScoredWWW != request) co_return;
     postScoredWWW.reset();
-    if (!request->Succeeded()) {
-        Log::Error("ErrorApi\t" + request->Error());
+    if (!IsDelivered(*request)) {
         OnPostScore = nullptr;
         auto failed = std::exchange(OnPostScoreFailed, nullptr);
         if (auto question = std::exchange(offlineData, nullptr))
@@ -129,10 +129,28 @@ Platform::Routine GameplayController::PostScoreApi(std::string jsonData) {
         if (failed) failed();
         co_return;
     }
-    // The reply body is not read: the transfer's outcome is the answer.
     offlineData = nullptr;
     OnPostScoreFailed = nullptr;
     PostGameCoins();
+}
+
+bool GameplayController::IsDelivered(const Platform::HttpRequest& request) {
+    if (!request.Succeeded()) {
+        Log::Error("ErrorApi\t" + request.Error());
+        return false;
+    }
+    // Only the reply's own word counts: a refusal (an unknown user, a storage failure) must keep
+    // the answers queued, so ResultCode is the one key read. A reply that cannot be read is no
+    // word at all.
+    bool delivered = false;
+    QuizCore::RunReader("PostScoreApi", [&] {
+        const auto reply = ServerReply::Parse(request.ResponseBody());
+        delivered = ServerReply::IsSuccess(reply);
+        if (!delivered) {
+            Log::Error("ErrorApi\tError : " + QuizCore::JsonReader::OptionalText(reply, "Message"));
+        }
+    });
+    return delivered;
 }
 
 void GameplayController::CheckIsPostScoreFailed() {
@@ -181,9 +199,21 @@ Platform::Routine GameplayController::PostRewardCoins(int totalRewardCoins) {
         ServerRequest::JsonAscii(APIConstant::Url(APIConstant::updateRewardsPointsUrl),
                                  CoinBody(UserData::id, totalRewardCoins, UserData::score));
     postRewardWWW = request;
+    // Only the newest post is watched: the watchdog of an older one would give up on this one
+    // before its 5 s.
+    Platform::CancelInvoke(this, "CheckIsPostRewardFailed");
     Platform::Invoke(this, "CheckIsPostRewardFailed", ReportTimeoutSeconds,
                      [this] { CheckIsPostRewardFailed(); });
     co_await Platform::WaitFor(*request);
+    if (postRewardWWW != request) {
+        // A newer post went out after this one (or the watchdog gave up on this one): its balance
+        // and its time-out decide. The waiting actions still run at the first end.
+        if (request->Succeeded())
+            Log::Info("PostRewardCoins: older reply " + request->ResponseBody());
+        RunWaitingActions();
+        co_return;
+    }
+    postRewardWWW.reset();
     Platform::CancelInvoke(this, "CheckIsPostRewardFailed");
     bool confirmed = false;
     if (request->Succeeded()) {
@@ -207,7 +237,8 @@ Platform::Routine GameplayController::PostRewardCoins(int totalRewardCoins) {
     }
     if (confirmed) {
         Prefs::SetInt(PrefKeys::SaveCoins, 0);
-        SaveFile::SaveUserData();
+        // A full disk must not cost the player the hint or the next question.
+        QuizCore::RunReader("PostRewardCoins", [] { SaveFile::SaveUserData(); });
         coinsUpdate.Invoke(UserData::coins);
     } else {
         KeepCoinsLocally();
@@ -216,8 +247,8 @@ Platform::Routine GameplayController::PostRewardCoins(int totalRewardCoins) {
 }
 
 void GameplayController::CheckIsPostRewardFailed() {
-    if (postRewardWWW) postRewardWWW->Dispose();
-    postRewardWWW.reset();
+    // Out of the slot first, so that the abandoned post's routine sees it is no longer the one.
+    if (auto request = std::exchange(postRewardWWW, nullptr)) request->Dispose();
     KeepCoinsLocally();
     RunWaitingActions();
 }
@@ -228,7 +259,7 @@ void GameplayController::HintCoinsUpdate(std::function<void()> onAsction) {
 }
 
 void GameplayController::KeepCoinsLocally() {
-    SaveFile::SaveUserData();
+    QuizCore::RunReader("KeepCoinsLocally", [] { SaveFile::SaveUserData(); });
     coinsUpdate.Invoke(UserData::coins);
     Prefs::SetInt(PrefKeys::SaveCoins, 1);
 }

@@ -3,10 +3,12 @@
 // actions (the next question, a paid hint) run exactly once.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/PrefKeys.h"
+#include "platform/Files.h"
 #include "platform/Prefs.h"
 #include "play/AnswerLogFixture.h"
 
@@ -134,24 +136,113 @@ TEST_F(AnswerLogCoinsTest, OfflineTheBalanceIsKeptAndTheActionsRunAtOnce) {
     EXPECT_TRUE(net->Requests().empty());
 }
 
-TEST_F(AnswerLogCoinsTest, TwoPostsInFlightRunTheWaitingActionsOnceAtTheFirstEnd) {
-    // A hint's post is slow; a daily reward posts again meanwhile and is answered first.
-    net->Next(Reply::Ok(CoinReply(130)).AfterFrames(120));
-    net->Next(Reply::Ok(CoinReply(150)).AfterFrames(2));
-    int hints = 0;
-    std::int64_t hintFrame = -1;
-    gameplay->HintCoinsUpdate([&] {
-        ++hints;
-        hintFrame = loop().FrameCount();
-    });
-    Run(10.0 / 60);
-    gameplay->UpdateCoins(30);
-    gameplay->PostGameCoins();
-    Run(10.0);
-    EXPECT_EQ(hints, 1);
-    EXPECT_EQ(hintFrame, 10 + 2) << "at the end of whichever post ended first";
-    EXPECT_EQ(UserData::coins, 130) << "the slow reply came last";
-    EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveCoins), 0) << "no watchdog fired: either end cancels it";
+TEST_F(AnswerLogCoinsTest, AnOlderReplyRunsTheWaitingActionsButTheNewerPostDecides) {
+    // A hint posts 120 at frame 0; a daily reward adds 30 and posts 150 at frame 10.
+    struct Case {
+        const char* name;
+        Reply older;
+        std::optional<Reply> newer;  // none: the newer post is never answered
+        std::int64_t hintAt;
+        int balance;    // at the end
+        int saveCoins;  // at the end
+    };
+    const std::vector<Case> cases = {
+        {"the newer ends first", Reply::Ok(CoinReply(130)).AfterFrames(120),
+         Reply::Ok(CoinReply(155)).AfterFrames(2), 12, 155, 0},
+        {"the older ends first", Reply::Ok(CoinReply(130)).AfterFrames(20),
+         Reply::Ok(CoinReply(155)).AfterFrames(60), 20, 155, 0},
+        {"the older ends first, the newer never", Reply::Ok(CoinReply(130)).AfterFrames(20),
+         std::nullopt, 20, 150, 1},
+        {"the older fails first", Reply::Fail("Connection reset").AfterFrames(20),
+         Reply::Ok(CoinReply(155)).AfterFrames(60), 20, 155, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        net->Next(c.older);
+        if (c.newer) net->Next(*c.newer);
+        int hints = 0;
+        std::int64_t hintFrame = -1;
+        gameplay->HintCoinsUpdate([&] {
+            ++hints;
+            hintFrame = loop().FrameCount();
+        });
+        Run(10.0 / 60);
+        gameplay->UpdateCoins(30);
+        gameplay->PostGameCoins();
+        Run(static_cast<double>(c.hintAt - 10) / 60);
+        EXPECT_EQ(hints, 1);
+        EXPECT_EQ(hintFrame, c.hintAt) << "at the end of whichever post ended first";
+        if (c.hintAt == 20) {
+            EXPECT_EQ(UserData::coins, 150) << "the older reply does not set the balance";
+        }
+        // The newer post's watchdog is due at frame 310; the older reply must not cancel it.
+        Run(static_cast<double>(309 - c.hintAt) / 60);
+        EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveCoins), 0) << "frame 309";
+        Run(10.0);
+        EXPECT_EQ(hints, 1);
+        EXPECT_EQ(UserData::coins, c.balance);
+        EXPECT_EQ(coinEvents.back(), c.balance);
+        EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveCoins), c.saveCoins);
+        EXPECT_NE(File("user.json").find(R"("coins":)" + std::to_string(c.balance) + ","),
+                  std::string::npos);
+        EXPECT_EQ(net->Active(), 0u);
+    }
+}
+
+TEST_F(AnswerLogCoinsTest, AFailedSaveOfTheUserStillRunsTheWaitingActions) {
+    // A directory where user.json goes makes every save of it fail, even for root.
+    struct Case {
+        const char* name;
+        std::optional<Reply> reply;  // none: offline
+        std::int64_t hintAt;
+        int balance;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"confirmed", Reply::Ok(CoinReply(130)), 1, 130,
+         "PostRewardCoins: could not write user.json"},
+        {"refused", Reply::Ok(R"({"ResultCode":0,"Message":"Unknown user"})"), 1, 110,
+         "KeepCoinsLocally: could not write user.json"},
+        {"no reply", Reply::Ok(CoinReply(130)).AfterSeconds(30.0), 300, 110,
+         "KeepCoinsLocally: could not write user.json"},
+        {"offline", std::nullopt, 0, 110, "KeepCoinsLocally: could not write user.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(Platform::Files::MakeDirectories(dataDir() / "user.json"));
+        if (c.reply) {
+            net->On(CoinsUrl, *c.reply);
+        } else {
+            NetworkController::isDisconnect = true;
+        }
+        int hints = 0;
+        std::int64_t hintFrame = -1;
+        gameplay->UpdateCoins(-10);
+        gameplay->HintCoinsUpdate([&] {
+            ++hints;
+            hintFrame = loop().FrameCount();
+        });
+        Run(6.0);
+        EXPECT_EQ(hints, 1) << "the paid hint is given";
+        EXPECT_EQ(hintFrame, c.hintAt);
+        EXPECT_EQ(UserData::coins, c.balance);
+        EXPECT_EQ(coinEvents.back(), c.balance) << "the labels still hear the balance";
+        EXPECT_TRUE(log_->Contains(c.logged));
+    }
+
+    // After a right answer the next question still comes.
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Platform::Files::MakeDirectories(dataDir() / "user.json"));
+    net->On(AnswerUrl, Reply::Ok(R"({"ResultCode":1})"));
+    net->On(CoinsUrl, Reply::Ok(CoinReply(130)));
+    gameplay->PostScore(questions[0], "0");
+    Run(3.0);
+    EXPECT_EQ(nextQuestionFrames, std::vector<std::int64_t>{2 + 60});
 }
 
 }  // namespace

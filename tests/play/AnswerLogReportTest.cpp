@@ -133,6 +133,14 @@ TEST_F(AnswerLogReportTest, AFailedReportQueuesTheAnswerAndPlayGoesOn) {
          "ErrorApi\tCouldn't connect to server"},
         {"server error", Reply::Status(500, "oops").AfterFrames(2),
          "ErrorApi\tHTTP/1.1 500 Internal Server Error"},
+        // A refusal is no delivery: only ResultCode 1 counts.
+        {"refused", Reply::Ok(R"({"ResultCode":0,"Message":"Unknown user"})").AfterFrames(2),
+         "ErrorApi\tError : Unknown user"},
+        {"refused as digit text", Reply::Ok(R"({"ResultCode":"2"})").AfterFrames(2),
+         "ErrorApi\tError : "},
+        {"not JSON", Reply::Ok("<html>proxy login</html>").AfterFrames(2), "PostScoreApi: "},
+        {"empty reply", Reply::Ok("").AfterFrames(2), "PostScoreApi: "},
+        {"no ResultCode", Reply::Ok(R"({"Message":"stored"})").AfterFrames(2), "PostScoreApi: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +149,9 @@ TEST_F(AnswerLogReportTest, AFailedReportQueuesTheAnswerAndPlayGoesOn) {
         net->On(AnswerUrl, c.reply);
         Answer(0, "0");
         Run(3.0);
-        EXPECT_TRUE(log_->Contains(c.logged));
+        bool logged = false;
+        for (const auto& line : log_->Lines()) logged |= line.text.rfind(c.logged, 0) == 0;
+        EXPECT_TRUE(logged) << c.logged;
         EXPECT_EQ(File("StoreData.json"), Queue({EntryOf("701", "CAF\xC3\x89", "0")}));
         EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 1);
         EXPECT_TRUE(net->RequestsTo(CoinsUrl).empty()) << "no balance post for it";

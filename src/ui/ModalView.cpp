@@ -39,7 +39,9 @@ void ModalView::OnDestroy() {
 
 void ModalView::DisplayModalView(const std::string& description, const std::string& actionTitle,
                                  const std::string& cancelTitle, std::function<void()> action) {
+    ++openings_;
     BlackFadeIn();
+    if (segueModalViewDismiss) segueModalViewDismiss->Cancel();
     if (segueModalViewPerform) segueModalViewPerform->Perform();
     this->action = std::move(action);
     if (txtDescription) txtDescription->text = description;
@@ -57,10 +59,13 @@ void ModalView::ActionClickEvent() {
     if (tapSound) tapSound();
     // A copy runs, so an action that opens the dialog again (replacing `action`) does not pull
     // the running callable out from under itself.
+    const std::uint64_t opened = openings_;
     if (action) {
         const std::function<void()> run = action;
         run();
     }
+    // An action that opened the dialog again (a follow-up message) keeps it on screen.
+    if (openings_ != opened) return;
     if (segueModalViewDismiss) segueModalViewDismiss->Perform();
 }
 

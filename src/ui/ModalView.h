@@ -1,7 +1,10 @@
 #pragma once
 // The one dialog of the game: a message with an action button and, when it has a title, a cancel
 // button, over a dark overlay. A second DisplayModalView while it is open rewrites the labels and
-// the action and presents it again.
+// the action and presents it again; one while it is closing (an action that opens the next
+// message, a message that arrives during the fade-out) stops the closing, so the new message
+// stays shown.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -51,6 +54,8 @@ class ModalView : public UIToolkit::UI::UIView {
     void RemapReferences(const Platform::CloneMap& map) override;
 
   private:
+    std::uint64_t openings_ = 0;  // DisplayModalView calls so far
+
     static void Reset();
     static const bool registered;
 };

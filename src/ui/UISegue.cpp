@@ -213,6 +213,16 @@ Routine UISegue::PerformFade() {
     Complete(targetRef.get());
 }
 
+void UISegue::Cancel() {
+    CancelInvoke(this, "PerformFromMainThread");
+    StopRoutines(this);
+    for (UIView* view : {sourceView(), targetView}) {
+        if (!view) continue;
+        KillTweens(view);
+        if (GameObject* content = view->viewContent()) KillTweens(content);
+    }
+}
+
 void UISegue::HideSource() {
     if (UIView* source = sourceView()) source->SetVisible(false);
 }

@@ -36,6 +36,10 @@ class UISegue : public Platform::Behaviour {
     Platform::Routine PerformFade();
     void HideSource();
     void TransitionCompleted();
+    // Stops this segue's transition where it is: a Perform not yet started, the fade routine, and
+    // the fades and slides of its views. For a screen that must undo a transition in flight (the
+    // dialog opened again while it closes).
+    void Cancel();
 
     void Awake() override;
     void RemapReferences(const Platform::CloneMap& map) override;

@@ -159,4 +159,48 @@ TEST_F(ModalViewTest, ActionThatOpensTheDialogAgainIsSafe) {
     EXPECT_TRUE(opened);
 }
 
+TEST_F(ModalViewTest, ADialogOpenedWhileItClosesEndsUpShown) {
+    struct Case {
+        const char* name;
+        const char* closeWith;  // the button tapped
+        double reopenAfter;     // seconds after the tap; negative: the action itself reopens
+    } cases[] = {
+        {"the action opens the next message", "ActionButton", -1},
+        {"a message right after Okay, in the same frame", "ActionButton", 0},
+        {"a message while the dialog fades out after Okay", "ActionButton", 0.1},
+        {"a message while the dialog fades out after No", "CancelButton", 0.1},
+        {"a message once it has gone", "CancelButton", 1},
+    };
+    for (const Case& c : cases) {
+        int followUps = 0;
+        modal->DisplayModalView("Quit Game?", "Yes", "No", [&] {
+            if (c.reopenAfter < 0) {
+                modal->DisplayModalView("Check your internet connection", "Okay", "",
+                                        [&] { ++followUps; });
+            }
+        });
+        loop().RunFor(1);
+        ASSERT_TRUE(modal->InputActive()) << c.name;
+        GameObject& button =
+            std::string(c.closeWith) == "ActionButton" ? *actionButton : *cancelButton;
+        ASSERT_EQ(Tap(button), &button) << c.name;
+        if (c.reopenAfter >= 0) {
+            loop().RunFor(c.reopenAfter);
+            modal->DisplayModalView("Check your internet connection", "Okay", "",
+                                    [&] { ++followUps; });
+        }
+        loop().RunFor(1);
+        EXPECT_TRUE(modal->IsVisible()) << c.name;
+        EXPECT_EQ(modal->canvasGroup()->alpha, 1) << c.name;
+        EXPECT_TRUE(modal->InputActive()) << c.name;
+        EXPECT_FLOAT_EQ(OverlayAlpha(), 0.7f) << c.name;
+        EXPECT_EQ(modal->txtDescription->text, "Check your internet connection") << c.name;
+        EXPECT_EQ(Tap(*actionButton), actionButton) << c.name;
+        EXPECT_EQ(followUps, 1) << c.name;
+        loop().RunFor(1);
+        EXPECT_FALSE(modal->IsVisible()) << c.name << ": the follow-up's Okay closes it";
+        EXPECT_EQ(OverlayAlpha(), 0) << c.name;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "DailyQuiz.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "GroupCommit.h"
 #include "HttpServer.h"
 #include "InputError.h"
 #include "PackLists.h"
@@ -97,6 +98,7 @@ int GameServer::Bind() {
     accounts_ = std::make_unique<Accounts>(*lists_, day_);
     packs_ = std::make_unique<Packs>(*urls_, *lists_);
     answers_ = std::make_unique<AnswerLog>(day_);
+    grouped_ = std::make_unique<GroupCommit>(pool_, writeMutex_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
 
     http_->SetLogger([this](const auto& request, const auto& response) { Log(request, response); });
@@ -136,7 +138,7 @@ void GameServer::PostText(const std::string& name, Body body, Transaction::Mode 
     http_->Route(
         "POST", path, runs,
         [this, name, body, mode, endpoint](const HttpRequest& request, HttpResponse& response) {
-            try {
+            Reply(name, response, [&] {
                 const auto input = body == Body::Json ? RequestInput::FromJson(request.body)
                                                       : RequestInput::FromForm(request);
                 auto db = pool_.Acquire();
@@ -145,20 +147,43 @@ void GameServer::PostText(const std::string& name, Body body, Transaction::Mode 
                 Transaction transaction(*db, mode);
                 auto reply = endpoint(input, request, *db);
                 transaction.Commit();
-                response.Set(200, std::move(reply), "application/json");
-            } catch (const InputError& e) {
-                // A refusal is a reply, not a transport failure: resending would not help.
-                SendJson(response, 200, Refusal(e.what()));
-            } catch (const DatabaseError& e) {
-                std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
-                // A failed store is worth retrying; an error status makes the game keep its queue.
-                SendJson(response, 503, Refusal("the server could not store this, try again"));
-            }
+                return reply;
+            });
         });
     http_->Route("GET", path, HttpServer::Runs::OnIoThread,
                  [](const HttpRequest&, HttpResponse& response) {
                      SendJson(response, 405, Refusal("this endpoint takes a POST"));
                  });
+}
+
+void GameServer::PostGrouped(const std::string& name, Endpoint endpoint) {
+    const std::string path = std::string(ApiBase) + name;
+    http_->Route("POST", path, HttpServer::Runs::OnWorker,
+                 [this, name, endpoint](const HttpRequest& request, HttpResponse& response) {
+                     Reply(name, response, [&] {
+                         const auto input = RequestInput::FromJson(request.body);
+                         return grouped_->Run(
+                             [&](Database& db) { return Dump(endpoint(input, request, db)); });
+                     });
+                 });
+    http_->Route("GET", path, HttpServer::Runs::OnIoThread,
+                 [](const HttpRequest&, HttpResponse& response) {
+                     SendJson(response, 405, Refusal("this endpoint takes a POST"));
+                 });
+}
+
+void GameServer::Reply(const std::string& name, HttpResponse& response,
+                       const std::function<std::string()>& produce) {
+    try {
+        response.Set(200, produce(), "application/json");
+    } catch (const InputError& e) {
+        // A refusal is a reply, not a transport failure: resending would not help.
+        SendJson(response, 200, Refusal(e.what()));
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
+        // A failed store is worth retrying; an error status makes the game keep its queue.
+        SendJson(response, 503, Refusal("the server could not store this, try again"));
+    }
 }
 
 void GameServer::Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint) {
@@ -202,10 +227,11 @@ void GameServer::AddRoutes() {
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return packs_->Unlock(in, db);
          });
-    Post("Packages/store_user_answer", Body::Json, Mode::Write,
-         [this](const RequestInput& in, const HttpRequest&, Database& db) {
-             return answers_->Store(in, db);
-         });
+    // The answer report is the write the game sends most: reports are committed in groups.
+    PostGrouped("Packages/store_user_answer",
+                [this](const RequestInput& in, const HttpRequest&, Database& db) {
+                    return answers_->Store(in, db);
+                });
     Post("General/quiz_of_the_day", Body::Form, Mode::Write,
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return quiz_->Today(in, db);

@@ -17,6 +17,7 @@ class Accounts;
 class AnswerLog;
 class ContentUrls;
 class DailyQuiz;
+class GroupCommit;
 class HttpServer;
 class PackLists;
 class Packs;
@@ -60,6 +61,12 @@ class GameServer {
     void Post(const std::string& name, Body body, Transaction::Mode mode, Endpoint endpoint);
     void PostText(const std::string& name, Body body, Transaction::Mode mode,
                   TextEndpoint endpoint);
+    // A JSON write whose transactions are shared with the other requests of the same endpoint
+    // arriving meanwhile (GroupCommit).
+    void PostGrouped(const std::string& name, Endpoint endpoint);
+    // Sends what produce returns, or the refusal or the store failure it throws.
+    static void Reply(const std::string& name, HttpResponse& response,
+                      const std::function<std::string()>& produce);
     void Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint);
     void Log(const HttpRequest& request, const HttpResponse& response);
 
@@ -75,6 +82,7 @@ class GameServer {
     std::unique_ptr<Packs> packs_;
     std::unique_ptr<AnswerLog> answers_;
     std::unique_ptr<DailyQuiz> quiz_;
+    std::unique_ptr<GroupCommit> grouped_;
     // Writers queue here rather than in SQLite's busy handler, which sleeps and polls (up to
     // 100 ms a turn) instead of waking the next writer when the lock is free.
     std::mutex writeMutex_;

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "ConnectionPool.h"
+#include "Database.h"
+#include "DatabaseError.h"
+#include "GroupCommit.h"
+#include "InputError.h"
+#include "TestServer.h"
+
+namespace {
+
+// Reports held back behind a commit that the test keeps open, then let go together.
+class GroupCommitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Database db(server.DbPath());
+        db.Execute("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
+        db.Execute(
+            "CREATE TABLE rows (name TEXT NOT NULL, parent INTEGER REFERENCES parent (id) "
+            "DEFERRABLE INITIALLY DEFERRED)");
+    }
+
+    static GroupCommit::Work Insert(const std::string& name, std::int64_t parent = 0) {
+        return [name, parent](Database& db) {
+            auto insert = db.Prepare("INSERT INTO rows (name, parent) VALUES (?1, NULLIF(?2, 0))");
+            insert.Bind(1, name).Bind(2, parent).Run();
+            return "stored " + name;
+        };
+    }
+
+    // Starts a report that stays inside its transaction until Release(), and returns once it is
+    // there: every report run meanwhile has to wait for the next transaction.
+    void HoldACommitOpen() {
+        held = std::async(std::launch::async, [this] {
+            return commit.Run([this](Database& db) {
+                Insert("first")(db);
+                inside = true;
+                release.get_future().wait();
+                return std::string("stored first");
+            });
+        });
+        while (!inside) std::this_thread::yield();
+    }
+
+    void WaitForQueue(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (commit.Waiting() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(commit.Waiting(), count);
+    }
+
+    std::vector<std::string> Rows() const {
+        Database db(server.DbPath());
+        auto query = db.Prepare("SELECT name FROM rows ORDER BY rowid");
+        std::vector<std::string> names;
+        while (query.Step()) names.push_back(query.Text(0));
+        return names;
+    }
+
+    TestServer server;
+    ConnectionPool pool{server.DbPath()};
+    std::mutex writeMutex;
+    GroupCommit commit{pool, writeMutex};
+    std::atomic<bool> inside{false};
+    std::promise<void> release;
+    std::future<std::string> held;
+};
+
+TEST_F(GroupCommitTest, ReportsArrivingDuringACommitShareTheNextOne) {
+    HoldACommitOpen();
+    constexpr int Reports = 9;
+    std::vector<std::future<bool>> reports;
+    for (int i = 0; i < Reports; ++i) {
+        reports.push_back(std::async(std::launch::async, [this, i] {
+            const auto name = "r" + std::to_string(i);
+            const auto reply = commit.Run(Insert(name));
+            // Acknowledged means committed: another connection sees the row at once.
+            Database other(server.DbPath());
+            auto query = other.Prepare("SELECT COUNT(*) FROM rows WHERE name = ?1");
+            query.Bind(1, name);
+            query.Step();
+            return reply == "stored " + name && query.Int(0) == 1;
+        }));
+    }
+    WaitForQueue(Reports);
+    EXPECT_EQ(commit.Commits(), 0u);
+    release.set_value();
+    EXPECT_EQ(held.get(), "stored first");
+    for (auto& report : reports) EXPECT_TRUE(report.get());
+    EXPECT_EQ(commit.Commits(), 2u);
+    EXPECT_EQ(Rows().size(), 1u + Reports);
+}
+
+TEST_F(GroupCommitTest, ARefusedReportRollsBackAloneWithinItsGroup) {
+    HoldACommitOpen();
+    auto a = std::async(std::launch::async, [this] { return commit.Run(Insert("a")); });
+    WaitForQueue(1);
+    auto refused = std::async(std::launch::async, [this] {
+        return commit.Run([](Database& db) -> std::string {
+            Insert("refused")(db);
+            throw InputError("unknown user 42");
+        });
+    });
+    WaitForQueue(2);
+    auto c = std::async(std::launch::async, [this] { return commit.Run(Insert("c")); });
+    WaitForQueue(3);
+    release.set_value();
+    held.get();
+    EXPECT_EQ(a.get(), "stored a");
+    EXPECT_THROW(refused.get(), InputError);
+    EXPECT_EQ(c.get(), "stored c");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"first", "a", "c"}));
+    EXPECT_EQ(commit.Commits(), 2u);
+}
+
+// A group whose commit fails is stored by no one of its reports, so none is acknowledged: each
+// gets the store failure (503), and the game keeps its queue.
+TEST_F(GroupCommitTest, AFailedCommitAcknowledgesNoReportOfItsGroup) {
+    HoldACommitOpen();
+    auto a = std::async(std::launch::async, [this] { return commit.Run(Insert("a")); });
+    WaitForQueue(1);
+    // Checked only at the commit: a row whose parent does not exist.
+    auto orphan =
+        std::async(std::launch::async, [this] { return commit.Run(Insert("orphan", 7)); });
+    WaitForQueue(2);
+    release.set_value();
+    EXPECT_EQ(held.get(), "stored first");
+    EXPECT_THROW(a.get(), DatabaseError);
+    EXPECT_THROW(orphan.get(), DatabaseError);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"first"}));
+
+    // The next report starts a clean transaction.
+    EXPECT_EQ(commit.Run(Insert("later")), "stored later");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"first", "later"}));
+}
+
+}  // namespace

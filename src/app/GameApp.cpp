@@ -16,6 +16,7 @@
 #include "core/UserGameData.h"
 #include "engage/MessagingService.h"
 #include "engage/PushNotification.h"
+#include "net/CertificateNotice.h"
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
 #include "net/UserController.h"
@@ -99,6 +100,7 @@ void GameApp::Build() {
 
     scene.CreateObject("NetworkController").AddComponent<NetworkController>();
     ConnectionNoticeScene::Build(scene);
+    scene.CreateObject("CertificateNotice").AddComponent<CertificateNotice>();
     scene.CreateObject("PushNotification").AddComponent<PushNotification>();
     users_ = &scene.CreateObject("UserController").AddComponent<QuizController::UserController>();
     SetStarterPacks();

@@ -4,6 +4,7 @@
 #include "app/ViewBuilder.h"
 #include "net/InternetPopUp.h"
 #include "platform/Button.h"
+#include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Scene.h"
@@ -21,6 +22,7 @@ InternetPopUp& ConnectionNoticeScene::Build(Scene& scene) {
     Scene::BuildScope build(scene);
     const ViewBuilder::Parts parts =
         ViewBuilder::MakeView(scene, nullptr, "ConnectionNotice", Depth);
+    parts.view->GetComponent<Camera>()->layer = Layer;
     GameObject& area = *parts.safeArea;
     ViewBuilder::Backdrop(area, "Veil", UiPalette::Ink.WithAlpha(0.45f), true);
     ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =

@@ -11,7 +11,9 @@ namespace App {
 
 class ConnectionNoticeScene {
   public:
-    // Above the screens and the dialog, below the busy indicator.
+    // Above the screens and the dialog whatever their depths (a camera layer of its own), below
+    // the busy indicator.
+    static constexpr int Layer = 1;
     static constexpr float Depth = 90;
 
     // Starts hidden (the notice hides itself when it wakes).

@@ -3,6 +3,7 @@
 #include "app/UiArt.h"
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
+#include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Scene.h"
@@ -19,6 +20,7 @@ LoadingManager& LoadingScene::Build(Scene& scene) {
     Scene::BuildScope build(scene);
     const ViewBuilder::Parts parts =
         ViewBuilder::MakeView(scene, nullptr, "LoadingIndicator", Depth);
+    parts.view->GetComponent<Camera>()->layer = Layer;
     GameObject& area = *parts.safeArea;
     ViewBuilder::Backdrop(area, "Veil", UiPalette::Ink.WithAlpha(0.28f), true);
     ViewBuilder::Panel(area, "Shadow", {0, -14}, {380, 380}, UiPalette::Shadow, 72);

@@ -12,6 +12,9 @@ namespace App {
 
 class LoadingScene {
   public:
+    // Its camera layer puts it over every view and over the connection notice, whatever depth
+    // the views reach (the dialog climbs one depth per opening).
+    static constexpr int Layer = 2;
     static constexpr float Depth = 100;
 
     // Starts hidden.

@@ -15,7 +15,9 @@ namespace App {
 
 class ModalScene {
   public:
-    // Above every screen; each opening raises it one more (present on top of itself).
+    // Above every screen; each opening raises it one more (present on top of itself), which
+    // never lifts it over the connection notice or the busy indicator: they draw on higher
+    // camera layers.
     static constexpr float Depth = 50;
 
     static QuizView::ModalView& Build(Platform::Scene& scene, Platform::GameObject& storyboard);

@@ -306,6 +306,7 @@ std::vector<Canvas*> Scene::CanvasesInDrawOrder() const {
     struct Entry {
         Canvas* canvas;
         bool overlay;
+        int layer;
         float depth;
     };
     std::vector<Entry> entries;
@@ -327,9 +328,9 @@ std::vector<Canvas*> Scene::CanvasesInDrawOrder() const {
             if (!canvas->enabled) continue;
             Camera* drawnBy = canvas->camera ? canvas->camera : camera;
             if (!drawnBy) {
-                entries.push_back({canvas, true, 0});
+                entries.push_back({canvas, true, 0, 0});
             } else if (drawnBy->enabled && drawnBy->gameObject().activeInHierarchy()) {
-                entries.push_back({canvas, false, drawnBy->depth});
+                entries.push_back({canvas, false, drawnBy->layer, drawnBy->depth});
             }
             continue;  // canvases below a root canvas draw as part of it
         }
@@ -339,7 +340,9 @@ std::vector<Canvas*> Scene::CanvasesInDrawOrder() const {
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.overlay != b.overlay) return !a.overlay;
-        return !a.overlay && a.depth < b.depth;
+        if (a.overlay) return false;
+        if (a.layer != b.layer) return a.layer < b.layer;
+        return a.depth < b.depth;
     });
     std::vector<Canvas*> canvases;
     canvases.reserve(entries.size());

@@ -61,8 +61,8 @@ class Scene {
 
     // The canvases that draw this frame, bottom first: root canvases that are enabled and active,
     // whose camera (Canvas::camera, else the nearest Camera at or above the canvas) is enabled
-    // and active, ordered by camera depth and then hierarchy order; canvases without a camera
-    // draw over all of them in hierarchy order.
+    // and active, ordered by camera layer, then depth, then hierarchy order; canvases without a
+    // camera draw over all of them in hierarchy order.
     std::vector<Canvas*> CanvasesInDrawOrder() const;
 
     // While a build scope is open, Awake is held back, so the builder can fill in fields and

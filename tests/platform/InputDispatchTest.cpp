@@ -77,6 +77,20 @@ TEST_F(InputDispatchTest, TapGoesToTheTopMostEligibleControl) {
          [](Views& v) { v.play->scene().Find("Board")->GetComponent<Camera>()->depth = 5; },
          {0, 0},
          "Play"},
+        {"a higher layer takes taps first whatever the depths",
+         [](Views& v) {
+             v.play->scene().Find("Board")->GetComponent<Camera>()->layer = 1;
+             v.okay->scene().Find("Dialog")->GetComponent<Camera>()->depth = 1e6f;
+         },
+         {0, 0},
+         "Play"},
+        {"within a layer depth still decides",
+         [](Views& v) {
+             v.play->scene().Find("Board")->GetComponent<Camera>()->layer = 1;
+             v.okay->scene().Find("Dialog")->GetComponent<Camera>()->layer = 1;
+         },
+         {0, 0},
+         "Okay"},
         {"dispatcher switched off",
          [](Views& v) { v.okay->scene().Input().SetEnabled(false); },
          {0, 0},

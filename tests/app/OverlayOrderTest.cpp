@@ -1,0 +1,115 @@
+// The connection notice and the busy indicator stay above every view, however high the dialog's
+// depth has climbed (each opening presents it on top of itself, one depth higher).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ConnectionNoticeScene.h"
+#include "app/LoadingScene.h"
+#include "app/ModalScene.h"
+#include "net/InternetPopUp.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/GameObject.h"
+#include "platform/InputDispatcher.h"
+#include "platform/Scene.h"
+#include "support/GameTest.h"
+#include "ui/LoadingManager.h"
+#include "ui/ModalView.h"
+
+using namespace Platform;
+using QuizView::ModalView;
+
+namespace {
+
+class OverlayOrderTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        scene_ = std::make_unique<Scene>(loop());
+        Scene::BuildScope build(*scene_);
+        GameObject& storyboard = scene_->CreateObject("Storyboard");
+        modal = &App::ModalScene::Build(*scene_, storyboard);
+        loading = &App::LoadingScene::Build(*scene_);
+        notice = &App::ConnectionNoticeScene::Build(*scene_);
+    }
+    void TearDown() override {
+        scene_.reset();
+        GameTest::TearDown();
+    }
+
+    // Where each view's canvas comes in the drawing order, bottom first; -1 when it is not drawn.
+    int DrawnAt(const GameObject& view) const {
+        const std::vector<Canvas*> order = scene_->CanvasesInDrawOrder();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i]->gameObject().IsDescendantOf(view)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    GameObject& Button(const GameObject& root, const char* name) const {
+        GameObject* found = root.FindInDescendants(name);
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+
+    std::unique_ptr<Scene> scene_;
+    ModalView* modal = nullptr;
+    LoadingManager* loading = nullptr;
+    InternetPopUp* notice = nullptr;
+};
+
+TEST_F(OverlayOrderTest, NoticeAndBusyIndicatorStayOnTopAfterSixtyDialogs) {
+    loop().Step();
+    int actions = 0;
+    for (int i = 0; i < 60; ++i) {
+        modal->DisplayModalView("Quit Game?", "Yes", "No", [&] { ++actions; });
+        loop().RunFor(0.5);
+    }
+    ASSERT_GE(modal->camera()->depth, 110) << "the dialog's depth has climbed past both";
+    ASSERT_TRUE(modal->IsVisible() && modal->InputActive());
+
+    GameObject& okay = Button(modal->gameObject(), "ActionButton");
+    Vec2 at = okay.WorldCentre();
+    EXPECT_EQ(scene_->Input().HitTest(at), &okay) << "with nothing over it the dialog takes taps";
+
+    GameObject& busy = *loading->loadingOject;
+    GameObject& noticeView = *notice->notice;
+    loading->EnableLoading(true);
+    notice->EnableLoading(true);
+    loop().Step();
+    const int dialogAt = DrawnAt(modal->gameObject()), noticeAt = DrawnAt(noticeView),
+              busyAt = DrawnAt(busy);
+    ASSERT_GE(dialogAt, 0);
+    EXPECT_GT(noticeAt, dialogAt) << "the notice draws over the dialog";
+    EXPECT_GT(busyAt, noticeAt) << "the busy indicator draws over the notice";
+
+    // The dialog's button lies under the notice's own button, so with the notice on top a tap
+    // there belongs to the notice.
+    GameObject& retry = Button(noticeView, "TryAgain");
+    struct Case {
+        const char* name;
+        bool busyShown, noticeShown;
+        GameObject* expected;  // what a tap on the dialog's button reaches
+    } cases[] = {
+        {"busy indicator alone", true, false, nullptr},
+        {"notice alone", false, true, &retry},
+        {"both", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        loading->EnableLoading(c.busyShown);
+        notice->EnableLoading(c.noticeShown);
+        loop().Step();
+        at = okay.WorldCentre();
+        EXPECT_EQ(scene_->Input().HitTest(at), c.expected) << c.name;
+        if (!c.expected) {
+            EXPECT_EQ(scene_->Input().Tap(at), nullptr) << c.name << ": the veil swallows it";
+        }
+        EXPECT_EQ(actions, 0) << c.name;
+    }
+}
+
+}  // namespace

@@ -3,20 +3,35 @@
 #include "core/GameSettings.h"
 #include "platform/GameObject.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpCurlTransport.h"
 #include "platform/Loop.h"
 #include "platform/StaticState.h"
 
 bool NetworkController::isDisconnect = true;
+NetworkController* NetworkController::running = nullptr;
+bool NetworkController::probed = false;
 
 const bool NetworkController::registered =
     (Reset(), Platform::StaticState::Register(&NetworkController::Reset));
 
+static_assert(NetworkController::FirstProbeWaitSeconds ==
+                  static_cast<double>(Platform::HttpCurlTransport::ConnectTimeoutSeconds),
+              "the registration waits for the first probe as long as a connection may take");
+
 void NetworkController::Reset() {
     isDisconnect = true;
+    running = nullptr;
+    probed = false;
+}
+
+bool NetworkController::FirstProbePending() {
+    return running != nullptr && !probed;
 }
 
 void NetworkController::Awake() {
     isDisconnect = false;
+    running = this;
+    probed = false;
     // The game has one scene, so there is no scene change for this object to outlive; one touch
     // at a time is the input dispatcher's own rule.
 }
@@ -24,6 +39,10 @@ void NetworkController::Awake() {
 void NetworkController::Start() {
     Platform::InvokeRepeating(this, "CheckNetworkConnection", FirstProbeSeconds, ProbePeriodSeconds,
                               [this] { CheckNetworkConnection(); });
+}
+
+void NetworkController::OnDestroy() {
+    if (running == this) running = nullptr;
 }
 
 void NetworkController::CheckNetworkConnection() {
@@ -34,6 +53,7 @@ Platform::Routine NetworkController::InternetAvailibility() {
     auto request = Platform::HttpClient::Get(QuizCore::GameSettings::Current().probeUrl);
     co_await Platform::WaitFor(*request);
     isDisconnect = !(request->Succeeded() && request->BytesReceived() > MinimumProbeBytes);
+    probed = true;
 }
 
 void NetworkController::EnableInternetPopUp(bool value) {

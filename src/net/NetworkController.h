@@ -24,12 +24,21 @@ class NetworkController : public Platform::Behaviour {
     static bool IsDisconnected() { return isDisconnect; }
     static void IsDisconnected(bool value) { isDisconnect = value; }
 
+    // The registration waits this long at most for the first probe's outcome: the HTTP client's
+    // connect time-out, by which a probe to an unreachable server has failed.
+    static constexpr double FirstProbeWaitSeconds = 15.0;
+
+    // True while a watch runs in the scene and none of its probes has finished yet, so that
+    // isDisconnect is only the assumption made at start and not what a probe saw.
+    static bool FirstProbePending();
+
     // Set with the scene; nothing in the game shows it.
     Platform::GameObject* connectionPopup = nullptr;
 
     void Awake() override;
     // Schedules the probe for the whole run: first after 1 s, then every 2 s.
     void Start() override;
+    void OnDestroy() override;
 
     // Starts one probe. Probes are not serialised: each sets the flag when it finishes, so the
     // flag follows whichever finished last.
@@ -39,5 +48,8 @@ class NetworkController : public Platform::Behaviour {
 
   private:
     static void Reset();
+    // The watch of the scene, and whether one of its probes has finished.
+    static NetworkController* running;
+    static bool probed;
     static const bool registered;
 };

@@ -1,6 +1,7 @@
 #include "net/UserController.h"
 
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <system_error>
 #include <utility>
@@ -8,6 +9,8 @@
 #include "catalogue/QuizPacksController.h"
 #include "core/GameSettings.h"
 #include "core/JsonReader.h"
+#include "core/JsonWriter.h"
+#include "core/PostScore.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
@@ -70,6 +73,21 @@ bool KeepAside(const std::filesystem::path& path) {
     return true;
 }
 
+// Disposes of a request still in flight when it goes out of scope.
+class DisposeUnlessDone {
+  public:
+    explicit DisposeUnlessDone(Platform::HttpClient::Request request)
+        : request_(std::move(request)) {}
+    ~DisposeUnlessDone() {
+        if (request_ && !request_->IsDone()) request_->Dispose();
+    }
+    DisposeUnlessDone(const DisposeUnlessDone&) = delete;
+    DisposeUnlessDone& operator=(const DisposeUnlessDone&) = delete;
+
+  private:
+    Platform::HttpClient::Request request_;
+};
+
 }  // namespace
 
 void UserController::Awake() {
@@ -104,19 +122,64 @@ void UserController::LoadLocalJson() {
     Log::Info("LoadLocalJson");
     const auto path = SaveFile::InDataDir(SaveFile::UserFile);
     const auto text = Platform::Files::ReadAll(path);
-    if (text && ResponseRegisterAccount(0, *text, false)) return;
+    if (text) {
+        switch (TakeUser(*text, false)) {
+            case Taken::User:
+                return;
+            case Taken::Unregistered:
+                // Saved by a first run that never reached the server: the score and coins in it
+                // are replaced by the registration's, the answers wait in StoreData.json.
+                Log::Info("user.json holds no registered user; the device registers");
+                UserRegister();
+                return;
+            case Taken::Refused:
+            case Taken::Unreadable:
+                break;
+        }
+    } else {
+        Log::Error("Could not read " + path.string());
+    }
     // A file that gives no user would stop the start-up here for good, on every later run too.
-    if (!text) Log::Error("Could not read " + path.string());
     KeepAside(path);
     UserRegister();
 }
 
 void UserController::UserRegister() {
-    if (NetworkController::isDisconnect) {
-        if (InternetPopUp::instance) InternetPopUp::instance->EnableLoading(true);
-        return;
+    // Try again or a logout while an earlier registration still waits: one registration only.
+    if (registration_) Platform::StopRoutine(registration_);
+    registration_ = Platform::StartRoutine(this, Registration(), "UserRegister");
+}
+
+Platform::Routine UserController::Registration() {
+    bool offline = NetworkController::isDisconnect;
+    bool busy = false;
+    if (NetworkController::FirstProbePending()) {
+        // The probe and this check both come at 1 s: without the probe's word the flag only says
+        // what the game assumed at start, and an offline first run would never see the notice.
+        ShowLoading(true);
+        busy = true;
+        const Platform::Ticks deadline =
+            Platform::Loop::Current().Now() +
+            Platform::SecondsToTicks(NetworkController::FirstProbeWaitSeconds);
+        co_await Platform::WaitUntil([deadline] {
+            return !NetworkController::FirstProbePending() ||
+                   Platform::Loop::Current().Now() >= deadline;
+        });
+        if (NetworkController::FirstProbePending()) {
+            Log::Info("UserRegister: no probe has answered; counted as offline");
+            offline = true;
+        } else {
+            offline = NetworkController::isDisconnect;
+        }
     }
-    ipAddress = GetIP();
+    if (offline) {
+        // The busy veil would lie over the notice and take its taps.
+        if (busy) ShowLoading(false);
+        if (InternetPopUp::instance) InternetPopUp::instance->EnableLoading(true);
+        co_return;
+    }
+    ShowLoading(true);
+    co_await GetIP();
     ShowLoading(true);
     Platform::HttpForm form;
     form.AddField("identity_id", Platform::Device::UniqueIdentifier())
@@ -131,17 +194,36 @@ void UserController::UserRegister() {
     }
 }
 
-std::string UserController::GetIP() {
-    auto request = Platform::HttpClient::GetSync(QuizCore::GameSettings::Current().addressEchoUrl,
-                                                 AddressLookupSeconds);
+Platform::Routine UserController::GetIP() {
+    auto request = Platform::HttpClient::Get(QuizCore::GameSettings::Current().addressEchoUrl);
+    // Stopped with its routine, the lookup is not left running for nobody.
+    const DisposeUnlessDone guard(request);
+    const Platform::Ticks deadline =
+        Platform::Loop::Current().Now() + Platform::SecondsToTicks(AddressLookupSeconds);
+    co_await Platform::WaitUntil([&request, deadline] {
+        return request->IsDone() || Platform::Loop::Current().Now() >= deadline;
+    });
     std::string address;
-    if (request->Succeeded()) {
+    if (!request->IsDone()) {
+        request->Dispose();
+        Log::Error("GetIP: no reply within 5 s");
+    } else if (request->Succeeded()) {
         address = FindAddress(request->ResponseBody());
         if (address.empty()) Log::Error("GetIP: no address on the echo page");
     } else {
         Log::Error("GetIP: " + request->Error());
     }
-    return address.empty() ? std::string(UnknownAddress) : address;
+    ipAddress = address.empty() ? std::string(UnknownAddress) : address;
+}
+
+bool UserController::IsRegisteredId(std::string_view id) {
+    if (id.empty() || id.size() > 10 || id.front() == '0') return false;
+    long long value = 0;
+    for (char c : id) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= std::numeric_limits<int>::max();
 }
 
 std::string UserController::FindAddress(std::string_view page) {
@@ -165,18 +247,26 @@ Platform::Routine UserController::WaitForRequestRegisterAccount(
 bool UserController::ResponseRegisterAccount(long responseCode, const std::string& response,
                                              bool isSave) {
     (void)responseCode;
-    bool refused = false;
+    return TakeUser(response, isSave) == Taken::User;
+}
+
+UserController::Taken UserController::TakeUser(const std::string& response, bool isSave) {
+    Taken taken = Taken::User;
     const bool read = QuizCore::RunReader("ResponseRegisterAccount", [&] {
         Log::Info(response);
         const auto reply = ServerReply::Parse(response);
         const std::string message = JsonReader::Message(reply);
         if (!ServerReply::IsSuccess(reply)) {
             Log::Error("Error : " + message);
-            refused = true;
+            taken = Taken::Refused;
             return;
         }
         const auto& data = JsonReader::Object(reply, "data");
         const std::string id = JsonReader::Text(data, "id");
+        if (!isSave && !IsRegisteredId(id)) {
+            taken = Taken::Unregistered;
+            return;
+        }
         Prefs::SetString(PrefKeys::UserID, id);
         UserData::id = id;
         UserData::identity_id = JsonReader::Text(data, "identity_id");
@@ -205,7 +295,8 @@ bool UserController::ResponseRegisterAccount(long responseCode, const std::strin
             }
         }
     });
-    if (!read || refused) return false;
+    if (!read) return Taken::Unreadable;
+    if (taken != Taken::User) return taken;
     const int saveAnswer = Prefs::GetInt(PrefKeys::SaveAnswer);
     Log::Info(UserData::id + "\t\t" + std::to_string(saveAnswer));
     if (saveAnswer != 0) {
@@ -213,7 +304,7 @@ bool UserController::ResponseRegisterAccount(long responseCode, const std::strin
     } else {
         DownloadPacks();
     }
-    return true;
+    return Taken::User;
 }
 
 void UserController::PostScoreOnApi() {
@@ -226,9 +317,20 @@ void UserController::PostScoreOnApi() {
         DownloadPacks();
         return;
     }
+    std::string report = *text;
     const bool read = QuizCore::RunReader("PostScoreOnApi", [&] {
-        StoreUserQuestion::storeAnswerArray =
-            QuizCore::StoreDataReader::ReadPostScore(*text)->answer_array;
+        const auto stored = QuizCore::StoreDataReader::ReadPostScore(*text);
+        StoreUserQuestion::storeAnswerArray = stored->answer_array;
+        // Answers given before the device was registered were queued as user 0; they are the
+        // registered user's, and the server would refuse them under 0. Otherwise the file's text
+        // goes out as it is.
+        ::PostScore current;
+        if (stored->user_id != current.user_id) {
+            current.answer_array = stored->answer_array;
+            report = QuizCore::JsonWriter::Write(current);
+            Log::Info("Stored answers of user " + std::to_string(stored->user_id) +
+                      " go out as user " + UserData::id);
+        }
     });
     if (!read) {
         KeepAside(path);
@@ -243,7 +345,7 @@ void UserController::PostScoreOnApi() {
         return;
     }
     gameplay->OnPostScoreApi(
-        *text,
+        std::move(report),
         [this] {
             Prefs::SetInt(PrefKeys::SaveAnswer, 0);
             StoreUserQuestion::storeAnswerArray.clear();

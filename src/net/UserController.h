@@ -16,7 +16,7 @@ class UserController : public Platform::Behaviour {
     static constexpr double CatalogueDelaySeconds = 0.5;
     // What the registration sends as ip_address when the echo page gives no address.
     static constexpr const char* UnknownAddress = "0.0.0.0";
-    // The echo page blocks the frame while it loads, so it gets no longer than this.
+    // The registration waits no longer than this for the echo page.
     static constexpr double AddressLookupSeconds = 5.0;
 
     // The one controller of the scene, set when its object is created; not owned.
@@ -35,12 +35,19 @@ class UserController : public Platform::Behaviour {
     // connection notice once online again, and after a logout.
     void CheckUserAlreadyPlayed();
     // A user.json that cannot be read as a user is kept aside as user.json.broken and the device
-    // registers anew at once, so that a damaged file never ends the start-up.
+    // registers anew at once, so that a damaged file never ends the start-up. A user.json whose
+    // id is no registered id (saved by a first run that never reached the server) is no user
+    // either: the device registers at once.
     void LoadLocalJson();
-    // Offline: the connection notice, nothing sent. Online: the registration form post.
+    // Starts the registration routine (a registration still on its way starts over). While the
+    // watch's first probe is out it waits for its outcome, at most
+    // NetworkController::FirstProbeWaitSeconds, with the busy indicator shown. Offline (or no
+    // outcome by then): the connection notice, nothing sent. Online: the address lookup, then
+    // the registration form post.
     void UserRegister();
-    // Blocks the frame loop for the echo page; the first dotted quad on it, else "0.0.0.0".
-    std::string GetIP();
+    // The echo page, fetched without holding the frame loop, for at most AddressLookupSeconds;
+    // sets ipAddress to the first dotted quad on it, else to "0.0.0.0".
+    Platform::Routine GetIP();
     Platform::Routine WaitForRequestRegisterAccount(Platform::HttpClient::Request request);
     // Takes the user reply (or user.json) over into UserData and goes on with the start-up.
     // Returns true when the user was taken over.
@@ -51,8 +58,19 @@ class UserController : public Platform::Behaviour {
 
     // The first match of \b\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}\b, or "" when there is none.
     static std::string FindAddress(std::string_view page);
+    // An id the server gives a registered user: a positive decimal int with no sign, blank or
+    // leading zero. "0" is the id of a device not registered yet.
+    static bool IsRegisteredId(std::string_view id);
 
   private:
+    enum class Taken { User, Refused, Unregistered, Unreadable };
+    // ResponseRegisterAccount's work; Unregistered only for a file (isSave false) whose id is no
+    // registered id, which is then left alone.
+    Taken TakeUser(const std::string& response, bool isSave);
+    Platform::Routine Registration();
+
+    Platform::RoutineId registration_;
+
     static void Reset();
     static const bool registered;
 };

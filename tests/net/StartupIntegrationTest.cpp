@@ -1,6 +1,6 @@
 // The start-up chain and the answer log against the real marlowen-server on loopback, over
-// libcurl, on the real clock: a first run, answers queued offline and resent at the next start,
-// and the server killed in the middle of an answer report.
+// libcurl, on the real clock: a first run, a first run while the server is down, answers queued
+// offline and resent at the next start, and the server killed in the middle of an answer report.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -194,6 +194,50 @@ TEST_F(StartupIntegrationTest, AFirstRunRegistersSavesTheUserAndFetchesTheStarte
     }
     RunUntil([] { return false; }, 1.5);  // a probe or two
     EXPECT_FALSE(NetworkController::isDisconnect) << "the probe page is over 500 bytes";
+}
+
+TEST_F(StartupIntegrationTest, AnOfflineFirstRunShowsTheNoticeThenRegistersOnceTheServerIsUp) {
+    // The server is down: nothing listens on its port, so every probe is refused.
+    const int port = server_->Port();
+    server_->Signal(SIGKILL);
+    auto& game = Start(true);
+    bool busy = false;
+    ASSERT_TRUE(RunUntil([&] {
+        busy |= game.loadingIndicator->activeSelf();
+        return game.popUp->IsShown();
+    }));
+    EXPECT_TRUE(busy) << "busy while the first probe was out";
+    EXPECT_FALSE(game.loadingIndicator->activeSelf());
+    EXPECT_TRUE(NetworkController::isDisconnect);
+    EXPECT_FALSE(Files::Exists(dataDir() / "analytics.jsonl")) << "no registration was sent";
+
+    // Played meanwhile: two answers wait in the queue, as user 0.
+    PlayFirstStarter();
+    Answer(0);
+    Answer(1);
+    EXPECT_EQ(QueuedInFile(), 2u);
+    const auto early = nlohmann::json::parse(*Files::ReadAll(dataDir() / "user.json"));
+    EXPECT_EQ(early["data"]["id"], "0");
+
+    game.tryAgain->Click();
+    RunUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(game.popUp->IsShown()) << "Try again while still offline leaves the notice up";
+
+    // The server comes back on its port; the next probe sees it.
+    server_ =
+        std::make_unique<ServerProcess>(scratch_.path() / "marlowen.db", content_->Dir(), port);
+    ASSERT_TRUE(RunUntil([] { return !NetworkController::isDisconnect; }));
+    game.tryAgain->Click();
+    EXPECT_FALSE(game.popUp->IsShown());
+    ASSERT_TRUE(RunUntil([&] {
+        return log_->Contains("GetTotalPacks") && Prefs::GetInt(PrefKeys::SaveAnswer) == 0;
+    })) << "registered and resent the queue";
+    EXPECT_NE(UserData::id, "0");
+    const auto user = nlohmann::json::parse(*Files::ReadAll(dataDir() / "user.json"));
+    EXPECT_EQ(user["data"]["id"], UserData::id);
+    EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
+    EXPECT_EQ(ServerProgress(content_->Starters().front().id), 2)
+        << "both answers given before the registration, counted once each";
 }
 
 TEST_F(StartupIntegrationTest, AnswersGivenOfflineAreResentAtTheNextStartAndCountedOnce) {

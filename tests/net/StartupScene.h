@@ -1,7 +1,8 @@
 #pragma once
 // The objects of the start-up chain in one scene, as the game builds them: the connectivity
-// watch (optional), the connection notice, the loading indicator, analytics, the registration
-// controller and the play controller with two starter packs, plus the catalogue controller.
+// watch (optional), the connection notice with its Try again button, the loading indicator,
+// analytics, the registration controller and the play controller with two starter packs, plus the
+// catalogue controller.
 #include <memory>
 
 #include "catalogue/QuizPacksController.h"
@@ -9,6 +10,7 @@
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
 #include "net/UserController.h"
+#include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "play/GameplayController.h"
@@ -23,7 +25,9 @@ struct StartupScene {
         if (withWatch)
             watch = &scene.CreateObject("NetworkController").AddComponent<NetworkController>();
         auto& notice = scene.CreateObject("InternetPopUp");
+        tryAgain = &notice.AddChild("TryAgain").AddComponent<Platform::Button>();
         popUp = &notice.AddComponent<InternetPopUp>();
+        popUp->closeButton = tryAgain;
         auto& loadingObject = scene.CreateObject("Loading");
         loadingIndicator = &loadingObject.AddChild("Spinner");
         loading = &loadingObject.AddComponent<LoadingManager>();
@@ -42,6 +46,7 @@ struct StartupScene {
 
     NetworkController* watch = nullptr;
     InternetPopUp* popUp = nullptr;
+    Platform::Button* tryAgain = nullptr;
     LoadingManager* loading = nullptr;
     Platform::GameObject* loadingIndicator = nullptr;
     QuizController::UserController* users = nullptr;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ const std::string RegisterUrl = Base + "Register/register_identity";
 const std::string QuestionsUrl = Base + "Packages/get_package_questions";
 const std::string AnswerUrl = Base + "Packages/store_user_answer";
 const std::string CoinsUrl = Base + "Rewards/update_reward_points";
+const std::string CatalogueUrl = Base + "Packages/packages";
 
 std::string PackObject(const std::string& id, const std::string& slug) {
     return R"({"package_id":")" + id + R"(","package_name":")" + slug +
@@ -91,10 +94,21 @@ class UserControllerTest : public NetTest {
         ASSERT_TRUE(
             Files::WriteAtomic(dataDir() / "user.json", UserReply("57", coins, score, packs)));
     }
+    // Every address asked for but the catalogue's, whose own exchange the catalogue tests cover.
     std::vector<std::string> Urls() const {
         std::vector<std::string> urls;
-        for (const auto& r : net->Requests()) urls.push_back(r.url);
+        for (const auto& r : net->Requests()) {
+            if (r.url != CatalogueUrl) urls.push_back(r.url);
+        }
         return urls;
+    }
+    // The frames in which the requests to url were sent, in order.
+    std::vector<std::int64_t> SentTo(const std::string& url) const {
+        std::vector<std::int64_t> frames;
+        for (std::size_t i = 0; i < net->Requests().size(); ++i) {
+            if (net->Requests()[i].url == url) frames.push_back(SentAt(i));
+        }
+        return frames;
     }
     bool Shown(const Platform::GameObject* object) const { return object->activeSelf(); }
 
@@ -110,10 +124,15 @@ TEST_F(UserControllerTest, FirstRunRegistersAtOneSecondWithTheseFormBytes) {
     Run(1.0);
     EXPECT_TRUE(net->Requests().empty()) << "nothing goes out during the first second";
     Run(1.0 / 60);
-    ASSERT_EQ(net->Requests().size(), 2u);
+    ASSERT_EQ(net->Requests().size(), 1u);
     EXPECT_EQ(SentAt(0), 61);
-    EXPECT_TRUE(net->Requests()[0].sync) << "the address lookup blocks the frame";
+    EXPECT_FALSE(net->Requests()[0].sync) << "the address lookup must not hold the frame loop";
     EXPECT_EQ(net->Requests()[0].url, EchoUrl);
+    EXPECT_TRUE(Shown(game.loadingIndicator)) << "busy while the address is looked up";
+    EXPECT_EQ(File("analytics.jsonl"), "<missing>") << "logged when the form goes, not before";
+    Run(1.0 / 60);
+    ASSERT_EQ(net->Requests().size(), 2u);
+    EXPECT_EQ(SentAt(1), 62) << "the form goes in the frame the echo page arrived";
     const auto& form = net->Requests()[1];
     EXPECT_EQ(form.url, RegisterUrl);
     EXPECT_EQ(form.method, Platform::HttpMethod::Post);
@@ -137,8 +156,8 @@ TEST_F(UserControllerTest, ATokenDeliveredBeforeTheFirstSecondIsSent) {
 
 TEST_F(UserControllerTest, TheReplySavesTheUserThenFetchesStarterListsAndTheCatalogue) {
     net->On(RegisterUrl, Reply::Ok(UserReply("57", 100, 4, PackObject("1", "animals"))));
-    net->Next(Reply::Ok(QuestionList("101", "CAT")));
-    net->Next(Reply::Ok(QuestionList("201", "APPLE PIE")));
+    net->On(QuestionsUrl, Reply::Ok(QuestionList("101", "CAT")));
+    net->On(QuestionsUrl, Reply::Ok(QuestionList("201", "APPLE PIE")));
     std::vector<int> coins, scores;
     QuizController::GameplayController::coinsUpdate.Add([&](int c) { coins.push_back(c); });
     QuizController::GameplayController::scoreUpdate.Add([&](int s) { scores.push_back(s); });
@@ -159,13 +178,16 @@ TEST_F(UserControllerTest, TheReplySavesTheUserThenFetchesStarterListsAndTheCata
         << File("user.json");
 
     EXPECT_EQ(Urls(), (std::vector<std::string>{EchoUrl, RegisterUrl, QuestionsUrl, QuestionsUrl}));
-    EXPECT_EQ(net->Requests()[2].body, "user_id=57&package_id=1");
-    EXPECT_EQ(net->Requests()[3].body, "user_id=57&package_id=2");
-    EXPECT_EQ(SentAt(3), SentAt(2) + 1) << "the second list is asked for when the first arrived";
+    const auto lists = net->RequestsTo(QuestionsUrl);
+    EXPECT_EQ(lists[0].body, "user_id=57&package_id=1");
+    EXPECT_EQ(lists[1].body, "user_id=57&package_id=2");
+    const auto listFrames = SentTo(QuestionsUrl);
+    EXPECT_EQ(listFrames[1], listFrames[0] + 1)
+        << "the second list is asked for when the first arrived";
     EXPECT_NE(File("animals.json").find(R"("question_id":"101")"), std::string::npos);
     EXPECT_NE(File("food.json").find(R"("answer":"APPLE PIE")"), std::string::npos);
-    EXPECT_EQ(FrameOf("57\t\t0"), 62);
-    EXPECT_EQ(FrameOf("GetTotalPacks"), 62) << "no queued answers: the catalogue at once";
+    EXPECT_EQ(FrameOf("57\t\t0"), 63);
+    EXPECT_EQ(FrameOf("GetTotalPacks"), 63) << "no queued answers: the catalogue at once";
 }
 
 TEST_F(UserControllerTest, AFailedOrRefusedStarterListStopsTheChain) {
@@ -218,11 +240,14 @@ TEST_F(UserControllerTest, NoAddressFromTheEchoPageSendsZeroes) {
     struct Case {
         const char* name;
         Reply echo;
+        std::int64_t formAt;  // frame
     };
     const std::vector<Case> cases = {
-        {"page without address", Reply::Ok("<html>hello</html>")},
-        {"echo page down", Reply::Fail("Connection refused")},
-        {"echo page error status", Reply::Status(404, "Not Found 1.2.3.4")},
+        {"page without address", Reply::Ok("<html>hello</html>"), 62},
+        {"echo page down", Reply::Fail("Connection refused"), 62},
+        {"echo page error status", Reply::Status(404, "Not Found 1.2.3.4"), 62},
+        // The lookup gets 5 s; the frames keep coming meanwhile.
+        {"echo page never answers", Reply::Ok("1.2.3.4").AfterSeconds(30.0), 61 + 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,10 +255,12 @@ TEST_F(UserControllerTest, NoAddressFromTheEchoPageSendsZeroes) {
         SetUp();
         echo = c.echo;
         auto& game = Start();
-        Run(1.1);
+        Run(7.0);
         ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
         EXPECT_TRUE(net->RequestsTo(RegisterUrl)[0].body.ends_with("&ip_address=0.0.0.0"));
+        EXPECT_EQ(SentAt(1), c.formAt);
         EXPECT_EQ(game.users->ipAddress, "0.0.0.0");
+        EXPECT_FALSE(net->Answer(0, Reply::Ok("1.2.3.4"))) << "the lookup is not pending any more";
     }
 }
 
@@ -257,7 +284,8 @@ TEST_F(UserControllerTest, OfflineRegistrationShowsTheNoticeUntilItIsClosedOnlin
     EXPECT_FALSE(game.popUp->IsShown());
     Run(1.1);
     ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
-    EXPECT_EQ(SentAt(1), closedAt + 60) << "registration one second after the close";
+    EXPECT_EQ(SentAt(0), closedAt + 60) << "registration one second after the close";
+    EXPECT_EQ(SentAt(1), closedAt + 61);
 }
 
 TEST_F(UserControllerTest, AFailedRegistrationHidesTheIndicatorAndIsNotRetried) {
@@ -308,7 +336,7 @@ TEST_F(UserControllerTest, AReturningUserLoadsUserJsonWithoutAnyRequest) {
     EXPECT_EQ(UserData::score, 9);
     ASSERT_EQ(UserData::your_packages.size(), 1u);
     Run(2.0);
-    EXPECT_TRUE(net->Requests().empty());
+    EXPECT_TRUE(Urls().empty());
     EXPECT_EQ(File("user.json"), before) << "loading does not rewrite the file";
 }
 
@@ -359,6 +387,11 @@ TEST_F(UserControllerTest, AFailedResendKeepsTheQueueAndStillLoadsTheCatalogue) 
     const std::vector<Case> cases = {
         {"transfer error", Reply::Fail("Connection refused").AfterFrames(1)},
         {"server error status", Reply::Status(503, R"({"ResultCode":0})").AfterFrames(1)},
+        {"refused", Reply::Ok(R"({"ResultCode":0,"Message":"Unknown user"})").AfterFrames(1)},
+        {"refused as digit text",
+         Reply::Ok(R"({"ResultCode":"3","Message":"Busy"})").AfterFrames(1)},
+        {"unreadable reply", Reply::Ok("<html>proxy login</html>").AfterFrames(1)},
+        {"no ResultCode", Reply::Ok(R"({"Message":"stored"})").AfterFrames(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,7 +434,7 @@ TEST_F(UserControllerTest, SaveAnswerWithoutStoreDataClearsTheKeyAndGoesOn) {
     Run(1.0 + 1.0 / 60);
     EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 0);
     EXPECT_EQ(FrameOf("GetTotalPacks"), 61);
-    EXPECT_TRUE(net->Requests().empty());
+    EXPECT_TRUE(Urls().empty());
 }
 
 TEST_F(UserControllerTest, ADamagedStoreDataIsKeptAsideAndTheStartGoesOn) {
@@ -436,10 +469,11 @@ TEST_F(UserControllerTest, ADamagedUserJsonIsKeptAsideAndTheDeviceRegistersAnew)
         ASSERT_TRUE(Files::WriteAtomic(dataDir() / "user.json", c.file));
         net->On(RegisterUrl, Reply::Ok(UserReply("58", 100, 0)));
         Start();
-        Run(1.0 + 1.0 / 60);
+        Run(1.0 + 2.0 / 60);
         EXPECT_EQ(File("user.json.broken"), c.file);
-        ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u) << "registered in the same frame";
-        EXPECT_EQ(SentAt(1), 61);
+        ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
+        EXPECT_EQ(SentAt(0), 61) << "the registration starts in the frame of the load";
+        EXPECT_EQ(SentAt(1), 62);
         Run(0.1);
         EXPECT_EQ(UserData::id, "58");
         EXPECT_NE(File("user.json").find(R"("id":"58")"), std::string::npos);
@@ -467,16 +501,117 @@ TEST_F(UserControllerTest, TheTutorialFlagAndTheStarterUnpackingFollowThePrefere
     }
 }
 
-TEST_F(UserControllerTest, TheFirstSecondCountsAsOnlineWithTheWatchRunning) {
-    // The probe fails, but the registration at 1 s comes before the first probe's result.
-    net->On(ProbeUrl, Reply::Fail("Network is unreachable"));
+TEST_F(UserControllerTest, TheRegistrationWaitsForTheFirstProbesOutcome) {
+    struct Case {
+        const char* name;
+        std::optional<Reply> probe;  // none: the probe never answers
+        std::int64_t decidedAt;      // frame
+        bool offline;
+    };
+    const std::vector<Case> cases = {
+        {"probe fails", Reply::Fail("Network is unreachable").AfterFrames(3), 64, true},
+        {"probe page too short", ProbePage(500).AfterFrames(3), 64, true},
+        {"probe succeeds", ProbePage(600).AfterFrames(3), 64, false},
+        // No longer than the client's connect time-out; no outcome by then reads as offline.
+        {"probe never answers", std::nullopt, 61 + 15 * 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.probe) net->On(ProbeUrl, *c.probe);
+        net->On(RegisterUrl, Reply::Ok(UserReply("57", 100, 0)));
+        auto& game = Start(true);
+        Run(1.0 + 1.0 / 60);
+        EXPECT_TRUE(Shown(game.loadingIndicator)) << "busy while the probe is out";
+        EXPECT_FALSE(game.popUp->IsShown());
+        Run(static_cast<double>(c.decidedAt - 62) / 60);
+        EXPECT_TRUE(net->RequestsTo(EchoUrl).empty())
+            << "still waiting in frame " << c.decidedAt - 1;
+        EXPECT_TRUE(Shown(game.loadingIndicator));
+        Run(1.0 / 60);
+        EXPECT_EQ(game.popUp->IsShown(), c.offline);
+        if (c.offline) {
+            EXPECT_FALSE(Shown(game.loadingIndicator)) << "the busy veil would hide Try again";
+            Run(2.0);
+            EXPECT_TRUE(net->RequestsTo(EchoUrl).empty());
+            EXPECT_TRUE(net->RequestsTo(RegisterUrl).empty());
+            EXPECT_EQ(File("analytics.jsonl"), "<missing>");
+        } else {
+            ASSERT_EQ(net->RequestsTo(EchoUrl).size(), 1u);
+            Run(1.0 / 60);
+            EXPECT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
+        }
+    }
+}
+
+TEST_F(UserControllerTest, ALaterRegistrationDoesNotWaitForAProbe) {
+    // After the first probe the flag is known: Try again and a logout register one second later.
+    net->On(ProbeUrl, ProbePage(600));
     net->On(RegisterUrl, Reply::Ok(UserReply("57", 100, 0)));
     auto& game = Start(true);
-    Run(1.0 + 1.0 / 60);
-    EXPECT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
-    EXPECT_FALSE(game.popUp->IsShown());
-    Run(0.1);
-    EXPECT_TRUE(NetworkController::isDisconnect);
+    Run(1.5);
+    ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
+    std::filesystem::remove(dataDir() / "user.json");
+    game.users->CheckUserAlreadyPlayed();
+    const auto checkedAt = loop().FrameCount();
+    Run(1.1);
+    std::vector<std::int64_t> lookups;
+    for (std::size_t i = 0; i < net->Requests().size(); ++i) {
+        if (net->Requests()[i].url == EchoUrl) lookups.push_back(SentAt(i));
+    }
+    ASSERT_EQ(lookups.size(), 2u);
+    EXPECT_EQ(lookups[1], checkedAt + 60);
+    EXPECT_EQ(net->RequestsTo(RegisterUrl).size(), 2u);
+}
+
+TEST_F(UserControllerTest, AUserJsonWithoutARegisteredIdRegistersTheDevice) {
+    for (const char* id : {"0", "", "-4", "abc", "007", "5.5", " 57", "99999999999"}) {
+        SCOPED_TRACE(std::string("id \"") + id + "\"");
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(Files::WriteAtomic(dataDir() / "user.json", UserReply(id, 3, 2)));
+        net->On(RegisterUrl, Reply::Ok(UserReply("58", 100, 0)));
+        Start();
+        Run(1.0 + 2.0 / 60);
+        ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
+        EXPECT_EQ(SentAt(0), 61);
+        Run(0.1);
+        EXPECT_EQ(UserData::id, "58");
+        EXPECT_NE(File("user.json").find(R"("id":"58")"), std::string::npos);
+        EXPECT_EQ(File("user.json.broken"), "<missing>") << "not damaged, only not registered";
+        EXPECT_NE(FrameOf("GetTotalPacks"), -1);
+    }
+}
+
+TEST_F(UserControllerTest, AnswersQueuedBeforeRegistrationGoOutWithTheRegisteredId) {
+    std::string unregistered = Queue;
+    unregistered.replace(unregistered.find("57"), 2, "0");
+    std::string registered = Queue;
+    registered.replace(registered.find("57"), 2, "58");
+    for (bool userFile : {true, false}) {
+        SCOPED_TRACE(userFile ? "user.json with id 0" : "no user.json");
+        TearDown();
+        SetUp();
+        if (userFile) {
+            ASSERT_TRUE(Files::WriteAtomic(dataDir() / "user.json", UserReply("0", 0, 2)));
+        }
+        ASSERT_TRUE(Files::WriteAtomic(dataDir() / "StoreData.json", unregistered));
+        Prefs::SetInt(PrefKeys::SaveAnswer, 1);
+        net->On(RegisterUrl, Reply::Ok(UserReply("58", 100, 0)));
+        net->On(AnswerUrl, Reply::Ok(R"({"ResultCode":1})"));
+        net->On(CoinsUrl, Reply::Ok(R"({"ResultCode":1,"response":{"coins":100}})"));
+        Start();
+        Run(2.0);
+        ASSERT_EQ(net->RequestsTo(AnswerUrl).size(), 1u);
+        EXPECT_EQ(net->RequestsTo(AnswerUrl)[0].body, registered);
+        ASSERT_EQ(net->RequestsTo(CoinsUrl).size(), 1u);
+        EXPECT_EQ(net->RequestsTo(CoinsUrl)[0].body,
+                  R"({"user_id" : 58,"coins" : 100,"score" : 0})");
+        EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 0);
+        EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
+        EXPECT_NE(FrameOf("GetTotalPacks"), -1);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -26,7 +27,7 @@ std::filesystem::path ServerProcess::Executable() {
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& database,
-                             const std::filesystem::path& content) {
+                             const std::filesystem::path& content, int port) {
     const std::string exe = Executable().string();
     if (!std::filesystem::exists(exe)) {
         throw std::runtime_error(exe + " is missing: build the marlowen-server target first");
@@ -35,9 +36,10 @@ ServerProcess::ServerProcess(const std::filesystem::path& database,
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string db = database.string();
     const std::string dir = content.string();
-    std::vector<const char*> argv = {exe.c_str(), "--address", "127.0.0.1", "--port",
-                                     "0",         "--threads", "4",         "--db",
-                                     db.c_str(),  "--content", dir.c_str(), nullptr};
+    const std::string portText = std::to_string(port);
+    std::vector<const char*> argv = {exe.c_str(),      "--address", "127.0.0.1", "--port",
+                                     portText.c_str(), "--threads", "4",         "--db",
+                                     db.c_str(),       "--content", dir.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);

@@ -11,8 +11,10 @@ namespace Testing {
 class ServerProcess {
   public:
     // Starts the server on the content directory and waits for its "listening on" line; throws
-    // std::runtime_error (with what the server printed) when it does not come up.
-    ServerProcess(const std::filesystem::path& database, const std::filesystem::path& content);
+    // std::runtime_error (with what the server printed) when it does not come up. Port 0: an
+    // ephemeral one; another: that port, as a server coming back where it was.
+    ServerProcess(const std::filesystem::path& database, const std::filesystem::path& content,
+                  int port = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -1,8 +1,10 @@
 #include "Accounts.h"
 
+#include <cstdio>
 #include <limits>
 #include <optional>
 
+#include "CoinLedger.h"
 #include "Database.h"
 #include "InputError.h"
 #include "PackLists.h"
@@ -36,7 +38,8 @@ std::optional<std::int64_t> AccountOf(Database& db, const std::string& socialId)
 
 }  // namespace
 
-Accounts::Accounts(const PackLists& lists, const ServerDay& day) : lists_(lists), day_(day) {}
+Accounts::Accounts(const PackLists& lists, const ServerDay& day, const CoinLedger& ledger)
+    : lists_(lists), day_(day), ledger_(ledger) {}
 
 void Accounts::RequireUser(Database& db, std::int64_t userId) {
     auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1");
@@ -234,22 +237,35 @@ void Accounts::MergeGuest(Database& db, std::int64_t guestId, std::int64_t accou
 
 nlohmann::ordered_json Accounts::UpdateRewardPoints(const RequestInput& input, Database& db) const {
     const std::int64_t userId = input.UserId();
-    const std::int64_t coins = input.Int("coins", 0, MaxInt);
+    const std::int64_t posted = input.Int("coins", 0, MaxInt);
     const std::int64_t score = input.Int("score", 0, MaxInt);
     RequireUser(db, userId);
+    std::int64_t stored = 0;
+    {
+        auto query = db.Prepare("SELECT coins FROM users WHERE id = ?1");
+        query.Bind(1, userId);
+        query.Step();
+        stored = query.Int(0);
+    }
+    const std::int64_t bound = ledger_.Bound(db, userId);
+    const std::int64_t coins = CoinLedger::Settle(posted, stored, bound);
+    if (coins != posted) {
+        std::fprintf(stderr,
+                     "update_reward_points: user %lld: balance %lld is above the bound %lld, "
+                     "kept %lld\n",
+                     static_cast<long long>(userId), static_cast<long long>(posted),
+                     static_cast<long long>(bound), static_cast<long long>(coins));
+    }
     db.Prepare("UPDATE users SET coins = ?2, score = ?3 WHERE id = ?1")
         .Bind(1, userId)
         .Bind(2, coins)
         .Bind(3, score)
         .Run();
 
-    auto query = db.Prepare("SELECT coins, score FROM users WHERE id = ?1");
-    query.Bind(1, userId);
-    query.Step();
+    // The game takes this balance over its own, so a clamped one reaches the device too.
     nlohmann::ordered_json reply;
     reply["ResultCode"] = 1;
     reply["Message"] = "Reward points updated";
-    reply["response"] = {
-        {"user_id", std::to_string(userId)}, {"coins", query.Int(0)}, {"score", query.Int(1)}};
+    reply["response"] = {{"user_id", std::to_string(userId)}, {"coins", coins}, {"score", score}};
     return reply;
 }

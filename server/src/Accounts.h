@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+class CoinLedger;
 class Database;
 class PackLists;
 class RequestInput;
@@ -11,12 +12,13 @@ class ServerDay;
 
 // Users: a device registers as a guest; a social login ties a guest to an account (or merges it
 // into an account that already exists), after which that device registers as a fresh guest.
-// Coins and score are kept per user as the game last posted them.
+// Coins and score are kept per user as the game last posted them, the coins within the bound of
+// the user's CoinLedger.
 class Accounts {
   public:
     static constexpr std::int64_t StartingCoins = 100;
 
-    Accounts(const PackLists& lists, const ServerDay& day);
+    Accounts(const PackLists& lists, const ServerDay& day, const CoinLedger& ledger);
 
     nlohmann::ordered_json Register(const RequestInput& input, const std::string& peerAddress,
                                     Database& db) const;
@@ -32,4 +34,5 @@ class Accounts {
 
     const PackLists& lists_;
     const ServerDay& day_;
+    const CoinLedger& ledger_;
 };

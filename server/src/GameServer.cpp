@@ -5,6 +5,7 @@
 
 #include "Accounts.h"
 #include "AnswerLog.h"
+#include "CoinLedger.h"
 #include "ContentCatalogue.h"
 #include "ContentUrls.h"
 #include "DailyQuiz.h"
@@ -95,7 +96,8 @@ int GameServer::Bind() {
         auto db = pool_.Acquire();
         lists_ = std::make_unique<PackLists>(*db, *urls_);
     }
-    accounts_ = std::make_unique<Accounts>(*lists_, day_);
+    ledger_ = std::make_unique<CoinLedger>(day_, options_.videosPerDay);
+    accounts_ = std::make_unique<Accounts>(*lists_, day_, *ledger_);
     packs_ = std::make_unique<Packs>(*urls_, *lists_);
     answers_ = std::make_unique<AnswerLog>(day_);
     grouped_ = std::make_unique<GroupCommit>(pool_, writeMutex_);

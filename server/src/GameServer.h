@@ -14,6 +14,7 @@
 struct HttpRequest;
 struct HttpResponse;
 class Accounts;
+class CoinLedger;
 class AnswerLog;
 class ContentUrls;
 class DailyQuiz;
@@ -78,6 +79,7 @@ class GameServer {
     std::unique_ptr<ContentUrls> urls_;
     std::unique_ptr<StaticContent> content_;
     std::unique_ptr<PackLists> lists_;
+    std::unique_ptr<CoinLedger> ledger_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Packs> packs_;
     std::unique_ptr<AnswerLog> answers_;

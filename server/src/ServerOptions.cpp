@@ -20,7 +20,8 @@ bool ParseInt(const std::string& text, int min, int max, int& out) {
 
 std::string ServerOptions::Usage() {
     return "usage: marlowen-server [--address 127.0.0.1] [--port 8080] [--db var/marlowen.db]\n"
-           "                       [--content content/build] [--public-url URL] [--threads 32]\n";
+           "                       [--content content/build] [--public-url URL] [--threads 32]\n"
+           "                       [--videos-per-day 20]\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
@@ -39,8 +40,9 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             error = Usage();
             return std::nullopt;
         }
-        static constexpr std::string_view Known[] = {"--address", "--port",       "--db",
-                                                     "--content", "--public-url", "--threads"};
+        static constexpr std::string_view Known[] = {"--address",       "--port",       "--db",
+                                                     "--content",       "--public-url", "--threads",
+                                                     "--videos-per-day"};
         if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) {
             error = "unknown option " + name;
             return std::nullopt;
@@ -69,6 +71,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.publicUrl = value;
+        } else if (name == "--videos-per-day") {
+            if (!ParseInt(value, 0, 1000, options.videosPerDay)) {
+                error = "--videos-per-day must be a number from 0 to 1000";
+                return std::nullopt;
+            }
         } else if (name == "--threads") {
             if (!ParseInt(value, 1, 256, options.threads)) {
                 error = "--threads must be a number from 1 to 256";

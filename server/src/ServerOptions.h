@@ -14,6 +14,9 @@ struct ServerOptions {
     // Base written into zip_path and picture addresses; empty means http://<address>:<port>.
     std::string publicUrl;
     int threads = 32;  // workers for requests that write; connections are not tied to threads
+    // Rewarded videos a player may watch in one server day, as the game's advertising stand-in
+    // offers them; the coin ledger allows that many video rewards a day.
+    int videosPerDay = 20;
 
     // Accepts "--name value" and "--name=value"; on a fault returns nothing and sets error.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,

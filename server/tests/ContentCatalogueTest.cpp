@@ -6,7 +6,7 @@
 #include "ContentCatalogue.h"
 #include "Database.h"
 #include "Schema.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ TEST(ContentCatalogueTest, AnswerFitsTheBoardsTwoRows) {
 }
 
 TEST(ContentCatalogueTest, ReloadKeepsIdsAndRetiresWhatLeft) {
-    TempDir dir;
-    Database db(dir.Path() / "c.db");
+    Testing::TempDir dir;
+    Database db(dir.path() / "c.db");
     Schema::Apply(db);
     auto catalogue = Valid();
     catalogue["packs"][0]["questions"].push_back(

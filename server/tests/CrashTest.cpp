@@ -12,8 +12,8 @@
 #include "Database.h"
 #include "GameBodies.h"
 #include "GameServer.h"
-#include "TempDir.h"
 #include "TestContent.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ std::int64_t RegisterOn(int port) {
 }
 
 TEST(CrashTest, AcknowledgedAnswersSurviveSigkill) {
-    TempDir dir;
-    const auto content = dir.Path() / "content";
-    const auto db = dir.Path() / "crash.db";
+    Testing::TempDir dir;
+    const auto content = dir.path() / "content";
+    const auto db = dir.path() / "crash.db";
     TestContent::Write(content, Questions);
 
     std::mutex mutex;

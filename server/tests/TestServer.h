@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "GameBodies.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 class GameServer;
 
@@ -32,9 +32,9 @@ class TestServer {
 
     std::string Url() const;
     int Port() const { return port_; }
-    const std::filesystem::path& Dir() const { return dir_.Path(); }
-    std::filesystem::path DbPath() const { return dir_.Path() / "server.db"; }
-    std::filesystem::path ContentDir() const { return dir_.Path() / "content"; }
+    const std::filesystem::path& Dir() const { return dir_.path(); }
+    std::filesystem::path DbPath() const { return dir_.path() / "server.db"; }
+    std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
 
     // endpoint is relative to /brennick_admin/api_v1_0/.
     Reply PostForm(const std::string& endpoint, const GameBodies::Fields& fields) const;
@@ -56,7 +56,7 @@ class TestServer {
     void SetClock(std::int64_t seconds) { now_ = seconds; }
 
   private:
-    TempDir dir_;
+    Testing::TempDir dir_;
     std::atomic<std::int64_t> now_{StartTime};
     std::unique_ptr<GameServer> server_;
     std::thread thread_;

@@ -1,8 +1,6 @@
 #include "support/GameTest.h"
 
 #include <cstdlib>
-#include <string>
-#include <system_error>
 
 #include "platform/Files.h"
 #include "platform/Prefs.h"
@@ -10,26 +8,14 @@
 
 namespace Testing {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marlowen-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 std::filesystem::path GameTest::SourceDir() {
     if (const char* dir = std::getenv("MARLOWEN_SOURCE_DIR")) return dir;
     return std::filesystem::current_path();
 }
 
 void GameTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marlowen-data-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dataDir_ = pattern;
+    dataTemp_ = std::make_unique<TempDir>();
+    dataDir_ = dataTemp_->path();
     Platform::Log::SetEchoToStderr(std::getenv("MARLOWEN_TEST_LOG") != nullptr);
     log_ = std::make_unique<Platform::LogCapture>();
     Platform::Files::SetDataDir(dataDir_);
@@ -44,8 +30,7 @@ void GameTest::TearDown() {
     loop_.reset();
     Platform::Prefs::Close();
     log_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
+    dataTemp_.reset();
 }
 
 }  // namespace Testing

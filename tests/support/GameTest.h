@@ -1,6 +1,7 @@
 #pragma once
 // The base fixture of every game test: a fresh data directory, a fresh virtual frame loop, a fresh
-// preference store and every static record back at its initial value, so no case depends on another.
+// preference store and every static record back at its initial value, so no case depends on
+// another.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,11 +9,12 @@
 
 #include "platform/Log.h"
 #include "platform/Loop.h"
+#include "support/TempDir.h"
 
 namespace Testing {
 
 class GameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -22,21 +24,9 @@ protected:
     static std::filesystem::path SourceDir();
 
     std::unique_ptr<Platform::Loop> loop_;
+    std::unique_ptr<TempDir> dataTemp_;
     std::filesystem::path dataDir_;
     std::unique_ptr<Platform::LogCapture> log_;
-};
-
-// A unique empty directory under the system's temporary directory, removed by the destructor.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 }  // namespace Testing

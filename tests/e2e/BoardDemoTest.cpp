@@ -25,15 +25,11 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "support/GameTest.h"
+#include "support/ScreenShots.h"
 
 using namespace Platform;
 
 namespace {
-
-std::filesystem::path ScreensDir() {
-    const char* binary = std::getenv("MARLOWEN_BINARY_DIR");
-    return std::filesystem::path(binary ? binary : ".") / "screens";
-}
 
 class BoardDemoTest : public Testing::GameTest {
   protected:
@@ -75,9 +71,9 @@ class BoardDemoTest : public Testing::GameTest {
     // Saves the frame as it stands now and reads it back.
     Picture Shot(const std::string& name) {
         host_->RenderFrame();
-        const auto path = ScreensDir() / (name + ".png");
-        std::filesystem::create_directories(path.parent_path());
+        const auto path = shots_.Path(name + ".png");
         EXPECT_TRUE(host_->SaveScreenshot(path));
+        shots_.Publish(name + ".png");
         auto frame = Picture::Load(path);
         EXPECT_TRUE(frame) << path;
         return frame ? *frame : Picture();
@@ -107,6 +103,7 @@ class BoardDemoTest : public Testing::GameTest {
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<App::BoardDemo> demo_;
+    Testing::ScreenShots shots_;
 };
 
 TEST_F(BoardDemoTest, ATwoWordAnswerSolvedWordByWordThenAWrongAndARightFullAnswer) {

@@ -13,15 +13,11 @@
 #include "platform/Loop.h"
 #include "platform/Renderer.h"
 #include "support/GameTest.h"
+#include "support/ScreenShots.h"
 
 using namespace Platform;
 
 namespace {
-
-std::filesystem::path ScreensDir() {
-    const char* binary = std::getenv("MARLOWEN_BINARY_DIR");
-    return std::filesystem::path(binary ? binary : ".") / "screens";
-}
 
 class HostDemoTest : public Testing::GameTest {
   protected:
@@ -32,6 +28,7 @@ class HostDemoTest : public Testing::GameTest {
     }
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Host> host_;
+    Testing::ScreenShots shots_;
 };
 
 // A point inside a tile but clear of its letter and its rounded corners.
@@ -52,9 +49,9 @@ TEST_F(HostDemoTest, TappedTilesTurnGreenInTheSavedFrame) {
     ASSERT_EQ(scene_->Input().TapObject(*demo.letters[9]), demo.letters[9]);
     loop().RunFor(1.0);  // the bar is half full at 1.5 s
 
-    const auto path = ScreensDir() / "host-demo.png";
-    std::filesystem::create_directories(path.parent_path());
+    const auto path = shots_.Path("host-demo.png");
     ASSERT_TRUE(host_->SaveScreenshot(path));
+    shots_.Publish("host-demo.png");
     const auto frame = Picture::Load(path);
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->width(), 768) << "headless frames are half the reference screen";

@@ -23,6 +23,7 @@
 #include "platform/Scene.h"
 #include "platform/Text.h"
 #include "support/GameTest.h"
+#include "support/ScreenShots.h"
 #include "ui/LoadingManager.h"
 #include "ui/LoadingView.h"
 #include "ui/ModalView.h"
@@ -34,11 +35,6 @@ using namespace UIToolkit::UI;
 using App::UiPalette::Card;
 
 namespace {
-
-std::filesystem::path ScreensDir() {
-    const char* binary = std::getenv("MARLOWEN_BINARY_DIR");
-    return std::filesystem::path(binary ? binary : ".") / "screens";
-}
 
 // A stand-in for the pack list: what the splash leads to until the catalogue has its screen.
 UIView& BuildPackShelf(Scene& scene, GameObject& storyboard, std::vector<GameObject*>& cards) {
@@ -102,7 +98,6 @@ class ScreenFrameworkTest : public Testing::GameTest {
         host_ = std::make_unique<Host>(loop(), *scene_,
                                        HostOptions{VideoMode::Headless, 0, 0, "screens", false});
         ASSERT_NE(host_->renderer(), nullptr);
-        std::filesystem::create_directories(ScreensDir());
     }
     void TearDown() override {
         host_.reset();
@@ -112,8 +107,9 @@ class ScreenFrameworkTest : public Testing::GameTest {
 
     // Saves the last frame and reads it back, so the checks look at exactly what was written.
     Picture Shoot(const std::string& name) {
-        const auto path = ScreensDir() / name;
+        const auto path = shots_.Path(name);
         EXPECT_TRUE(host_->SaveScreenshot(path)) << name;
+        shots_.Publish(name);
         auto frame = Picture::Load(path);
         EXPECT_TRUE(frame) << name;
         return frame ? *frame : Picture{};
@@ -153,6 +149,7 @@ class ScreenFrameworkTest : public Testing::GameTest {
     QuizView::ModalView* modal_ = nullptr;
     LoadingManager* loading_ = nullptr;
     std::vector<GameObject*> cards_;
+    Testing::ScreenShots shots_;
 };
 
 TEST_F(ScreenFrameworkTest, SplashShowsAloneThenSlidesToTheShelf) {

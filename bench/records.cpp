@@ -94,9 +94,10 @@ void ApplyCatalogue(const std::string& text) {
         {&PackageListData::allPackageList, "packages"},
         {&PackageListData::yourPackageList, "your_packages"},
         {&PackageListData::completePackageList, "completed_packages"}};
-    for (const auto& [list, key] : lists) {
+    for (const auto& entry : lists) {
+        QuizCore::PackageList* list = entry.first;
         list->clear();
-        JsonReader::ForEachObject(tree, key, [&](const nlohmann::json& package) {
+        JsonReader::ForEachObject(tree, entry.second, [&](const nlohmann::json& package) {
             list->push_back(QuizController::QuizPacksController::PaserPackageData(package));
         });
     }

@@ -27,8 +27,6 @@ using namespace Platform;
 
 namespace {
 
-constexpr const char* Bold = "DejaVuSans-Bold";
-
 // An image from the shared art (a white rounded tile, a circle ...) tinted `colour`; without the
 // art file, a plain rounded rectangle of the same colour.
 Image& ArtPanel(GameObject& parent, const std::string& name, const std::string& art, Vec2 at,

@@ -132,9 +132,10 @@ TEST_F(ReadFaultTest, CatalogueListsAlreadyReplacedKeepWhatWasParsed) {
             {&PackageListData::allPackageList, "packages"},
             {&PackageListData::yourPackageList, "your_packages"},
             {&PackageListData::completePackageList, "completed_packages"}};
-        for (const auto& [list, key] : lists) {
+        for (const auto& entry : lists) {
+            QuizCore::PackageList* list = entry.first;
             list->clear();
-            JsonReader::ForEachObject(tree, key, [&](const auto& p) {
+            JsonReader::ForEachObject(tree, entry.second, [&](const auto& p) {
                 list->push_back(QuizCore::PackageReader::Read(p));
             });
         }

@@ -10,13 +10,18 @@
 #include "app/ConnectionNoticeScene.h"
 #include "app/LoadingScene.h"
 #include "app/ModalScene.h"
+#include "app/UiPalette.h"
 #include "net/InternetPopUp.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
+#include "platform/Host.h"
 #include "platform/InputDispatcher.h"
+#include "platform/Letterbox.h"
+#include "platform/Picture.h"
 #include "platform/Scene.h"
 #include "support/GameTest.h"
+#include "support/ScreenShots.h"
 #include "ui/LoadingManager.h"
 #include "ui/ModalView.h"
 
@@ -37,6 +42,7 @@ class OverlayOrderTest : public Testing::GameTest {
         notice = &App::ConnectionNoticeScene::Build(*scene_);
     }
     void TearDown() override {
+        host_.reset();
         scene_.reset();
         GameTest::TearDown();
     }
@@ -57,12 +63,17 @@ class OverlayOrderTest : public Testing::GameTest {
     }
 
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Host> host_;
+    Testing::ScreenShots shots_;
     ModalView* modal = nullptr;
     LoadingManager* loading = nullptr;
     InternetPopUp* notice = nullptr;
 };
 
 TEST_F(OverlayOrderTest, NoticeAndBusyIndicatorStayOnTopAfterSixtyDialogs) {
+    host_ = std::make_unique<Host>(loop(), *scene_,
+                                   HostOptions{VideoMode::Headless, 0, 0, "screens", false});
+    ASSERT_NE(host_->renderer(), nullptr);
     loop().Step();
     int actions = 0;
     for (int i = 0; i < 60; ++i) {
@@ -109,6 +120,27 @@ TEST_F(OverlayOrderTest, NoticeAndBusyIndicatorStayOnTopAfterSixtyDialogs) {
             EXPECT_EQ(scene_->Input().Tap(at), nullptr) << c.name << ": the veil swallows it";
         }
         EXPECT_EQ(actions, 0) << c.name;
+    }
+
+    // On screen: the busy veil tints the dialog's button, so it is drawn over it.
+    loading->EnableLoading(true);
+    notice->EnableLoading(false);
+    loop().Step();
+    const auto path = shots_.Path("ui-busy-over-dialog.png");
+    ASSERT_TRUE(host_->SaveScreenshot(path));
+    shots_.Publish("ui-busy-over-dialog.png");
+    const auto frame = Picture::Load(path);
+    ASSERT_TRUE(frame);
+    // Beside the title, on the button's face.
+    const Vec2 face = okay.WorldCentre() + Vec2{180, 0};
+    const Vec2 px = Letterbox(frame->width(), frame->height()).ToPixels(face);
+    const auto got = frame->PixelAt(static_cast<int>(px.x), static_cast<int>(px.y));
+    const Colour leaf = App::UiPalette::Leaf, veil = App::UiPalette::Ink;
+    const float a = 0.28f;  // the busy veil's alpha
+    const float want[3] = {leaf.r * (1 - a) + veil.r * a, leaf.g * (1 - a) + veil.g * a,
+                           leaf.b * (1 - a) + veil.b * a};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(got[i], want[i] * 255, 4) << "channel " << i << " of the dialog's button";
     }
 }
 

@@ -607,4 +607,26 @@ ZipExtractor::Result ZipExtractor::Extract(const Path& archive, const Path& pack
     return result;
 }
 
+ZipExtractor::Job::~Job() {
+    Wait();
+}
+
+void ZipExtractor::Job::Wait() {
+    if (worker_.joinable()) worker_.join();
+}
+
+std::shared_ptr<ZipExtractor::Job> ZipExtractor::StartExtract(Path archive, Path packDirectory,
+                                                              bool deleteArchive, Limits limits,
+                                                              std::string root) {
+    auto job = std::make_shared<Job>();
+    Job* raw = job.get();  // the job outlives its thread: its destructor joins it
+    raw->worker_ =
+        std::thread([raw, archive = std::move(archive), packDirectory = std::move(packDirectory),
+                     deleteArchive, limits, root = std::move(root)] {
+            raw->result_ = Extract(archive, packDirectory, deleteArchive, limits, root);
+            raw->done_.store(true, std::memory_order_release);
+        });
+    return job;
+}
+
 }  // namespace Platform

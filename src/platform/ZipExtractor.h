@@ -11,11 +11,16 @@
 // all at once; nothing already inside the old directory (a link, a stray file) is ever written
 // through. Runs in the caller's thread and blocks it until done; safe to call from a worker
 // thread, and two calls for different pack directories may run at the same time.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "platform/Routine.h"
 
 namespace Platform {
 
@@ -53,6 +58,35 @@ class ZipExtractor {
                           const std::filesystem::path& packDirectory, bool deleteArchive) {
         return Extract(archive, packDirectory, deleteArchive, Limits{});
     }
+
+    // One Extract run on a worker thread, so that the frame loop goes on meanwhile. A routine
+    // waits for it with `co_await WaitFor(*job)`; its result may be read once it is done.
+    // Destroying a job that is still running waits for it to end.
+    class Job : public PendingOperation {
+      public:
+        Job() = default;
+        ~Job() override;
+        Job(const Job&) = delete;
+        Job& operator=(const Job&) = delete;
+
+        bool IsDone() const override { return done_.load(std::memory_order_acquire); }
+        // Only once IsDone().
+        const Result& Outcome() const { return result_; }
+        // Blocks until the extraction has ended.
+        void Wait();
+
+      private:
+        friend class ZipExtractor;
+        std::thread worker_;
+        std::atomic<bool> done_{false};
+        Result result_;
+    };
+
+    // Extract, on a thread of its own; the arguments are as for Extract.
+    static std::shared_ptr<Job> StartExtract(std::filesystem::path archive,
+                                             std::filesystem::path packDirectory,
+                                             bool deleteArchive, Limits limits,
+                                             std::string root = {});
 
     // Why an entry name may not be written, or empty when it is safe. A trailing "/" marks a
     // directory entry and is allowed.

@@ -3,9 +3,11 @@
 // current question on the game screen, judges the answers the screen hands it, and moves on after a
 // right or skipped answer, through the pack and through the first-run tutorial. It owns no screen;
 // it tells the game screen what to show through its operations and the four broadcasts.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/PackageData.h"
@@ -14,6 +16,7 @@
 #include "platform/Event.h"
 #include "platform/HttpClient.h"
 #include "platform/Routine.h"
+#include "platform/ZipExtractor.h"
 
 namespace Platform {
 class InputDispatcher;
@@ -148,6 +151,85 @@ class GameplayController : public Platform::Behaviour {
     // The starter packs' question lists, one after another, after a fresh registration.
     void DownloadPackJson();
     void ResponseJsonQuestion(const std::string& response);
+
+    // ---- Pack download, unpacking and unlocking (GameplayControllerDownload.cpp,
+    // GameplayControllerUnlock.cpp) ----
+    static constexpr const char* OfflineDownloadMessage = "Go online to download your pack.";
+    static constexpr const char* DownloadFailedMessage =
+        "Download failed\nPlease check your internet connections";
+    static constexpr const char* UnpackFailedMessage =
+        "This pack could not be opened. Please try again.";
+    static constexpr const char* PendingUnlockMessage =
+        "Your pack is saved. It opens when you're back online.";
+    static constexpr double UnpackDelaySeconds = 1.0;
+    static constexpr double ProgressCheckSeconds = 0.01;
+    // A download has stalled at the first check past this many in a row that saw no progress.
+    static constexpr int StallCheckLimit = 100;
+    // Where the starter archives lie in the read-only assets directory.
+    static constexpr std::string_view StarterAssetsDir = "starter";
+    // Unlocks the server has not taken yet, in the data directory. Not a "*.json" there, so that
+    // signing in or out (which deletes those) keeps a purchase already paid for.
+    static constexpr std::string_view PendingUnlockFile = "PendingUnlocks.dat";
+    // The start-up goes on without the pending unlocks' report after this long.
+    static constexpr double PendingUnlockTimeoutSeconds = 5.0;
+    // Online, a pending unlock is tried again this often; at once when the connection returns.
+    static constexpr double PendingUnlockRetrySeconds = 60.0;
+    static constexpr double PendingUnlockWatchSeconds = 2.0;
+
+    // The archive download in flight, and what the stall check has seen of it.
+    Platform::HttpClient::Request zipDownloadWWW;
+    float lastDownloadValue = 0;
+    float countDownloadSeconds = 0;
+    // The starter archive being unpacked (index into dumpPackgeNames).
+    int downloadPackIndex = 0;
+    // The pack's unpacking on its worker thread, while it runs.
+    std::shared_ptr<Platform::ZipExtractor::Job> unpacking;
+    // From a pack's download until its unlock report has been handled (or the chain failed).
+    bool isDownloading = false;
+    Platform::RoutineId downloadRoutine;
+    Platform::RoutineId progressRoutine;
+    // The report of the pending unlocks in flight.
+    Platform::HttpClient::Request pendingUnlockWWW;
+
+    // The pack entry of the detail screen: data is the current pack, packageIndex the kind of
+    // list it was chosen from (0: not owned yet), action the continuation once its question list
+    // is loaded. Plays an owned pack whose pictures are all on disk at once; otherwise downloads
+    // and unpacks its archive, takes the price of a locked pack and reports the unlock. Ignored
+    // while another pack downloads.
+    void DownloadPackage(const std::shared_ptr<QuizCore::PackageData>& data, int packageIndex,
+                         std::function<void()> action);
+    // Files directly in dir whose names end in ".jpg".
+    static int CountTotalFiles(const std::filesystem::path& dir);
+    // The archive of url streamed into P/<filename>.zip (filename: the pack's checked slug).
+    Platform::Routine DownloadZipFile(std::string url, std::string filename);
+    Platform::Routine DownloadingProgress(Platform::HttpClient::Request req);
+    void CheckDownloadProgress(float value);
+    // 1.0 s, then P/<fileName> unpacked into the current pack's directory on a worker thread.
+    Platform::Routine DeCompressFile(std::string fileName);
+    // The starter chain: the archive copied from the assets, then unpacked into its directory.
+    Platform::Routine getFilePaths(std::string fileName);
+    Platform::Routine DeCompressDefault(std::string fileName);
+
+    // The unlock report of the current pack; on success the pack moves to the started packs and
+    // its question list opens the game screen.
+    void UnlockedSelectpackagePackageApi();
+    Platform::Routine UnlockedPackageApi(std::string jsonData);
+    // Sends the pending unlocks with the current user id (nothing when there are none), then
+    // runs `then` once: at start-up, before the stored answers and the catalogue.
+    void SendPendingUnlocks(std::function<void()> then);
+    // How many unlocks wait in the pending file.
+    static std::size_t PendingUnlockCount();
+    // The end of a download that failed: the overlay hidden, then the dialog with `message`.
+    void EndDownload(const char* message);
+    // After the unlock report: the question list from the pack's file or the server.
+    Platform::Routine LoadUnlockedQuestions(std::shared_ptr<QuizCore::PackageData> pack);
+    Platform::Routine PendingUnlocksApi(std::string jsonData, std::vector<std::string> packIds,
+                                        std::function<void()> then);
+    // Every PendingUnlockWatchSeconds while unlocks are pending: resends once the connection
+    // has come back, or PendingUnlockRetrySeconds after the last try.
+    void WatchPendingUnlocks();
+    bool pendingWasOffline = false;
+    double pendingLastTry = -1;
 
     // The showing routine: brings the current question on.
     Platform::Routine AnswerTrue();

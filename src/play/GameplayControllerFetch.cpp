@@ -60,11 +60,7 @@ Platform::Routine GameplayController::WaitForQuestions(Platform::HttpClient::Req
     ResponseGetQuestion(request->ResponseCode(), request->ResponseBody(), true);
 }
 
-void GameplayController::DefaultPacksDownload() {
-    downloadJsonIndex = 0;
-    // Completed by the pack download: the starter archives copied from the assets directory and
-    // unpacked into the data directory, one after another.
-}
+// DefaultPacksDownload, the starter archives, is in GameplayControllerDownload.cpp.
 
 void GameplayController::DownloadPackJson() {
     const auto index = static_cast<std::size_t>(downloadJsonIndex);

@@ -521,4 +521,20 @@ TEST_F(ZipExtractorTest, TemporaryDirectoryOfAKilledRunIsSweptAndALiveOneKept) {
     EXPECT_TRUE(fs::exists(live));
 }
 
+TEST_F(ZipExtractorTest, JobExtractsOnAThreadOfItsOwn) {
+    Build({{"a.jpg", "a"}, {"b.jpg", "b"}});
+    auto job = ZipExtractor::StartExtract(archive, out, true, ZipExtractor::Limits::ForPack(2));
+    job->Wait();
+    ASSERT_TRUE(job->IsDone());
+    EXPECT_TRUE(job->Outcome().ok) << job->Outcome().error;
+    EXPECT_EQ(job->Outcome().filesExtracted, 2u);
+    EXPECT_EQ(Tree(root.path()), (std::vector<std::string>{"out/", "out/a.jpg", "out/b.jpg"}));
+
+    // A job let go while it runs still ends before its result goes.
+    fs::remove_all(out);
+    Build({{"c.jpg", "c"}});
+    ZipExtractor::StartExtract(archive, out, false, {}).reset();
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"c.jpg"}));
+}
+
 }  // namespace

@@ -1,0 +1,49 @@
+#include "play/DownloadProgressView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Image.h"
+#include "platform/StaticState.h"
+#include "platform/Text.h"
+#include "ui/UISegue.h"
+
+namespace QuizView {
+
+DownloadProgressView* DownloadProgressView::instance = nullptr;
+
+const bool DownloadProgressView::registered =
+    Platform::StaticState::Register(&DownloadProgressView::Reset);
+
+void DownloadProgressView::Reset() {
+    instance = nullptr;
+}
+
+void DownloadProgressView::ViewCreated() {
+    instance = this;
+}
+
+void DownloadProgressView::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void DownloadProgressView::ShowPopUp() {
+    if (segueDownloadPresent) segueDownloadPresent->Perform();
+}
+
+void DownloadProgressView::DismissPopUp() {
+    if (segueDownloadDismiss) segueDownloadDismiss->Perform();
+}
+
+void DownloadProgressView::ShowProgressDownloading(float progress) {
+    if (downloadingProgress) downloadingProgress->text = PercentText(progress);
+    if (downloadProgressBar) downloadProgressBar->fillAmount = std::clamp(progress, 0.0f, 1.0f);
+}
+
+std::string DownloadProgressView::PercentText(float progress) {
+    // A hair added before truncating, so that a float such as 0.57f (56.99999...) still reads 57.
+    const double percent = std::floor(static_cast<double>(progress) * 100.0 + 1e-4);
+    return std::to_string(static_cast<int>(std::clamp(percent, 0.0, 100.0))) + "%";
+}
+
+}  // namespace QuizView

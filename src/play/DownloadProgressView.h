@@ -1,0 +1,46 @@
+#pragma once
+// The overlay shown while a pack's archive downloads and unpacks: the progress in whole percent
+// and a bar filled to the same fraction. Shown and hidden through its two segues; like every view
+// it takes input once it has fully appeared and gives it up as it starts to disappear.
+#include <string>
+
+#include "ui/UIView.h"
+
+namespace Platform {
+class Image;
+class Text;
+}  // namespace Platform
+
+namespace UIToolkit::UI {
+class UISegue;
+}
+
+namespace QuizView {
+
+class DownloadProgressView : public UIToolkit::UI::UIView {
+  public:
+    // The overlay of the scene, set when its object is created; null before and after.
+    static DownloadProgressView* instance;
+
+    // Scene values.
+    UIToolkit::UI::UISegue* segueDownloadPresent = nullptr;
+    UIToolkit::UI::UISegue* segueDownloadDismiss = nullptr;
+    Platform::Text* downloadingProgress = nullptr;
+    Platform::Image* downloadProgressBar = nullptr;
+
+    void ShowPopUp();
+    void DismissPopUp();
+    // The label shows PercentText(progress), the bar is filled to `progress` (0 to 1).
+    void ShowProgressDownloading(float progress);
+    // The whole percent, truncated, and "%": 0.456 gives "45%", 0.999 "99%", 1 "100%".
+    static std::string PercentText(float progress);
+
+    void ViewCreated() override;
+    void OnDestroy() override;
+
+  private:
+    static void Reset();
+    static const bool registered;
+};
+
+}  // namespace QuizView

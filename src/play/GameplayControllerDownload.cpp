@@ -1,0 +1,211 @@
+// A pack's pictures: played from disk when they are all there, otherwise downloaded as one archive
+// with the progress overlay, unpacked on a worker thread while the frames go on, paid for when the
+// pack was locked, then reported as unlocked. Also the starter archives unpacked from the assets
+// on the first run.
+#include <system_error>
+#include <utility>
+
+#include "core/PackageData.h"
+#include "core/RunReader.h"
+#include "core/SaveFile.h"
+#include "core/UserGameData.h"
+#include "net/NetworkController.h"
+#include "platform/Files.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "play/DownloadProgressView.h"
+#include "play/GameplayController.h"
+#include "ui/ModalView.h"
+
+namespace QuizController {
+
+using Platform::Log;
+using QuizCore::UserGameData;
+using QuizView::DownloadProgressView;
+
+namespace {
+
+void ShowDialog(const char* message) {
+    if (auto* modal = QuizView::ModalView::instance) {
+        modal->DisplayModalView(message, "Okay", "", nullptr);
+    }
+}
+
+void ShowProgress(float progress) {
+    if (auto* overlay = DownloadProgressView::instance) overlay->ShowProgressDownloading(progress);
+}
+
+}  // namespace
+
+int GameplayController::CountTotalFiles(const std::filesystem::path& dir) {
+    return static_cast<int>(Platform::Files::List(dir, ".jpg").size());
+}
+
+void GameplayController::DownloadPackage(const std::shared_ptr<QuizCore::PackageData>& data,
+                                         int packageIndex, std::function<void()> action) {
+    if (isDownloading) {
+        // The overlay blocks the screens while a download runs; a second entry would share its
+        // single slots.
+        Log::Error("DownloadPackage: a download is already running");
+        return;
+    }
+    getAllData = std::move(action);
+    if (!data) return;
+    QuizCore::RunReader("DownloadPackage", [&] {
+        // A slug that would leave the data directory is refused here, before anything is made.
+        const auto dir = SaveFile::NamedPath(data->package_slug);
+        if (!Platform::Files::MakeDirectories(dir)) {
+            Log::Error("DownloadPackage: could not make " + dir.string());
+        }
+        if (packageIndex != 0 && CountTotalFiles(dir) == data->total_question) {
+            GetPackageQuestions(data, packageIndex);
+            return;
+        }
+        if (NetworkController::isDisconnect) {
+            ShowDialog(OfflineDownloadMessage);
+            return;
+        }
+        // The archive is named after the checked slug: package_name is display text.
+        isDownloading = true;
+        downloadRoutine = Platform::StartRoutine(
+            this, DownloadZipFile(data->zip_path, data->package_slug), "DownloadZipFile");
+    });
+}
+
+Platform::Routine GameplayController::DownloadZipFile(std::string url, std::string filename) {
+    if (auto* overlay = DownloadProgressView::instance) overlay->ShowPopUp();
+    ShowProgress(0);
+    const auto target = SaveFile::InDataDir(filename + ".zip");
+    // Streamed into a part file that becomes the archive only once whole, so a stalled or failed
+    // download leaves no file behind.
+    auto request = Platform::HttpClient::Download(url, target);
+    zipDownloadWWW = request;
+    lastDownloadValue = 0;
+    countDownloadSeconds = 0;
+    progressRoutine =
+        Platform::StartRoutine(this, DownloadingProgress(request), "DownloadingProgress");
+    co_await Platform::WaitFor(*request);
+    if (zipDownloadWWW == request) zipDownloadWWW.reset();
+    Platform::StopRoutine(progressRoutine);
+    if (!request->Succeeded()) {
+        Log::Error(request->Error());
+        EndDownload(DownloadFailedMessage);
+        co_return;
+    }
+    Platform::StartRoutine(this, DeCompressFile(filename + ".zip"), "DeCompressFile");
+}
+
+Platform::Routine GameplayController::DownloadingProgress(Platform::HttpClient::Request req) {
+    while (!req->IsDone()) {
+        const auto progress = static_cast<float>(req->DownloadProgress());
+        CheckDownloadProgress(progress);
+        if (req->IsDone()) co_return;  // the stall check ended it
+        ShowProgress(progress);
+        co_await Platform::WaitForSeconds(ProgressCheckSeconds);
+    }
+}
+
+void GameplayController::CheckDownloadProgress(float value) {
+    if (value != lastDownloadValue) {
+        lastDownloadValue = value;
+        countDownloadSeconds = 0;
+        return;
+    }
+    countDownloadSeconds += 1;
+    if (countDownloadSeconds <= StallCheckLimit) return;
+    Log::Error("Download stalled: no progress in " + std::to_string(StallCheckLimit + 1) +
+               " checks");
+    Platform::StopRoutine(downloadRoutine);
+    // Disposing removes the part file; the routine of this very check ends on its own.
+    if (auto request = std::exchange(zipDownloadWWW, nullptr)) request->Dispose();
+    EndDownload(DownloadFailedMessage);
+}
+
+void GameplayController::EndDownload(const char* message) {
+    isDownloading = false;
+    if (auto* overlay = DownloadProgressView::instance) overlay->DismissPopUp();
+    ShowDialog(message);
+}
+
+Platform::Routine GameplayController::DeCompressFile(std::string fileName) {
+    co_await Platform::WaitForSeconds(UnpackDelaySeconds);
+    const std::shared_ptr<QuizCore::PackageData> pack = UserGameData::currentPackage;
+    const auto archive = SaveFile::InDataDir(fileName);
+    if (!pack || !SaveFile::IsSafeName(pack->package_slug)) {
+        Log::Error("DeCompressFile: no pack to unpack " + fileName + " into");
+        std::error_code ec;
+        std::filesystem::remove(archive, ec);
+        EndDownload(UnpackFailedMessage);
+        co_return;
+    }
+    // The frames go on while the worker unpacks; nothing of the pack changes before it is done.
+    auto job = Platform::ZipExtractor::StartExtract(
+        archive, SaveFile::InDataDir(pack->package_slug), true,
+        Platform::ZipExtractor::Limits::ForPack(pack->total_question));
+    unpacking = job;
+    co_await Platform::WaitFor(*job);
+    unpacking.reset();
+    if (!job->Outcome().ok) {
+        // The pack's directory is as it was and no coins are taken.
+        Log::Error("DeCompressFile: " + job->Outcome().error);
+        EndDownload(UnpackFailedMessage);
+        co_return;
+    }
+    ShowProgress(1);
+    if (pack->is_unlocked == 0) {
+        UpdateCoins(-pack->package_price);
+        PostGameCoins();
+    }
+    UnlockedSelectpackagePackageApi();
+}
+
+// ---- The starter archives -----------------------------------------------------------------
+
+void GameplayController::DefaultPacksDownload() {
+    downloadPackIndex = 0;
+    downloadJsonIndex = 0;
+    if (dumpPackgeNames.empty()) return;
+    Platform::StartRoutine(this, getFilePaths(dumpPackgeNames.front()), "getFilePaths");
+}
+
+Platform::Routine GameplayController::getFilePaths(std::string fileName) {
+    co_await Platform::WaitForSeconds(UnpackDelaySeconds);
+    if (!SaveFile::IsSafeName(fileName)) {
+        Log::Error("getFilePaths: refused the starter name \"" + fileName + "\"");
+        co_return;
+    }
+    Platform::Files::MakeDirectories(SaveFile::InDataDir(fileName));
+    const auto source = Platform::Files::AssetsDir() / StarterAssetsDir / (fileName + ".zip");
+    auto request = Platform::HttpClient::Download(Platform::HttpClient::FileUrl(source),
+                                                  SaveFile::InDataDir(fileName + ".zip"));
+    co_await Platform::WaitFor(*request);
+    if (!request->Succeeded()) {
+        // The remaining starter archives are not unpacked.
+        Log::Error(request->Error());
+        co_return;
+    }
+    Platform::StartRoutine(this, DeCompressDefault(fileName + ".zip"), "DeCompressDefault");
+}
+
+Platform::Routine GameplayController::DeCompressDefault(std::string fileName) {
+    // A starter archive holds its pack's directory; only that directory is filled from it.
+    const std::string slug = fileName.substr(0, fileName.size() - std::string_view(".zip").size());
+    auto job = Platform::ZipExtractor::StartExtract(SaveFile::InDataDir(fileName),
+                                                    SaveFile::InDataDir(slug), true,
+                                                    Platform::ZipExtractor::Limits{}, slug);
+    co_await Platform::WaitFor(*job);
+    if (!job->Outcome().ok) {
+        // That pack then downloads like any other when it is opened; the chain goes on.
+        Log::Error("DeCompressDefault: " + job->Outcome().error);
+    }
+    co_await Platform::WaitForSeconds(UnpackDelaySeconds);
+    downloadPackIndex += 1;
+    if (static_cast<std::size_t>(downloadPackIndex) < dumpPackgeNames.size()) {
+        Platform::StartRoutine(
+            this, getFilePaths(dumpPackgeNames[static_cast<std::size_t>(downloadPackIndex)]),
+            "getFilePaths");
+    }
+}
+
+}  // namespace QuizController

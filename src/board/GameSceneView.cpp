@@ -5,6 +5,8 @@
 #include "board/AnswerCharacters.h"
 #include "board/BoardSizing.h"
 #include "board/BoardText.h"
+#include "board/CoinAnimation.h"
+#include "board/GameCompletePopUp.h"
 #include "board/QuestionCharacter.h"
 #include "board/SlotLayout.h"
 #include "board/TutorialManager.h"
@@ -20,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/GridLayout.h"
+#include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Log.h"
@@ -30,6 +33,9 @@
 #include "platform/Text.h"
 #include "platform/VerticalLayout.h"
 #include "play/GameplayController.h"
+#include "ui/ActionEvents.h"
+#include "ui/DarkOverlay.h"
+#include "ui/UISegue.h"
 
 namespace QuizView {
 
@@ -45,8 +51,7 @@ const bool registered =
 }  // namespace
 
 GameSceneView::~GameSceneView() {
-    if (coinsHandle_) GameplayController::coinsUpdate.Remove(coinsHandle_);
-    if (resetHandle_) GameplayController::resetGame.Remove(resetHandle_);
+    OnDestroy();
 }
 
 GameSceneView::Mode GameSceneView::PlayMode() {
@@ -72,22 +77,26 @@ void GameSceneView::WritePackQuestions(const char* what) {
 // --- the screen's start --------------------------------------------------------------------
 
 void GameSceneView::Start() {
-    // Completed by the catalogue: PackageDetailEvent on packageDetailEvent.
+    // Completed by the catalogue: PackageDetailEvent on QuizPacksController::packageDetailEvent.
     SpawnObjects();
     coinsHandle_ =
         GameplayController::coinsUpdate.Add([this](int coins) { CoinUpdateEvent(coins); });
     resetHandle_ = GameplayController::resetGame.Add([this] { ResetUI(); });
-    // Completed by the screen framework: BlackFadeIn and BlackFadeOut on the fade broadcasts.
+    fadeInHandle_ = ActionEvents::OnFadeInEvent.Add([this](float value) { BlackFadeIn(value); });
+    fadeOutHandle_ = ActionEvents::OnFadeOutEvent.Add([this](float value) { BlackFadeOut(value); });
     reveals.assign(5, 0);
     Platform::Invoke(this, "ResetPictureImage", 4.0, [this] { ResetPictureImage(); });
     isTransition = true;
 }
 
 void GameSceneView::OnDestroy() {
-    // The play controller's events are static and outlive the scene.
+    // The events are static and outlive the scene.
     if (coinsHandle_) GameplayController::coinsUpdate.Remove(coinsHandle_);
     if (resetHandle_) GameplayController::resetGame.Remove(resetHandle_);
+    if (fadeInHandle_) ActionEvents::OnFadeInEvent.Remove(fadeInHandle_);
+    if (fadeOutHandle_) ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
     coinsHandle_ = resetHandle_ = 0;
+    fadeInHandle_ = fadeOutHandle_ = 0;
 }
 
 void GameSceneView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
@@ -96,6 +105,36 @@ void GameSceneView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
         AnalyticsController::instance->LogEventCalled("Screen_Name", "GameScene_View", 1.0);
     }
     CheckRewardAdsLoadOrNot();
+}
+
+void GameSceneView::ViewAppeared() {
+    SetInputActive(true);
+}
+
+void GameSceneView::ViewWillDissappear() {
+    SetInputActive(false);
+}
+
+void GameSceneView::ViewDisappeared() {}
+
+void GameSceneView::PackageDetailEvent(const std::shared_ptr<QuizCore::PackageData>& obj,
+                                       const Platform::Picture& sprite, int packIndex) {
+    (void)packIndex;
+    if (!obj) return;
+    if (packTitle) packTitle->text = obj->package_name;
+    if (packAttemptsquestion) {
+        packAttemptsquestion->text =
+            std::to_string(obj->total_attemping) + "/" + std::to_string(obj->total_question);
+    }
+    if (packImage) packImage->picture = sprite;
+}
+
+void GameSceneView::BlackFadeIn(float value) {
+    if (blackImgObj) UIToolkit::UI::DarkOverlay::FadeIn(*blackImgObj, value);
+}
+
+void GameSceneView::BlackFadeOut(float value) {
+    if (blackImgObj) UIToolkit::UI::DarkOverlay::FadeOut(*blackImgObj, value);
 }
 
 // --- bringing a question on ----------------------------------------------------------------
@@ -157,7 +196,8 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
         }
         case Mode::QuizOfTheDay:
             if (packAttemptsquestion) packAttemptsquestion->text = "1/1";
-            // Completed by the quiz of the day: its picture is fetched from question_image.
+            Platform::StartRoutine(this, LoadQuizOfDayPicture(questionData->question_image),
+                                   "LoadQuizOfDayPicture");
             break;
         case Mode::Pack:
             if (const auto& pack = UserGameData::currentPackage) {
@@ -211,6 +251,21 @@ Platform::Routine GameSceneView::LoadPackPicture(std::string packageSlug,
     if (answerImage) answerImage->picture = *picture;
 }
 
+Platform::Routine GameSceneView::LoadQuizOfDayPicture(std::string address) {
+    Platform::HttpClient::Request request = Platform::HttpClient::Get(std::move(address));
+    co_await Platform::WaitFor(*request);
+    if (!request->Succeeded()) {
+        Platform::Log::Error(request->Error());
+        co_return;
+    }
+    std::optional<Platform::Picture> picture = Platform::Picture::Decode(request->ResponseBody());
+    if (!picture) {
+        Platform::Log::Error("LoadQuizOfDayPicture: " + request->Url() + " is not a picture");
+        co_return;
+    }
+    if (answerImage) answerImage->picture = *picture;
+}
+
 void GameSceneView::OnValueChanged(float from, float to, float time, float delayTime) {
     if (!containerCanvasGroup) return;
     Platform::CanvasGroup* group = containerCanvasGroup;
@@ -237,7 +292,11 @@ void GameSceneView::Back() {
     if (backBtnObj) backBtnObj->SetActive(true);
     isTransition = true;
     if (GameplayController::instance) GameplayController::instance->ResetGamePlay();
-    // Completed by the screen framework: segueQuizPackView.Perform() back to the pack list.
+    if (segueQuizPackView) {
+        segueQuizPackView->Perform();
+    } else {
+        Platform::Log::Error("Back: the game screen has no way back to the pack list");
+    }
     if (AudioController* audio = AudioController::instance) {
         audio->TapCloseSound();
         audio->SideCloseSound();
@@ -252,18 +311,66 @@ void GameSceneView::Back() {
     }
     Platform::CancelInvoke(this, "ManageCharacterSet");
     Platform::CancelInvoke(this, "SetRevealParts");
+    // The tutorial may end with its hand still pointing.
+    StopTutorialHand();
     Platform::Invoke(this, "ActiveEvent", 1.0, [this] { SetInput(true); });
 }
 
+void GameSceneView::InAppClickEvent() {
+    // Completed by the coin store: until it exists the header's coin button is hidden.
+    if (!segueInAppView) return;
+    segueInAppView->Perform();
+    ActionEvents::FadeInEvent(0.5f);
+    if (AudioController* audio = AudioController::instance) {
+        audio->TapOpenSound();
+        audio->SideOpenSound();
+    }
+}
+
 void GameSceneView::StartCoinAnimations(int totalCoins) {
-    // Completed by the coin animations: one coin per tile still in place and one more fly to the
-    // counter 0.25 s apart, each adding its coin as it lands. Until then the coins arrive at once.
-    if (GameplayController::instance) GameplayController::instance->UpdateCoins(totalCoins);
+    if (animatedCoinsObj.size() < static_cast<std::size_t>(RevealCount + 1)) {
+        // Without its coins the answer still pays.
+        Platform::Log::Error("StartCoinAnimations: the screen has no coins to fly");
+        if (GameplayController::instance) GameplayController::instance->UpdateCoins(totalCoins);
+        return;
+    }
+    int n = 0;
+    float delay = static_cast<float>(CoinSpacing);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(RevealCount) && i < revealParts.size();
+         ++i) {
+        if (i < reveals.size() && reveals[i] != 0) continue;
+        CoinAnimation* coin = animatedCoinsObj[i];
+        if (!coin || !revealParts[i]) continue;
+        coin->gameObject().SetWorldPosition(revealParts[i]->WorldPosition());
+        coin->SetTotalCoins(1, delay, totalCoins - n - 1);
+        n += 1;
+        delay += static_cast<float>(CoinSpacing);
+    }
+    if (CoinAnimation* last = animatedCoinsObj[static_cast<std::size_t>(RevealCount)]) {
+        if (coinTopAnimation)
+            last->gameObject().SetWorldPosition(coinTopAnimation->WorldPosition());
+        last->SetTotalCoins(1, delay, 4);
+    }
 }
 
 void GameSceneView::ShowGameOver(const std::string& message) {
-    // Completed by the pack completion dialog, which shows the message and pays totalWinReward.
-    Platform::Log::Info("ShowGameOver " + message);
+    if (!completePopUp) {
+        Platform::Log::Error("ShowGameOver: the screen has no completion dialog");
+        return;
+    }
+    completePopUp->DisplayPopUp(message);
+    ActionEvents::FadeInEvent(0.5f);
+    if (!gameOverCoinsObj) return;
+    GameObject& coin = gameOverCoinsObj->gameObject();
+    coin.SetWorldPosition(completePopUp->gameObject().WorldPosition());
+    Platform::Invoke(this, "ActiveCOmpletedCoin", 0.5, [&coin] {
+        coin.SetActive(true);
+        coin.localScale = {2.5f, 2.5f, 2.5f};
+    });
+}
+
+void GameSceneView::GameOverCoinAnimation() {
+    if (gameOverCoinsObj) gameOverCoinsObj->SetTotalCoins(UserGameData::totalWinReward, 0.2f, 4);
 }
 
 }  // namespace QuizView

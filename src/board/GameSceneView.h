@@ -6,10 +6,13 @@
 //
 // Everything runs on the frame loop. The 24 slots and 24 tiles are made once, when the screen
 // starts, and only shown or hidden per question.
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/PackageData.h"
 #include "core/QuestionData.h"
 #include "platform/Event.h"
 #include "platform/Picture.h"
@@ -27,9 +30,16 @@ class Text;
 class VerticalLayout;
 }  // namespace Platform
 
+namespace UIToolkit::UI {
+class UISegue;
+}
+
 namespace QuizView {
 
 class AnswerCharacters;
+class CoinAnimation;
+class GameCompletePopUp;
+class HandAnimation;
 class QuestionCharacter;
 
 class GameSceneView : public UIToolkit::UI::UIView {
@@ -76,6 +86,21 @@ class GameSceneView : public UIToolkit::UI::UIView {
     Platform::Image* adsImage = nullptr;
     // The bar below the board, hidden in the first two tutorial questions.
     Platform::GameObject* bottomContainer = nullptr;
+    // Back to the pack list; set by the scene that owns the pack list.
+    UIToolkit::UI::UISegue* segueQuizPackView = nullptr;
+    // To the coin store, from the not-enough-coins dialog and from the header's coin button.
+    UIToolkit::UI::UISegue* segueBuyCoinsView = nullptr;
+    UIToolkit::UI::UISegue* segueInAppView = nullptr;
+    // The pack completion dialog, the dark overlay over the whole screen.
+    GameCompletePopUp* completePopUp = nullptr;
+    Platform::GameObject* blackImgObj = nullptr;
+    // The coin that pays the pack's completion, and the five coins of a right answer: 0 to 3 start
+    // at the reveal tiles, 4 at coinTopAnimation.
+    CoinAnimation* gameOverCoinsObj = nullptr;
+    std::vector<CoinAnimation*> animatedCoinsObj;
+    Platform::GameObject* coinTopAnimation = nullptr;
+    // The tutorial's pointing hand.
+    HandAnimation* tutorialHand = nullptr;
 
     // True while the screen is being entered or left, until a question's board has been built.
     static bool isTransition;
@@ -108,10 +133,18 @@ class GameSceneView : public UIToolkit::UI::UIView {
     static constexpr double BuildDelay = 0.6;
     static constexpr double RevealDelayEntering = 0.8;
     static constexpr double RevealDelay = 0.5;
+    static constexpr double CoinSpacing = 0.25;
+    static constexpr double HandFirstDelay = 3.0;
+    static constexpr double HandPeriod = 7.0;
+    // The grey of the video button's picture while no video is ready.
+    static constexpr float VideoGrey = 214.0f / 255.0f;
 
     void Start() override;
     void OnDestroy() override;
     void ViewWillAppear(UIToolkit::UI::UIView* sourceView) override;
+    void ViewAppeared() override;
+    void ViewWillDissappear() override;
+    void ViewDisappeared() override;
 
     // --- answer slots and letter pool ---
     void SpawnObjects();
@@ -141,23 +174,44 @@ class GameSceneView : public UIToolkit::UI::UIView {
     void SetDynamicLayout();
     void SetQuestionSlotSize();
 
-    // --- the screen ---
+    // --- the screen (GameSceneView.cpp) ---
     void CoinUpdateEvent(int totalCoins);
+    // A tapped pack tile: the header shows the pack as it is before its question comes on.
+    void PackageDetailEvent(const std::shared_ptr<QuizCore::PackageData>& obj,
+                            const Platform::Picture& sprite, int packIndex);
+    void BlackFadeIn(float value);
+    void BlackFadeOut(float value);
     // Brings a question on: the old one slides out, the picture loads, the board is built.
     void SetCharater(const std::shared_ptr<QuizCore::QuestionData>& questionData);
+    // The board's fade-in: alpha from `from` to `to` over `time` s after `delayTime` s.
     void OnValueChanged(float from, float to, float time, float delayTime);
+    // The picture in place, the placeholder out, input and hints back on.
     void ResetPictureImage();
+    // Leaves for the pack list; input comes back 1 s later.
     void Back();
+    void InAppClickEvent();
+    // One coin per reveal tile still in place and one more, 0.25 s apart, each paid as it lands.
     void StartCoinAnimations(int totalCoins);
     void ShowGameOver(const std::string& message);
+    void GameOverCoinAnimation();
 
-    // --- hints ---
+    // --- hints and skip (GameSceneViewHints.cpp) ---
+    void OnHintClickEvent();
+    void OnHintClickForCoins();
+    // The first hint of a question: every tile the unsolved answer does not need goes.
+    void RemoveCharacters();
+    // The next right letter into the lowest free slot.
+    void FillHintCharacter();
     void DisableHintsButtons();
     void EnableHintButtons();
+    void EnableHintCoinsButton();
+    // The video button: live while a rewarded video is ready, else grey and tested every 2 s.
     void CheckRewardAdsLoadOrNot();
+    void SkipQuestion();
 
-    // --- the tutorial ---
+    // --- the tutorial (GameSceneViewTutorial.cpp) ---
     void CheckTutorialIndex();
+    void SetHandPositions();
     void ActiveTutorialQuestion();
     void ActiveButtons();
 
@@ -170,6 +224,22 @@ class GameSceneView : public UIToolkit::UI::UIView {
     Platform::Routine LoadTutorialPicture(Platform::Picture picture);
     Platform::Routine LoadPackPicture(std::string packageSlug, std::string questionImage);
     void SetInput(bool on);
+    // The tutorial's step of the board build: taps allowed, bottom bar, pointing hand.
+    void SetUpTutorialBoard();
+    // The quiz of the day's tiles, set at once from the preferences.
+    void SetQuizOfDayRevealParts();
+    // The reward of a hint, paid or earned: the letter removal first, a letter after that.
+    void GiveHint();
+    // The hint's board into the current question (pack play only).
+    void SaveHintBoard();
+    Platform::Routine LoadQuizOfDayPicture(std::string address);
+    void StopTutorialHand();
+
+    std::mt19937 handRandom_{std::random_device{}()};
+    Platform::Event<std::shared_ptr<QuizCore::PackageData>, Platform::Picture, int>::Handle
+        packageHandle_ = 0;
+    Platform::Event<float>::Handle fadeInHandle_ = 0;
+    Platform::Event<float>::Handle fadeOutHandle_ = 0;
 
     Platform::Event<int>::Handle coinsHandle_ = 0;
     Platform::Event<>::Handle resetHandle_ = 0;

@@ -108,31 +108,10 @@ void GameSceneView::ManageCharacterSet() {
             if (questionGridLayout) questionGridLayout->columnCount = 12;
             break;
         case Mode::Tutorial:
-            // Completed by the first-run tutorial: which tiles and slots may be tapped, and the
-            // hand.
-            tutorialQuestionSlotNo = 0;
-            Platform::Invoke(this, "SetRevealParts", RevealDelay, [this] { SetRevealParts(); });
-            if (UserGameData::tutorialIndex >= 1 && questionGridLayout) {
-                questionGridLayout->columnCount = UserGameData::tutorialIndex == 1 ? 7 : 5;
-            }
-            if (bottomContainer) bottomContainer->SetActive(UserGameData::tutorialIndex >= 2);
+            SetUpTutorialBoard();
             break;
         case Mode::QuizOfTheDay:
-            for (std::size_t i = 0; i < question.reveal_part.size() && i < revealParts.size();
-                 ++i) {
-                GameObject* tile = revealParts[i];
-                if (!tile) continue;
-                if (Platform::Prefs::GetInt(
-                        QuizCore::PrefKeys::QuizRevealPart(static_cast<int>(i))) != 0) {
-                    tile->localScale = {0, 0, 0};
-                    UserGameData::relvealCount -= 1;
-                } else {
-                    tile->localScale = {1, 1, 1};
-                }
-                if (auto* image = tile->GetComponent<Platform::Image>()) {
-                    image->colour = Platform::Colour::White();
-                }
-            }
+            SetQuizOfDayRevealParts();
             break;
     }
 

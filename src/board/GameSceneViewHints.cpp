@@ -1,9 +1,47 @@
+// The two hint buttons (coins, rewarded video), the letter removal and the letters they give, and
+// the skip with its confirmation.
+#include <charconv>
+#include <string>
+
+#include "board/AnswerCharacters.h"
+#include "board/BoardText.h"
+#include "board/GamePlayPopUp.h"
 #include "board/GameSceneView.h"
+#include "board/QuestionCharacter.h"
+#include "core/RunReader.h"
+#include "core/SaveFile.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "engage/AnalyticsController.h"
+#include "engage/AudioController.h"
+#include "engage/GoolgeAdsManager.h"
 #include "platform/Button.h"
+#include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/Log.h"
 #include "platform/Loop.h"
+#include "play/GameplayController.h"
+#include "ui/ActionEvents.h"
+#include "ui/UISegue.h"
 
 namespace QuizView {
+
+using QuizController::GameplayController;
+using QuizCore::UserGameData;
+
+namespace {
+
+constexpr const char* NotEnoughCoins = "You don't have enough coins\n You can get some here!";
+constexpr const char* SkipMessage = "Reveal the answer\nand go to next picture?";
+
+// A price that is not a whole number of coins sells nothing; a negative one would pay the buyer.
+bool ReadPrice(const std::string& text, int& price) {
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, price);
+    return error == std::errc() && at == end && price >= 0;
+}
+
+}  // namespace
 
 void GameSceneView::DisableHintsButtons() {
     Platform::CancelInvoke(this, "CheckRewardAdsLoadOrNot");
@@ -12,22 +50,175 @@ void GameSceneView::DisableHintsButtons() {
 }
 
 void GameSceneView::EnableHintButtons() {
-    if (hintCoinButton) hintCoinButton->interactable = true;
+    EnableHintCoinsButton();
     CheckRewardAdsLoadOrNot();
 }
 
+void GameSceneView::EnableHintCoinsButton() {
+    if (hintCoinButton) hintCoinButton->interactable = true;
+}
+
 void GameSceneView::CheckRewardAdsLoadOrNot() {
-    // Completed by the coin store's ads manager (GoolgeAdsManager::instance->isRewardLoad); with no
-    // video network yet, no video is ever ready.
-    const bool isRewardLoad = false;
-    if (isRewardLoad) {
+    const GoolgeAdsManager* ads = GoolgeAdsManager::instance;
+    if (ads && ads->isRewardLoad()) {
         if (adsImage) adsImage->colour = Platform::Colour::White();
         if (adsButton) adsButton->interactable = true;
         return;
     }
-    if (adsImage) adsImage->colour = {214.0f / 255.0f, 214.0f / 255.0f, 214.0f / 255.0f, 1.0f};
+    if (adsImage) adsImage->colour = {VideoGrey, VideoGrey, VideoGrey, 1.0f};
     if (adsButton) adsButton->interactable = false;
     Platform::Invoke(this, "CheckRewardAdsLoadOrNot", 2.0, [this] { CheckRewardAdsLoadOrNot(); });
+}
+
+void GameSceneView::GiveHint() {
+    if (isHintUse) {
+        Platform::Invoke(this, "FillHintCharacter", 0.1, [this] { FillHintCharacter(); });
+    } else {
+        isHintUse = true;
+        Platform::Invoke(this, "RemoveCharacters", 0.1, [this] { RemoveCharacters(); });
+    }
+}
+
+void GameSceneView::OnHintClickEvent() {
+    if (AudioController::instance) AudioController::instance->TapOpenSound();
+    GoolgeAdsManager* ads = GoolgeAdsManager::instance;
+    if (!ads || !ads->isRewardLoad()) return;
+    DisableHintsButtons();
+    ads->ShowRewardsAds([this] {
+        if (adsImage) adsImage->colour = {VideoGrey, VideoGrey, VideoGrey, 1.0f};
+        if (adsButton) adsButton->interactable = false;
+        if (GameplayController::instance) GameplayController::instance->ResetAllAnswer();
+        GiveHint();
+        Platform::Invoke(this, "CheckRewardAdsLoadOrNot", 2.0,
+                         [this] { CheckRewardAdsLoadOrNot(); });
+    });
+    Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] { EnableHintCoinsButton(); });
+}
+
+void GameSceneView::OnHintClickForCoins() {
+    if (AudioController::instance) AudioController::instance->TapOpenSound();
+    int price = 0;
+    if (!ReadPrice(UserGameData::hintCoinValue, price)) {
+        Platform::Log::Error("OnHintClickForCoins: the hint price \"" +
+                             UserGameData::hintCoinValue + "\" is not a number of coins");
+        return;
+    }
+    if (QuizCore::UserData::coins < price) {
+        ActionEvents::FadeInEvent(0.5f);
+        if (GamePlayPopUp* popUp = GamePlayPopUp::instance) {
+            popUp->DisplayPopUp(NotEnoughCoins, "Okay", "", [this] {
+                if (segueBuyCoinsView) {
+                    segueBuyCoinsView->Perform();
+                } else {
+                    // Completed by the coin store: until then Okay only closes the dialog.
+                    ActionEvents::FadeOutEvent(0.5f);
+                }
+            });
+        }
+        return;
+    }
+    if (hintCoinButton) hintCoinButton->interactable = false;
+    GameplayController* play = GameplayController::instance;
+    if (!play) return;
+    play->ResetAllAnswer();
+    play->UpdateCoins(-price);
+    play->HintCoinsUpdate([this] {
+        GiveHint();
+        Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] { EnableHintCoinsButton(); });
+    });
+}
+
+void GameSceneView::RemoveCharacters() {
+    hintIndex = 0;
+    hintOptionList.clear();
+    hintLetters.clear();
+    std::vector<AnswerCharacters*> slots;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown()) slots.push_back(slot);
+    }
+    const std::vector<std::string> letters =
+        currentQuestionData ? BoardText::Characters(currentQuestionData->answer)
+                            : std::vector<std::string>{};
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (i < slots.size() && slots[i]->isLock) continue;
+        // Hidden tiles still hold the letters of an earlier question; only shown ones play.
+        for (QuestionCharacter* tile : questionCharacters) {
+            if (!tile->shown() || tile->currentChar != letters[i] || tile->isHintUse) continue;
+            bool taken = false;
+            for (QuestionCharacter* chosen : hintOptionList) taken = taken || chosen == tile;
+            if (taken) continue;
+            hintOptionList.push_back(tile);
+            hintLetters.push_back(tile->currentChar);
+            break;
+        }
+    }
+    for (QuestionCharacter* tile : questionCharacters) {
+        if (!tile->shown()) continue;
+        tile->gameObject().localScale = {0, 0, 0};
+        tile->SetAsHintUse(true);
+    }
+    for (QuestionCharacter* tile : hintOptionList) {
+        tile->gameObject().localScale = {1, 1, 1};
+        tile->SetAsHintUse(false);
+    }
+    Platform::Invoke(this, "FillHintCharacter", 0.15, [this] { FillHintCharacter(); });
+}
+
+void GameSceneView::FillHintCharacter() {
+    if (hintOptionList.empty()) {
+        CheckAnswer();
+        return;
+    }
+    if (hintIndex < 0 || static_cast<std::size_t>(hintIndex) >= hintOptionList.size()) return;
+    const std::string& letter = hintLetters[static_cast<std::size_t>(hintIndex)];
+    QuestionCharacter* chosen = nullptr;
+    for (QuestionCharacter* tile : hintOptionList) {
+        if (tile->currentChar == letter && !tile->isHintUse) {
+            chosen = tile;
+            break;
+        }
+    }
+    hintIndex += 1;
+    if (!chosen) return;
+    chosen->ClickOnSlot(true);
+    chosen->SetAsHintUse(true);
+    SaveHintBoard();
+}
+
+void GameSceneView::SaveHintBoard() {
+    // The letter may have completed a right answer, whose board is never saved.
+    if (PlayMode() != Mode::Pack || isJudgedRight) return;
+    const auto question = PackQuestion();
+    if (!question) return;
+    std::vector<std::string> sequence;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown() && !slot->isSpace) sequence.push_back(slot->GetCharacter());
+    }
+    std::vector<std::string> pool;
+    for (QuestionCharacter* tile : questionCharacters) {
+        if (tile->shown()) pool.push_back(tile->isHintUse ? "?" : tile->currentChar);
+    }
+    question->sequence = std::move(sequence);
+    question->randomize_character = std::move(pool);
+    WritePackQuestions("FillHintCharacter");
+}
+
+void GameSceneView::SkipQuestion() {
+    ActionEvents::FadeInEvent(0.5f);
+    GamePlayPopUp* popUp = GamePlayPopUp::instance;
+    if (!popUp) return;
+    popUp->DisplayPopUp(SkipMessage, "Yes", "No", [this] {
+        ActionEvents::FadeOutEvent(0.5f);
+        SetInput(false);
+        if (GameplayController::instance) GameplayController::instance->SkipAnswer();
+        if (AnalyticsController* analytics = AnalyticsController::instance) {
+            analytics->LogEventCalled("Game_Play_Screen", "Skip_Answer", 1.0);
+            if (UserGameData::currentPackage) {
+                analytics->LogEventWithParameter(UserGameData::currentPackage->package_slug,
+                                                 {AnalyticsParameter("Skip_Answer", 1)});
+            }
+        }
+    });
 }
 
 }  // namespace QuizView

@@ -1,10 +1,12 @@
 #include "board/GameSceneView.h"
+#include "core/PrefKeys.h"
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
 #include "platform/CanvasGroup.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/Prefs.h"
 #include "platform/SceneTweens.h"
 #include "play/GameplayController.h"
 
@@ -48,6 +50,23 @@ void GameSceneView::SetRevealParts() {
     // A question saved with every slot fixed is judged as if its last letter had just been
     // placed; only now, with its reveal tiles counted, does a right answer pay what it is worth.
     if (PlayMode() == Mode::Pack && !isJudgedRight && GetQuestionSlot().empty()) CheckAnswer();
+}
+
+void GameSceneView::SetQuizOfDayRevealParts() {
+    const std::vector<int>& parts = currentQuestionData->reveal_part;
+    for (std::size_t i = 0; i < parts.size() && i < revealParts.size(); ++i) {
+        GameObject* tile = revealParts[i];
+        if (!tile) continue;
+        if (Platform::Prefs::GetInt(QuizCore::PrefKeys::QuizRevealPart(static_cast<int>(i))) != 0) {
+            tile->localScale = {0, 0, 0};
+            UserGameData::relvealCount -= 1;
+        } else {
+            tile->localScale = {1, 1, 1};
+        }
+        if (auto* image = tile->GetComponent<Platform::Image>()) {
+            image->colour = Platform::Colour::White();
+        }
+    }
 }
 
 void GameSceneView::RevealQuizPartz(int no) {

@@ -13,7 +13,11 @@
 
 #include "board/AnswerCharacters.h"
 #include "board/BoardText.h"
+#include "board/CoinAnimation.h"
+#include "board/GameCompletePopUp.h"
+#include "board/GamePlayPopUp.h"
 #include "board/GameSceneView.h"
+#include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
 #include "board/TutorialManager.h"
 #include "catalogue/QuizPacksController.h"
@@ -24,6 +28,7 @@
 #include "engage/AnalyticsController.h"
 #include "engage/AnalyticsSink.h"
 #include "engage/AudioController.h"
+#include "engage/GoolgeAdsManager.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -162,12 +167,74 @@ class BoardTest : public GameTest {
         tileTemplate.SetActive(false);
         view_->spawnQuestion = &tileTemplate;
 
+        // The bottom bar: hint for coins, hint for a video, skip.
         GameObject& hints = safe.AddChild("Hints");
-        view_->hintCoinButton = &hints.AddChild("Coins").AddComponent<Button>();
-        view_->hintCoinTxt = &hints.AddChild("Price").AddComponent<Text>();
-        view_->adsButton = &hints.AddChild("Video").AddComponent<Button>();
+        hints.localPosition = {0, -950, 0};
+        hints.size = {1536, 120};
+        view_->bottomContainer = &hints;
+        const auto barButton = [&hints](const char* name, float x) -> Button& {
+            GameObject& object = hints.AddChild(name);
+            object.localPosition = {x, 0, 0};
+            object.size = {300, 120};
+            object.AddComponent<Image>();
+            return object.AddComponent<Button>();
+        };
+        view_->hintCoinButton = &barButton("Coins", -400);
+        view_->hintCoinButton->onClick.Add([this] { view_->OnHintClickForCoins(); });
+        view_->hintCoinTxt =
+            &view_->hintCoinButton->gameObject().AddChild("Price").AddComponent<Text>();
+        view_->adsButton = &barButton("Video", 0);
+        view_->adsButton->onClick.Add([this] { view_->OnHintClickEvent(); });
+        view_->adsImage = view_->adsButton->gameObject().GetComponent<Image>();
+        skip_ = &barButton("Skip", 400);
+        skip_->onClick.Add([this] { view_->SkipQuestion(); });
         view_->packAttemptsquestion = &safe.AddChild("Progress").AddComponent<Text>();
-        view_->coinsTxt = &safe.AddChild("Coins").AddComponent<Text>();
+        view_->packTitle = &safe.AddChild("Title").AddComponent<Text>();
+        view_->packImage = &safe.AddChild("PackImage").AddComponent<Image>();
+        GameObject& back = safe.AddChild("Back");
+        back.localPosition = {-650, 900, 0};
+        view_->backBtnObj = &back;
+        GameObject& counter = safe.AddChild("CoinCounter");
+        counter.localPosition = {560, 900, 0};
+        view_->coinsTxt = &counter.AddChild("Coins").AddComponent<Text>();
+        GameObject& coinTop = safe.AddChild("CoinTop");
+        coinTop.localPosition = {0, -100, 0};
+        view_->coinTopAnimation = &coinTop;
+        for (int i = 0; i < 5; ++i)
+            view_->animatedCoinsObj.push_back(&MakeCoin(safe, i == 4, false));
+        view_->gameOverCoinsObj = &MakeCoin(safe, false, true);
+        GameObject& hand = safe.AddChild("Hand");
+        hand.size = {200, 200};
+        hand_ = &hand.AddComponent<QuizView::HandAnimation>();
+        hand.SetActive(false);
+        view_->tutorialHand = hand_;
+
+        // The dark overlay and the two dialogs, over the board.
+        GameObject& overlay = safe.AddChild("BlackOverlay");
+        overlay.size = {1536, 2048};
+        Image& black = overlay.AddComponent<Image>();
+        black.colour = Colour::Black().WithAlpha(0);
+        black.raycastTarget = false;
+        view_->blackImgObj = &overlay;
+        GameObject& complete = safe.AddChild("CompletePopUp");
+        complete.size = {1000, 800};
+        complete_ = &complete.AddComponent<QuizView::GameCompletePopUp>();
+        complete_->gameSceneView = view_;
+        complete_->canvasGroup = &complete.AddComponent<CanvasGroup>();
+        complete_->txtDescription = &complete.AddChild("Message").AddComponent<Text>();
+        okay_ = &DialogButton(complete, "Okay", 0);
+        okay_->onClick.Add([this] { complete_->OkayClick(); });
+        view_->completePopUp = complete_;
+        GameObject& small = safe.AddChild("GamePlayPopUp");
+        small.size = {1000, 600};
+        popUp_ = &small.AddComponent<QuizView::GamePlayPopUp>();
+        popUp_->txtDescription = &small.AddChild("Message").AddComponent<Text>();
+        Button& confirm = DialogButton(small, "Action", 250);
+        confirm.onClick.Add([this] { popUp_->ActionClickEvent(); });
+        popUp_->txtAction = confirm.gameObject().Find("Label")->GetComponent<Text>();
+        Button& cancel = DialogButton(small, "Cancel", -250);
+        cancel.onClick.Add([this] { popUp_->CancelClickEvent(); });
+        popUp_->txtCancel = cancel.gameObject().Find("Label")->GetComponent<Text>();
 
         GameObject& controllers = scene_->CreateObject("Controllers");
         controller_ = &controllers.AddComponent<QuizController::GameplayController>();
@@ -183,11 +250,40 @@ class BoardTest : public GameTest {
                  {&audio_->inCorrectAnswer, "inCorrectAnswer.wav"},
                  {&audio_->partWordComplete, "partWordComplete.wav"},
                  {&audio_->tapClose, "tapClose.wav"},
-                 {&audio_->sideClose, "sideClose.wav"}}) {
+                 {&audio_->sideClose, "sideClose.wav"},
+                 {&audio_->tapOpen, "tapOpen.wav"},
+                 {&audio_->sideOpen, "sideOpen.wav"},
+                 {&audio_->packComplete, "packComplete.wav"}}) {
             *clip = sound_.Load(name);
         }
+        for (int beat = 0; beat < 5; ++beat)
+            audio_->coinsAdd.push_back(sound_.Load("coinBeat" + std::to_string(beat) + ".wav"));
         controllers.AddComponent<AnalyticsController>();
         tutorial_ = &controllers.AddComponent<QuizView::TutorialManager>();
+        ads_ = &controllers.AddComponent<GoolgeAdsManager>();
+    }
+
+    QuizView::CoinAnimation& MakeCoin(Platform::GameObject& parent, bool isLast, bool gameOver) {
+        Platform::GameObject& object =
+            parent.AddChild(gameOver ? std::string("GameOverCoin")
+                                     : "Coin" + std::to_string(view_->animatedCoinsObj.size()));
+        object.size = {100, 100};
+        auto& coin = object.AddComponent<QuizView::CoinAnimation>();
+        coin.gameSceneView = view_;
+        coin.coinImage = &object.AddComponent<Platform::Image>();
+        coin.isLast = isLast;
+        coin.isGameOverCoin = gameOver;
+        object.SetActive(false);
+        return coin;
+    }
+
+    Platform::Button& DialogButton(Platform::GameObject& dialog, const char* name, float x) {
+        Platform::GameObject& object = dialog.AddChild(name);
+        object.localPosition = {x, -200, 0};
+        object.size = {400, 150};
+        object.AddComponent<Platform::Image>();
+        object.AddChild("Label").AddComponent<Platform::Text>();
+        return object.AddComponent<Platform::Button>();
     }
 
     // --- the pack ---
@@ -216,6 +312,22 @@ class BoardTest : public GameTest {
         controller_->NextQuestion();
         loop().RunFor(0.9);
         return q;
+    }
+
+    // The question's picture in the pack's folder, as the pack's archive leaves it.
+    Platform::Picture WritePicture(const QuizCore::QuestionData& q, Platform::Colour colour) {
+        const std::string& image = q.question_image;
+        const std::string name = image.substr(image.find_last_of('/') + 1);
+        const Platform::Picture picture = Platform::Picture::Solid(8, 8, colour);
+        Platform::Files::MakeDirectories(dataDir() / "testpack");
+        EXPECT_TRUE(
+            Platform::Files::WriteAtomic(dataDir() / "testpack" / name, picture.EncodeJpeg()));
+        return picture;
+    }
+
+    // Frames of the virtual clock in `seconds`.
+    static std::int64_t Frames(double seconds) {
+        return static_cast<std::int64_t>(seconds * 60 + 0.5);
     }
 
     // --- reading the board ---
@@ -293,6 +405,12 @@ class BoardTest : public GameTest {
     QuizController::GameplayController* controller_ = nullptr;
     AudioController* audio_ = nullptr;
     QuizView::TutorialManager* tutorial_ = nullptr;
+    GoolgeAdsManager* ads_ = nullptr;
+    QuizView::HandAnimation* hand_ = nullptr;
+    QuizView::GameCompletePopUp* complete_ = nullptr;
+    QuizView::GamePlayPopUp* popUp_ = nullptr;
+    Platform::Button* okay_ = nullptr;
+    Platform::Button* skip_ = nullptr;
 };
 
 }  // namespace Testing

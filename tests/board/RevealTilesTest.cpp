@@ -61,6 +61,7 @@ TEST_F(RevealTilesTest, TakingATileAwaySavesItLogsItAndAnswersPayOneCoinLess) {
 
     const int coins = QuizCore::UserData::coins;
     TapLetters("OWL");
+    loop().RunFor(3.0);  // the coins fly to the counter
     EXPECT_EQ(QuizCore::UserData::coins, coins + 2) << "two tiles in place and one";
     EXPECT_EQ(AnalyticsLines().back(), R"({"event":"testpack","parameters":{"Reveal_Square":1}})");
 }

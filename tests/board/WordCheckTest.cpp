@@ -167,6 +167,7 @@ TEST_F(WordCheckTest, TheWordCheckMovesTheHintCursorToTheNextWord) {
 
 TEST_F(WordCheckTest, TheTutorialFixesWordsButSavesNothing) {
     QuizCore::UserGameData::isTutorialStart = true;
+    QuizCore::UserGameData::tutorialIndex = 2;  // the question that plays freely
     Play(MakeQuestion("AB CD"));
     TapLetters("AB");
     EXPECT_TRUE(Slot(0).isWord);

@@ -29,7 +29,6 @@ TEST_F(JudgeTest,
     loop().RunFor(0.9);
     UserData::coins = 10;
     TapLetters("OX");
-    EXPECT_EQ(UserData::coins, 15) << "five coins with every reveal tile in place";
     EXPECT_FALSE(view_->hintCoinButton->interactable);
     EXPECT_FALSE(view_->adsButton->interactable);
     EXPECT_FALSE(scene_->Input().enabled());
@@ -39,6 +38,7 @@ TEST_F(JudgeTest,
     EXPECT_TRUE(scores_log_.empty());
     loop().Step();
     EXPECT_EQ(pack->total_attemping, 1) << "at 3.25 s";
+    EXPECT_EQ(UserData::coins, 15) << "five coins with every reveal tile in place, flown by then";
     EXPECT_EQ(UserData::score, 1);
     EXPECT_EQ(scores_log_, std::vector<int>{1});
     EXPECT_TRUE(log_->Contains("StoreSelectedPackageData"));
@@ -132,7 +132,7 @@ TEST_F(JudgeTest, TheLastQuestionOfAPackEndsItAndMovesItToTheCompletedPacks) {
               R"({"event":"Main_Screen","parameters":{"Completed_packs":1}})");
     EXPECT_EQ(lines.back(), R"({"event":"testpack","parameters":{"Complete_Pack":1}})");
     loop().RunFor(1.0);
-    EXPECT_TRUE(log_->Contains("ShowGameOver You have completed the pack!\nYou won 2 coins."));
+    EXPECT_EQ(complete_->txtDescription->text, "You have completed the pack!\nYou won 2 coins.");
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ TEST_F(QuestionFlowTest, APackWhoseProgressIsAtTheEndOfItsListShowsTheCompletion
         int total;
         const char* message;
     } cases[] = {
-        {30, 30, "ShowGameOver You have completed the pack!\nYou won 60 coins."},
-        {2, 5, "ShowGameOver You have completed the pack!\nYou won 10 coins."},
+        {30, 30, "You have completed the pack!\nYou won 60 coins."},
+        {2, 5, "You have completed the pack!\nYou won 10 coins."},
     };
     for (const Case& c : cases) {
         std::vector<std::shared_ptr<QuizCore::QuestionData>> questions;
@@ -110,7 +110,7 @@ TEST_F(QuestionFlowTest, APackWhoseProgressIsAtTheEndOfItsListShowsTheCompletion
         MakePack(questions, c.listed, c.total);
         scene_->Input().SetEnabled(false);
         controller_->NextQuestion();
-        EXPECT_TRUE(log_->Contains(c.message)) << c.listed << " of " << c.total;
+        EXPECT_EQ(complete_->txtDescription->text, c.message) << c.listed << " of " << c.total;
         EXPECT_EQ(UserGameData::totalWinReward, 2 * c.total);
         EXPECT_TRUE(scene_->Input().enabled()) << "input comes back for the dialog";
     }
@@ -123,7 +123,7 @@ TEST_F(QuestionFlowTest, APackWithFewerListedQuestionsThanItsTotalEndsAfterTheLa
     TapLetters("OX");
     loop().RunFor(3.25 + 1.0);
     EXPECT_EQ(pack->total_attemping, 1);
-    EXPECT_TRUE(log_->Contains("ShowGameOver You have completed the pack!\nYou won 8 coins."));
+    EXPECT_EQ(complete_->txtDescription->text, "You have completed the pack!\nYou won 8 coins.");
 }
 
 TEST_F(QuestionFlowTest, TheNextQuestionSlidesInWhileTheOldBoardIsClearedHalfASecondLater) {

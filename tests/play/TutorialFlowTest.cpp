@@ -42,10 +42,13 @@ TEST_F(TutorialFlowTest, ThreeQuestionsAreShownInTurnAndTheEndLeavesTheScreenFor
     EXPECT_EQ(view_->answerImage->picture, tutorial_->tutorialQuestionList[0].questionSprite);
 
     UserData::coins = 0;
+    loop().RunFor(0.2);  // the reveal tiles are set at 0.5 s
+    ASSERT_TRUE(Tap(*view_->revealParts[2])) << "the first question opens with a reveal tile";
     TapLetters("KEY");
     EXPECT_EQ(UserGameData::hintCoinValue, "25") << "from the first started pack";
-    EXPECT_EQ(UserData::coins, 5) << "tutorial answers earn their coins";
-    loop().RunFor(3.25 + 1.0 - 1.0 / 60);
+    loop().RunFor(3.0);
+    EXPECT_EQ(UserData::coins, 4) << "tutorial answers earn their coins";
+    loop().RunFor(0.25 + 1.0 - 1.0 / 60);
     EXPECT_EQ(view_->currentQuestionData->answer, "KEY");
     loop().Step();
     EXPECT_EQ(UserGameData::tutorialIndex, 1);

@@ -3,13 +3,20 @@
 //    against the same 200 POSTs through one bare libcurl easy handle (connection reused in both);
 //    "frames_per_post" of BM_PostsAt60Fps tells how many frames a reply takes on the real clock;
 //  - one frame with 50 transfers in flight (stalled, or each receiving a trickle of bytes)
-//    against an idle frame.
+//    against an idle frame;
+//  - the seven shipped pack archives fetched with Download (streamed into a part file, synced and
+//    renamed) against the same archives fetched with Get into memory: the time of the whole set,
+//    and as counters the longest single frame and the most heap the process held above its
+//    starting point while the set came in (mallinfo2; meaningless under ASan).
 // The server is HttpLoopbackServer on 127.0.0.1, one thread per connection.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,10 +24,12 @@
 #include <vector>
 
 #include "RatioReporter.h"
+#include "platform/Files.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "support/HttpLoopbackServer.h"
+#include "support/TempDir.h"
 
 using namespace Platform;
 using Testing::HttpLoopbackServer;
@@ -31,10 +40,29 @@ namespace {
 constexpr int Posts = 200;
 constexpr int InFlight = 50;
 
+namespace fs = std::filesystem;
+
+// The shipped pack archives, by name ("/packs/animals.zip").
+const std::map<std::string, std::string>& Archives() {
+    static const std::map<std::string, std::string> archives = [] {
+        std::map<std::string, std::string> found;
+        const fs::path dir = Files::DefaultAssetsDir().parent_path() / "content/build/packs";
+        for (const fs::path& zip : Files::List(dir, ".zip")) {
+            if (auto bytes = Files::ReadAll(zip)) {
+                found["/packs/" + zip.filename().string()] = std::move(*bytes);
+            }
+        }
+        return found;
+    }();
+    return archives;
+}
+
 HttpLoopbackServer& Server() {
     static HttpLoopbackServer server([](Exchange& ex) {
         const std::string& target = ex.request.target;
-        if (target == "/stall") {
+        if (auto it = Archives().find(target); it != Archives().end()) {
+            ex.Respond(200, it->second, {{"Content-Type", "application/zip"}});
+        } else if (target == "/stall") {
             ex.Write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
             ex.WaitForStop(std::chrono::hours(1));
         } else if (target == "/trickle") {
@@ -145,7 +173,10 @@ BENCHMARK(BM_FrameIdle)->Unit(benchmark::kMicrosecond);
 void FrameWithTransfers(benchmark::State& state, const char* path) {
     Loop loop;
     std::vector<HttpClient::Request> requests;
-    for (int i = 0; i < InFlight; ++i) requests.push_back(HttpClient::Get(Server().Url(path)));
+    // Archive-sized replies (100 MB announced), so under the archive cap.
+    for (int i = 0; i < InFlight; ++i) {
+        requests.push_back(HttpClient::Get(Server().Url(path), HttpRequest::ArchiveLimit));
+    }
     // Let every transfer connect and receive its headers before measuring.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (std::chrono::steady_clock::now() < settle) {
@@ -172,6 +203,56 @@ void BM_Frame50Trickling(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame50Trickling)->Unit(benchmark::kMicrosecond);
 
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// Fetches every shipped archive one after another, either into memory or into files.
+void FetchArchives(benchmark::State& state, bool toFile) {
+    if (Archives().empty()) {
+        state.SkipWithError("no shipped pack archives (content/build/packs)");
+        return;
+    }
+    Testing::TempDir dir;
+    Loop loop;
+    double longestFrame = 0;
+    std::size_t heapPeak = 0;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        const std::size_t heapStart = HeapInUse();
+        for (const auto& archive : Archives()) {
+            const std::string url = Server().Url(archive.first);
+            auto req = toFile ? HttpClient::Download(url, dir.path() / "pack.zip")
+                              : HttpClient::Get(url, HttpRequest::ArchiveLimit);
+            while (!req->IsDone()) {
+                const auto start = std::chrono::steady_clock::now();
+                loop.Step();
+                longestFrame = std::max(longestFrame, std::chrono::duration<double, std::micro>(
+                                                          std::chrono::steady_clock::now() - start)
+                                                          .count());
+                heapPeak = std::max(heapPeak, HeapInUse() - std::min(HeapInUse(), heapStart));
+            }
+            if (!req->Succeeded()) state.SkipWithError(req->Error().c_str());
+            bytes += req->BytesReceived();
+            // As the unpacking does: the archive goes once its pictures are out.
+            if (toFile) Files::Delete(dir.path() / "pack.zip");
+        }
+    }
+    state.counters["longest_frame_us"] = longestFrame;
+    state.counters["heap_peak_bytes"] = static_cast<double>(heapPeak);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_ArchivesIntoMemory(benchmark::State& state) {
+    FetchArchives(state, false);
+}
+BENCHMARK(BM_ArchivesIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArchivesDownloadedToFiles(benchmark::State& state) {
+    FetchArchives(state, true);
+}
+BENCHMARK(BM_ArchivesDownloadedToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +265,8 @@ int main(int argc, char** argv) {
          "BM_PostsBareCurl"},
         {"frame with 50 stalled transfers / idle frame", "BM_Frame50Stalled", "BM_FrameIdle"},
         {"frame with 50 trickling transfers / idle frame", "BM_Frame50Trickling", "BM_FrameIdle"},
+        {"7 pack archives, Download to files / Get into memory", "BM_ArchivesDownloadedToFiles",
+         "BM_ArchivesIntoMemory"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -55,8 +55,10 @@ class HttpClient {
     //  - bytes are written to `target` + ".part" as they arrive (created or emptied when the
     //    request is sent; the directory must exist); BytesReceived() and DownloadProgress() move
     //    with them, ResponseBody() stays empty;
-    //  - on success (status below 400, whole body, under `maxBytes`) the part file is synced and
-    //    renamed over `target`; `target` is never seen half written;
+    //  - on success (status below 400, whole body, under `maxBytes`) the part file is renamed over
+    //    `target`, in the frame the last byte arrives; `target` is never seen half written, even
+    //    after a crash of the game (the rename does not wait for a disk sync, so a power loss at
+    //    that moment could still tear it: the caller's unpacking checks what it reads);
     //  - on any failure (network, status of 400 or more, cap passed, a write error), on Dispose()
     //    and when the request is destroyed unfinished, the part file is removed and `target` is
     //    left as it was;

@@ -82,8 +82,8 @@ std::string SystemError(const std::string& what, const std::filesystem::path& pa
 }  // namespace
 
 // The part file of a download. Writes go through a small buffer; every few MiB the kernel is asked
-// to start writing the pages out (without waiting), so that the sync before the rename has little
-// left to do and does not hold the frame.
+// to start writing the pages out (without waiting for it), so a large archive does not pile up
+// unwritten in memory.
 class HttpRequest::PartFile {
   public:
     PartFile(std::filesystem::path target, std::filesystem::path part)
@@ -109,11 +109,16 @@ class HttpRequest::PartFile {
         return {};
     }
 
-    // Syncs the part file and renames it to the target; empty when done.
+    // Renames the part file to the target; empty when done. No sync is waited for: it would hold
+    // the frame (some 10 ms a file), and the rename alone already keeps a crash of the game from
+    // ever leaving a half file under the target's name. Only a power loss right after could; the
+    // pages are at least sent on their way.
     std::string Commit() {
         if (fd_ < 0) return "Could not save " + target_.string() + ": the file is not open";
         if (std::string error = Drain(); !error.empty()) return error;
-        if (::fdatasync(fd_) != 0) return SystemError("Could not save", target_, errno);
+#ifdef __linux__
+        ::sync_file_range(fd_, static_cast<off_t>(flushed_), 0, SYNC_FILE_RANGE_WRITE);
+#endif
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) return SystemError("Could not save", target_, errno);
@@ -123,14 +128,6 @@ class HttpRequest::PartFile {
             return SystemError("Could not save", target_, error);
         }
         committed_ = true;
-        // The rename itself must survive a power loss too.
-        const std::filesystem::path dir =
-            target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
         return {};
     }
 
@@ -144,7 +141,7 @@ class HttpRequest::PartFile {
     }
 
   private:
-    static constexpr std::size_t BufferBytes = 256 * 1024;
+    static constexpr std::size_t BufferBytes = 64 * 1024;
     static constexpr std::uint64_t WritebackBytes = 4ull << 20;
 
     std::string Drain() {

@@ -9,10 +9,10 @@
 //
 // A request made with SaveTo(path) (HttpClient::Download) is a download to a file: the body goes
 // into "<path>.part" as it arrives, never into memory, and ResponseBody() stays empty. When the
-// transfer succeeds the part file is synced and renamed to the path, so the path only ever holds a
-// whole reply; on any failure, on disposal and when the request is destroyed unfinished the part
-// file is removed. An error status (400 or more) counts as a failure here too: its body is not
-// kept.
+// transfer succeeds the part file is renamed to the path, so the path only ever holds a whole
+// reply (the rename waits for no disk sync: that would hold the frame); on any failure, on disposal
+// and when the request is destroyed unfinished the part file is removed. An error status (400 or
+// more) counts as a failure here too: its body is not kept.
 //
 // Everything here runs on the frame loop's thread. A request is done once it has completed, failed
 // or been disposed; from then on its results no longer change.

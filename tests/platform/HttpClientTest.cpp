@@ -553,17 +553,17 @@ TEST_F(HttpClientTest,
     net->Next(Reply::Ok("b"));
     std::vector<std::string> calls;
     HttpClient::Request fresh;
-    std::weak_ptr<HttpRequest> b;
+    HttpRequest* b = nullptr;  // not even a weak owner: that would keep B's memory taken
     HttpClient::Get(Api + "a")->OnComplete([&](HttpRequest&) {
         calls.push_back("a");
-        if (auto locked = b.lock()) locked->Dispose();
+        b->Dispose();
         fresh = HttpClient::Get(Api + "fresh");  // no reply scripted: stays pending
         fresh->OnComplete([&](HttpRequest&) { calls.push_back("fresh"); });
     });
     {
         auto req = HttpClient::Get(Api + "b");
         req->OnComplete([&](HttpRequest&) { calls.push_back("b"); });
-        b = req;
+        b = req.get();
     }
     loop().RunFrames(3);
     EXPECT_EQ(calls, (std::vector<std::string>{"a"}));

@@ -1,0 +1,70 @@
+#include "app/DownloadProgressScene.h"
+
+#include "app/UiPalette.h"
+#include "app/ViewBuilder.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "play/DownloadProgressView.h"
+#include "ui/UISegue.h"
+
+namespace App {
+
+using namespace Platform;
+using namespace UIToolkit::UI;
+using QuizView::DownloadProgressView;
+
+namespace {
+
+constexpr Vec2 CardSize{1240, 760};
+constexpr Vec2 BarSize{980, 72};
+
+UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
+    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
+    segue.transitionType = type;
+    segue.targetView = target;
+    segue.animatedTransition = true;
+    segue.animatedTransitionType = AnimatedTransitionType::fade;
+    segue.transitionTime = DownloadProgressScene::FadeSeconds;
+    return segue;
+}
+
+}  // namespace
+
+DownloadProgressView& DownloadProgressScene::Build(Scene& scene, GameObject& storyboard) {
+    Scene::BuildScope build(scene);
+    const ViewBuilder::Parts parts =
+        ViewBuilder::MakeView(scene, &storyboard, "DownloadProgressView", Depth);
+    DownloadProgressView& view = parts.view->AddComponent<DownloadProgressView>();
+    GameObject& area = *parts.safeArea;
+
+    ViewBuilder::Backdrop(area, "Veil", UiPalette::Ink.WithAlpha(0.45f), true);
+    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
+        false;
+    GameObject& card =
+        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    ViewBuilder::Label(card, "Title", "Downloading your pack", {0, 250}, {1100, 130}, 76,
+                       UiPalette::Ink, true);
+    view.downloadingProgress =
+        &ViewBuilder::Label(card, "Percent", "0%", {0, 60}, {800, 200}, 150, UiPalette::Ink, true);
+
+    ViewBuilder::Panel(card, "BarTrack", {0, -130}, BarSize, UiPalette::Lavender.WithAlpha(0.22f),
+                       BarSize.y / 2)
+        .raycastTarget = false;
+    Image& bar =
+        ViewBuilder::Panel(card, "Bar", {0, -130}, BarSize, UiPalette::Leaf, BarSize.y / 2);
+    bar.raycastTarget = false;
+    bar.fillAmount = 0;
+    view.downloadProgressBar = &bar;
+    ViewBuilder::Label(card, "Hint", "Keep the game open while the pictures arrive.", {0, -270},
+                       {1100, 110}, 52, UiPalette::InkSoft);
+
+    view.segueDownloadPresent =
+        &MakeSegue(*parts.view, "SegueDownloadPresent", TransitionType::presentOnTop, &view);
+    view.segueDownloadDismiss =
+        &MakeSegue(*parts.view, "SegueDownloadDismiss", TransitionType::dismiss, nullptr);
+    return view;
+}
+
+}  // namespace App

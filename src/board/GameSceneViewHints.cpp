@@ -67,6 +67,8 @@ void GameSceneView::CheckRewardAdsLoadOrNot() {
     }
     if (adsImage) adsImage->colour = {VideoGrey, VideoGrey, VideoGrey, 1.0f};
     if (adsButton) adsButton->interactable = false;
+    // One test every 2 s, however many callers asked for one.
+    Platform::CancelInvoke(this, "CheckRewardAdsLoadOrNot");
     Platform::Invoke(this, "CheckRewardAdsLoadOrNot", 2.0, [this] { CheckRewardAdsLoadOrNot(); });
 }
 
@@ -154,6 +156,9 @@ void GameSceneView::RemoveCharacters() {
     }
     for (QuestionCharacter* tile : questionCharacters) {
         if (!tile->shown()) continue;
+        // The letters just taken back are still growing; their animations must not undo this.
+        Platform::KillTweens(&tile->gameObject());
+        Platform::CancelInvoke(tile);
         tile->gameObject().localScale = {0, 0, 0};
         tile->SetAsHintUse(true);
     }

@@ -2,7 +2,11 @@
 // errors, progress of slow and chunked downloads, disposal, the frame step of completion, the
 // blocking lookup, reply caps, downloads to a file, and TLS (openssl s_server): certificate
 // refusals and redirects that would drop it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -176,6 +180,30 @@ TEST_F(HttpCurlTransportTest, RequestsInARowShareOneConnection) {
     }
     EXPECT_EQ(server->RequestCount(), 3u);
     EXPECT_EQ(server->ConnectionCount(), 1u);
+}
+
+TEST_F(HttpCurlTransportTest, TheTestServerClosesABadRequestHeadAndGoesOn) {
+    Serve(Ok);
+    const auto sendRaw = [&](const std::string& bytes) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(server->Port()));
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        char reply[64];
+        // The server closes without a word: 0, or a reset when it left bytes unread.
+        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+        ::close(fd);
+        return n;
+    };
+    EXPECT_LE(sendRaw("POST /x HTTP/1.1\r\nContent-Length: lots\r\n\r\n"), 0);
+    EXPECT_LE(sendRaw("POST /x HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n"), 0);
+    EXPECT_LE(sendRaw("GET /" + std::string(70 * 1024, 'a')), 0) << "a head without end";
+    auto req = HttpClient::Get(server->Url("/after"));
+    ASSERT_TRUE(Finish(req));
+    EXPECT_TRUE(req->Succeeded()) << req->Error();
 }
 
 // ---- Replies and errors ----

@@ -1,0 +1,58 @@
+// A pack's question list read as the game reads a reply or a pack's question file. A bad list
+// may only stop at a ReadError; a list that was read must come back the same from the question
+// file the game writes of it, or a resumed pack would lose its questions or their board state.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Check.h"
+#include "core/JsonReader.h"
+#include "core/JsonWriter.h"
+#include "core/QuestionReader.h"
+#include "core/QuizPackQuestions.h"
+#include "core/ReadError.h"
+#include "platform/Log.h"
+
+namespace {
+
+QuizPackQuestions Read(std::string_view text) {
+    QuizPackQuestions file;
+    QuizCore::QuestionReader::AppendQuestions(QuizCore::JsonReader::Parse(text), file.questions);
+    for (const auto& question : file.questions) {
+        Fuzz::Check(question != nullptr, "a question read gives a record");
+    }
+    return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Platform::Log::SetEchoToStderr(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = Fuzz::Text(data, size);
+    // The quiz of the day's reader takes the same elements with its own keys.
+    try {
+        const auto reply = QuizCore::JsonReader::Parse(text);
+        QuizCore::JsonReader::ForEachObject(reply, "questions", [](const nlohmann::json& q) {
+            Fuzz::Check(QuizCore::QuestionReader::ReadQuizOfTheDay(q) != nullptr,
+                        "a quiz of the day read gives a record");
+        });
+    } catch (const QuizCore::ReadError&) {
+    }
+    std::string stored;
+    try {
+        stored = QuizCore::JsonWriter::Write(Read(text));
+    } catch (const QuizCore::ReadError&) {
+        return 0;
+    }
+    try {
+        Fuzz::Check(QuizCore::JsonWriter::Write(Read(stored)) == stored,
+                    "a question file reads back as the list it was written of");
+    } catch (const QuizCore::ReadError& e) {
+        std::fprintf(stderr, "%s\n%s\n", stored.c_str(), e.what());
+        Fuzz::Check(false, "a question file written of a list can be read");
+    }
+    return 0;
+}

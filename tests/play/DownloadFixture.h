@@ -59,6 +59,37 @@ inline std::string ArchiveOf(const std::vector<std::string>& names) {
     return Platform::Files::ReadAll(path).value_or("");
 }
 
+// The dialog's labels alone: enough to read what it says.
+inline QuizView::ModalView& BuildModal(Platform::Scene& scene) {
+    auto& modalObject = scene.CreateObject("ModalView");
+    auto& modal = modalObject.AddComponent<QuizView::ModalView>();
+    modal.txtDescription = &modalObject.AddChild("Description").AddComponent<Platform::Text>();
+    modal.txtAction = &modalObject.AddChild("Action").AddComponent<Platform::Text>();
+    modal.txtCancel =
+        &modalObject.AddChild("Cancel").AddChild("Label").AddComponent<Platform::Text>();
+    return modal;
+}
+
+// The overlay with its label, bar and two segues that show and hide it at once; starts hidden.
+inline QuizView::DownloadProgressView& BuildOverlay(Platform::Scene& scene) {
+    Platform::Scene::BuildScope build(scene);
+    auto& view = scene.CreateObject("DownloadProgressView");
+    view.AddComponent<Platform::Camera>().depth = 40;
+    view.AddChild("Canvas").AddComponent<Platform::Canvas>();
+    auto& overlay = view.AddComponent<QuizView::DownloadProgressView>();
+    overlay.downloadingProgress = &view.AddChild("Label").AddComponent<Platform::Text>();
+    overlay.downloadProgressBar = &view.AddChild("Bar").AddComponent<Platform::Image>();
+    auto& present = view.AddChild("Present").AddComponent<UIToolkit::UI::UISegue>();
+    present.transitionType = UIToolkit::UI::TransitionType::presentOnTop;
+    present.targetView = &overlay;
+    auto& dismiss = view.AddChild("Dismiss").AddComponent<UIToolkit::UI::UISegue>();
+    dismiss.transitionType = UIToolkit::UI::TransitionType::dismiss;
+    overlay.segueDownloadPresent = &present;
+    overlay.segueDownloadDismiss = &dismiss;
+    overlay.SetVisible(false);
+    return overlay;
+}
+
 class DownloadFixture : public AnswerLogFixture {
   protected:
     void SetUp() override {
@@ -77,28 +108,8 @@ class DownloadFixture : public AnswerLogFixture {
         QuizCore::UserGameData::currentPackage = space;
         archive = ArchiveOf({"moon.jpg", "star.jpg", "comet.jpg"});
 
-        auto& modalObject = scene().CreateObject("ModalView");
-        modal = &modalObject.AddComponent<QuizView::ModalView>();
-        modal->txtDescription = &modalObject.AddChild("Description").AddComponent<Platform::Text>();
-        modal->txtAction = &modalObject.AddChild("Action").AddComponent<Platform::Text>();
-        modal->txtCancel =
-            &modalObject.AddChild("Cancel").AddChild("Label").AddComponent<Platform::Text>();
-
-        Platform::Scene::BuildScope build(scene());
-        auto& view = scene().CreateObject("DownloadProgressView");
-        view.AddComponent<Platform::Camera>().depth = 40;
-        view.AddChild("Canvas").AddComponent<Platform::Canvas>();
-        overlay = &view.AddComponent<QuizView::DownloadProgressView>();
-        overlay->downloadingProgress = &view.AddChild("Label").AddComponent<Platform::Text>();
-        overlay->downloadProgressBar = &view.AddChild("Bar").AddComponent<Platform::Image>();
-        auto& present = view.AddChild("Present").AddComponent<UIToolkit::UI::UISegue>();
-        present.transitionType = UIToolkit::UI::TransitionType::presentOnTop;
-        present.targetView = overlay;
-        auto& dismiss = view.AddChild("Dismiss").AddComponent<UIToolkit::UI::UISegue>();
-        dismiss.transitionType = UIToolkit::UI::TransitionType::dismiss;
-        overlay->segueDownloadPresent = &present;
-        overlay->segueDownloadDismiss = &dismiss;
-        overlay->SetVisible(false);
+        modal = &BuildModal(scene());
+        overlay = &BuildOverlay(scene());
     }
 
     // Runs frames until the unpacking has started, waits for its worker, then runs the frame in

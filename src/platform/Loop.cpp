@@ -54,10 +54,15 @@ void Loop::RemoveHook(int handle) {
 }
 
 void Loop::RunHooks(LoopPhase phase) {
-    // Copied so that a hook may add or remove hooks.
+    // Copied so that a hook may add or remove hooks. One removed by an earlier hook of the same
+    // phase is not called: whatever it would run on may be gone with it.
     const auto hooks = hooks_;
     for (const Hook& h : hooks) {
-        if (h.phase == phase) RunGuarded("Frame hook", h.fn);
+        if (h.phase != phase) continue;
+        const bool removed = std::none_of(hooks_.begin(), hooks_.end(), [&](const Hook& live) {
+            return live.handle == h.handle;
+        });
+        if (!removed) RunGuarded("Frame hook", h.fn);
     }
 }
 

@@ -27,7 +27,7 @@ enum class ClockKind { Virtual, Real };
 enum class LoopPhase { PlatformEvents, Transfers, Update, Render, Cleanup };
 
 class Loop {
-public:
+  public:
     explicit Loop(ClockKind kind = ClockKind::Virtual, int framesPerSecond = 60);
     ~Loop();
     Loop(const Loop&) = delete;
@@ -53,7 +53,9 @@ public:
     Routines& GetRoutines() { return routines_; }
     Tweens& GetTweens() { return tweens_; }
 
-    // Hooks for the layers above: input, HTTP, behaviours, rendering, deferred destruction.
+    // Hooks for the layers above: input, HTTP, behaviours, rendering, deferred destruction. A hook
+    // may add or remove hooks: one added runs from the next phase it belongs to, one removed is
+    // not called again, not even later in the same phase.
     int AddHook(LoopPhase phase, std::function<void()> hook);
     void RemoveHook(int handle);
 
@@ -63,16 +65,16 @@ public:
     // Ends every delayed call, routine and tween of an owner.
     void ForgetOwner(Owner owner);
 
-    void Step();                   // one frame (virtual: 1/fps; real: the measured time)
-    void StepBy(Ticks delta);      // one frame of the given length
+    void Step();               // one frame (virtual: 1/fps; real: the measured time)
+    void StepBy(Ticks delta);  // one frame of the given length
     void RunFrames(std::int64_t frames);
-    void RunFor(double seconds);   // steps frames until at least `seconds` have passed
+    void RunFor(double seconds);  // steps frames until at least `seconds` have passed
     // Real clock: runs until Quit(); sleeps between frames, never spins.
     void Run();
     void Quit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
 
-private:
+  private:
     struct Hook {
         int handle;
         LoopPhase phase;

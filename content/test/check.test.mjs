@@ -156,6 +156,26 @@ test('a first tutorial question whose tiles are not in answer order', () => {
   expectFault(faults, /question 0: pool must be exactly the answer's letters in order/);
 });
 
+// The board plays tutorial question 0 only as one word with every slot free, its tiles opening in
+// answer order, and judges question 1's letters one by one against its correct_answer.
+for (const [name, damage, fault] of [
+  ['a first tutorial question of two words', t => {
+    const q = t.questions[0];
+    q.answer = 'KE Y';
+  }, /question 0: must be a single word/],
+  ['a first tutorial question with a preset letter', t => {
+    t.questions[0].sequence[1] = t.questions[0].correct_answer[1];
+  }, /question 0: sequence must hold one "" per letter/],
+  ['a second tutorial question whose correct_answer is not its letters', t => {
+    t.questions[1].correct_answer.reverse();
+  }, /question 1: correct_answer must be the answer's letters/],
+]) {
+  test(name, () => {
+    const faults = withCopy(root => editJson(path.join(root, 'assets/tutorial/tutorial.json'), damage));
+    expectFault(faults, fault);
+  });
+}
+
 test('a free tutorial question with too many tiles', () => {
   const faults = withCopy(root => editJson(path.join(root, 'assets/tutorial/tutorial.json'), t => {
     t.questions[2].randomize_character.push('Q', 'Q', 'Q', 'Q', 'Q');

@@ -108,9 +108,9 @@ void Scene::Destroy(Component& component) {
 }
 
 void Scene::ApplyDestroyed() {
-    // An OnDestroy that applies the queue itself must not free objects the outer pass still walks;
-    // what it queued is picked up by the outer loop.
-    if (applyingDestroyed_) return;
+    // An OnDestroy that applies the queue itself must not free objects the outer pass (or the
+    // scene's teardown) still walks; what it queued is picked up by the outer loop.
+    if (applyingDestroyed_ || tearingDown_) return;
     applyingDestroyed_ = true;
     struct Done {
         bool& flag;

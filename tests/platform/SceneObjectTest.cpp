@@ -351,7 +351,13 @@ namespace {
 // A behaviour whose OnDestroy builds something, the way a screen might leave a farewell behind.
 class Builder : public Behaviour {
   public:
-    enum class Makes { ChildWithBehaviour, OwnBehaviour, GrandchildOfChild, TopLevelObject };
+    enum class Makes {
+        ChildWithBehaviour,
+        OwnBehaviour,
+        GrandchildOfChild,
+        TopLevelObject,
+        ChildDestroyedAtOnce
+    };
     Builder(Makes makes, std::vector<std::string>* journal) : makes_(makes), journal_(journal) {}
     void OnDestroy() override {
         journal_->push_back(gameObject().name() + ".OnDestroy");
@@ -368,6 +374,11 @@ class Builder : public Behaviour {
                 break;
             case Makes::TopLevelObject:
                 gameObject().scene().CreateObject("Late").AddComponent<Probe>(journal_);
+                break;
+            case Makes::ChildDestroyedAtOnce:
+                // Applying the queue from inside must not free the child under the outer pass.
+                Destroy(gameObject().GetChild(0));
+                gameObject().scene().ApplyDestroyed();
                 break;
         }
     }
@@ -388,6 +399,7 @@ TEST_F(SceneObjectTest, OnDestroyThatBuildsUnderItsDyingObjectLeavesNothingBehin
         {"behaviours on its own object", Makes::OwnBehaviour, false},
         {"a grandchild under a dying child", Makes::GrandchildOfChild, false},
         {"a top-level object", Makes::TopLevelObject, true},
+        {"nothing, but destroys its child at once", Makes::ChildDestroyedAtOnce, false},
     };
     for (const Case& c : cases) {
         journal.clear();
@@ -420,6 +432,10 @@ TEST_F(SceneObjectTest, OnDestroyThatBuildsUnderItsDyingObjectLeavesNothingBehin
             EXPECT_TRUE(journal.empty()) << c.what << ": nothing of it is updated";
         }
     }
+    // Left for the scene's own teardown, which must hold just as well.
+    GameObject& left = scene().CreateObject("Left");
+    left.AddChild("Child");
+    left.AddComponent<Builder>(Makes::ChildDestroyedAtOnce, &journal);
 }
 
 }  // namespace

@@ -4,22 +4,53 @@
 // before the pack directory appears and unzip does not, so `unzip` followed by an fdatasync of
 // every file it wrote (and of the directory) is measured too, as the like-for-like durable
 // baseline.
+//
+// Then the frames: the game's loop, paced at 60 frames per second with the download overlay drawn
+// headless, while the largest paid pack downloads from a local marlowen-server and unpacks. The
+// time reported for these is the longest frame seen, against two baselines of the same run: the
+// same scene idle, and the unpacking run inside a frame, as the loop would without the worker.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RatioReporter.h"
+#include "app/DownloadProgressScene.h"
+#include "app/ModalScene.h"
+#include "app/StoryboardScene.h"
+#include "catalogue/QuizPacksController.h"
+#include "core/GameSettings.h"
+#include "core/PackageListData.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "net/APIConstant.h"
+#include "net/NetworkController.h"
 #include "platform/Files.h"
+#include "platform/GameObject.h"
+#include "platform/Host.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpForm.h"
 #include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/StaticState.h"
 #include "platform/ZipExtractor.h"
+#include "play/GameplayController.h"
+#include "support/ServerProcess.h"
+#include "ui/UIView.h"
 
 extern char** environ;
 
@@ -167,6 +198,187 @@ void BM_ZipExtractorOverOldPack(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipExtractorOverOldPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- Frames while a pack downloads and unpacks ----
+
+using Clock = std::chrono::steady_clock;
+
+class FrameRig {
+  public:
+    FrameRig() {
+        std::string pattern = (fs::temp_directory_path() / "marlowen-frames-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir_ = pattern;
+        Files::SetDataDir(dir_ / "data");
+        Prefs::Open((dir_ / "prefs.db").string());
+        server_ = std::make_unique<Testing::ServerProcess>(
+            dir_ / "marlowen.db", Files::DefaultAssetsDir().parent_path() / "content/build");
+        QuizCore::GameSettings::Current().serverBaseUrl =
+            server_->Origin() + "/brennick_admin/api_v1_0/";
+        loop_ = std::make_unique<Loop>(ClockKind::Virtual, 60);
+        scene_ = std::make_unique<Scene>(*loop_);
+        {
+            Scene::BuildScope build(*scene_);
+            App::StoryboardScene::Build(
+                *scene_,
+                [this](GameObject& storyboard) -> UIToolkit::UI::UIView* {
+                    App::ModalScene::Build(*scene_, storyboard);
+                    App::DownloadProgressScene::Build(*scene_, storyboard);
+                    return nullptr;
+                },
+                0.1f);
+            gameplay_ = &scene_->CreateObject("GameplayController")
+                             .AddComponent<QuizController::GameplayController>();
+        }
+        QuizController::QuizPacksController::instace = &packs_;
+        host_ = std::make_unique<Host>(*loop_, *scene_,
+                                       HostOptions{VideoMode::Headless, 0, 0, "bench", false});
+        NetworkController::isDisconnect = false;
+        Register();
+        ChooseLargestPaidPack();
+    }
+    ~FrameRig() {
+        if (gameplay_->unpacking) gameplay_->unpacking->Wait();
+        host_.reset();
+        scene_.reset();
+        HttpClient::DisposeAll();
+        loop_.reset();
+        server_.reset();
+        Prefs::Close();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Paced frames until done() or the time is up; the longest frame's work in seconds.
+    double RunFrames(const std::function<bool()>& done, double seconds,
+                     const std::function<void()>& inFrame = {}) {
+        double longest = 0;
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && Clock::now() < end) {
+            const auto start = Clock::now();
+            loop_->Step();
+            if (inFrame) inFrame();
+            const auto took = Clock::now() - start;
+            longest = std::max(longest, std::chrono::duration<double>(took).count());
+            std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+        }
+        return longest;
+    }
+    bool Downloading() const { return gameplay_->isDownloading; }
+    void StartDownload() {
+        QuizCore::UserGameData::currentPackage = pack_;
+        gameplay_->DownloadPackage(pack_, 0, [] {});
+    }
+    const std::shared_ptr<QuizCore::PackageData>& pack() const { return pack_; }
+
+  private:
+    nlohmann::json Post(const char* path, const HttpForm& form) {
+        auto request = HttpClient::Post(APIConstant::Url(path), form);
+        RunFrames([&] { return request->IsDone(); }, 10);
+        return nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+    }
+    static std::string Text(const nlohmann::json& v) {
+        return v.is_string() ? v.get<std::string>() : v.dump();
+    }
+    void Register() {
+        const auto reply =
+            Post(APIConstant::registerDeviceUrl, HttpForm()
+                                                     .AddField("identity_id", "bench")
+                                                     .AddField("token", "")
+                                                     .AddField("device_type", "linux")
+                                                     .AddField("ip_address", "127.0.0.1"));
+        QuizCore::UserData::id = Text(reply["data"]["id"]);
+    }
+    void ChooseLargestPaidPack() {
+        const auto reply = Post(APIConstant::getTotalPacksUrl,
+                                HttpForm().AddField("user_id", QuizCore::UserData::id));
+        std::uintmax_t largest = 0;
+        for (const auto& json : reply["packages"]) {
+            auto pack = QuizController::QuizPacksController::PaserPackageData(json);
+            QuizCore::PackageListData::allPackageList.push_back(pack);
+            const auto archive = Files::DefaultAssetsDir().parent_path() / "content/build/packs" /
+                                 (pack->package_slug + ".zip");
+            std::error_code ec;
+            const auto size = fs::file_size(archive, ec);
+            if (!ec && size > largest) {
+                largest = size;
+                pack_ = pack;
+            }
+        }
+        if (!pack_) {
+            std::fprintf(stderr, "no paid pack in the catalogue\n");
+            std::exit(1);
+        }
+        pack_->package_price = 0;  // the frames are the point, not the balance
+        std::printf("frames: pack %s from %s\n", pack_->package_slug.c_str(),
+                    server_->Origin().c_str());
+    }
+
+    fs::path dir_;
+    std::unique_ptr<Testing::ServerProcess> server_;
+    std::unique_ptr<Loop> loop_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Host> host_;
+    QuizController::GameplayController* gameplay_ = nullptr;
+    QuizController::QuizPacksController packs_;
+    std::shared_ptr<QuizCore::PackageData> pack_;
+};
+
+FrameRig& Rig() {
+    static FrameRig rig;
+    return rig;
+}
+
+void BM_LongestFrameWhileDownloadingAndUnpacking(benchmark::State& state) {
+    FrameRig& rig = Rig();
+    double worst = 0;
+    for (auto _ : state) {
+        rig.StartDownload();
+        const double longest = rig.RunFrames([&] { return !rig.Downloading(); }, 20);
+        if (rig.Downloading()) state.SkipWithError("the download did not end");
+        state.SetIterationTime(longest);
+        worst = std::max(worst, longest);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_LongestFrameWhileDownloadingAndUnpacking)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LongestFrameIdle(benchmark::State& state) {
+    FrameRig& rig = Rig();
+    double worst = 0;
+    for (auto _ : state) {
+        const double longest = rig.RunFrames([] { return false; }, 1.5);
+        state.SetIterationTime(longest);
+        worst = std::max(worst, longest);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_LongestFrameIdle)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Times are the mean over the runs of each run's longest frame; worst_ms is the longest of all.
+// What a frame costs when the unpacking runs inside it, as it would without the worker.
+void BM_LongestFrameUnpackingInline(benchmark::State& state) {
+    FrameRig& rig = Rig();
+    const fs::path archive = Data().archive;
+    const fs::path out = Files::DataDir() / "inline";
+    for (auto _ : state) {
+        bool ran = false;
+        const double longest = rig.RunFrames(
+            [&] { return ran; }, 5,
+            [&] {
+                ZipExtractor::Extract(archive, out, false, ZipExtractor::Limits::ForPack(100));
+                ran = true;
+            });
+        state.SetIterationTime(longest);
+    }
+}
+BENCHMARK(BM_LongestFrameUnpackingInline)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +393,10 @@ int main(int argc, char** argv) {
         {"speed vs cat of the archive (cat time / ours)", "BM_CatArchive", "BM_ZipExtractor"},
         {"speed over an old pack vs unzip -o -q (unzip time / ours)", "BM_UnzipCommand",
          "BM_ZipExtractorOverOldPack"},
+        {"longest frame downloading+unpacking / idle",
+         "BM_LongestFrameWhileDownloadingAndUnpacking", "BM_LongestFrameIdle"},
+        {"longest frame unpacking inline / on the worker", "BM_LongestFrameUnpackingInline",
+         "BM_LongestFrameWhileDownloadingAndUnpacking"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/PackageQuestion.h"
+#include "core/PrefKeys.h"
 #include "core/SaveFile.h"
+#include "net/UserController.h"
+#include "platform/Prefs.h"
 #include "play/DownloadFixture.h"
 
 using namespace PlayTesting;
@@ -252,6 +255,33 @@ TEST_F(UnlockPackageTest, QuestionListFailingAfterTheUnlockTellsThePlayer) {
     EXPECT_EQ(PackageListData::yourPackageList.back(), space) << "the server has it";
     EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
     EXPECT_FALSE(gameplay->isDownloading);
+}
+
+TEST_F(UnlockPackageTest, AtStartUpThePendingUnlockGoesBeforeTheStoredAnswersAndTheCatalogue) {
+    QuizController::UserController* users = nullptr;
+    {
+        Platform::Scene::BuildScope build(scene());
+        users =
+            &scene().CreateObject("UserController").AddComponent<QuizController::UserController>();
+    }
+    SaveFile::WriteJson(dataDir() / "PendingUnlocks.dat", UnlockBody("57", "9", "30"));
+    const std::string queue = ReportOf("701", "CAFE", "0");
+    SaveFile::WriteJson(dataDir() / "StoreData.json", queue);
+    Platform::Prefs::SetInt(QuizCore::PrefKeys::SaveAnswer, 1);
+    net->On(UnlockUrl, Reply::Ok(UnlockedReply).AfterFrames(5));
+    net->On(AnswerUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Stored"})"));
+    const std::string user =
+        R"({"ResultCode":1,"Message":"Registered","data":{"id":"57","identity_id":"dev",)"
+        R"("coins":100,"score":"32","your_packages":[]}})";
+    users->ResponseRegisterAccount(0, user, false);
+    ASSERT_EQ(Urls(), std::vector<std::string>{UnlockUrl});
+    loop().RunFrames(4);
+    EXPECT_EQ(Urls(), std::vector<std::string>{UnlockUrl}) << "the answers wait for the unlock";
+    loop().RunFrames(1);
+    ASSERT_GE(Urls().size(), 2u);
+    EXPECT_EQ(Urls()[1], AnswerUrl);
+    EXPECT_EQ(net->RequestsTo(AnswerUrl)[0].body, queue);
+    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void GridLayout::Apply() const {
     if (columns <= 0) {
         columns = static_cast<int>(std::floor((area.x + spacing.x) / (cellSize.x + spacing.x)));
     }
-    columns = std::clamp(columns, 1, n);
+    columns = fullRows && columnCount > 0 ? columnCount : std::clamp(columns, 1, n);
     const int rows = (n + columns - 1) / columns;
     const float blockW =
         static_cast<float>(columns) * cellSize.x + static_cast<float>(columns - 1) * spacing.x;

@@ -19,6 +19,9 @@ class GridLayout : public Component {
     int columnCount = 0;
     // A short last row normally starts at the block's left edge; this centres it instead.
     bool centreLastRow = false;
+    // With a fixed column count: the block is as wide as all its columns even when fewer children
+    // fill them, so a short list starts at the same left edge as the full rows of its neighbours.
+    bool fullRows = false;
 
     void Apply() const;
 };

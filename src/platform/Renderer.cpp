@@ -252,6 +252,7 @@ void Renderer::DrawTree(const GameObject& object, const Affine2D& toPixels, floa
         if (auto* nested = static_cast<Canvas*>(object.builtIn(ComponentKind::Canvas));
             nested && !nested->enabled)
             return;
+        if (scrollClips_ > 0 && OutsideClip(object, toPixels)) return;
     }
     if (auto* group = static_cast<CanvasGroup*>(object.builtIn(ComponentKind::CanvasGroup));
         group && group->enabled)
@@ -271,11 +272,29 @@ void Renderer::DrawTree(const GameObject& object, const Affine2D& toPixels, floa
         float l, t, r, b;
         PixelBounds(quad, toPixels, l, t, r, b);
         PushClip(l, t, r, b);
+        ++scrollClips_;
     }
     for (const auto& child : object.children()) {
         DrawTree(*child, toPixels * child->LocalMatrix(), alpha, unitPixels, false);
     }
-    if (clips) PopClip();
+    if (clips) {
+        --scrollClips_;
+        PopClip();
+    }
+}
+
+bool Renderer::OutsideClip(const GameObject& object, const Affine2D& toPixels) const {
+    if (clips_.empty()) return false;
+    const Vec2 size = object.RectSize();
+    // Grown by half its size each way, so that a shadow or badge just past the rectangle's
+    // edge still draws while the rectangle itself is out of sight.
+    const float x0 = -object.pivot.x * size.x - size.x / 2,
+                y0 = -object.pivot.y * size.y - size.y / 2;
+    float l, t, r, b;
+    PixelBounds({x0, y0, x0 + 2 * size.x, y0 + 2 * size.y}, toPixels, l, t, r, b);
+    const ClipRect& clip = clips_.back();
+    return r < static_cast<float>(clip.x) || l > static_cast<float>(clip.x + clip.w) ||
+           b < static_cast<float>(clip.y) || t > static_cast<float>(clip.y + clip.h);
 }
 
 void Renderer::PixelBounds(Quad quad, const Affine2D& toPixels, float& l, float& t, float& r,

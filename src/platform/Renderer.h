@@ -3,7 +3,7 @@
 // window's pixels, canvases bottom to top (Scene::CanvasesInDrawOrder), each in hierarchy order
 // (a parent under its children, earlier siblings under later ones). Nothing is drawn outside the
 // reference screen (the bars stay bare in a window of any shape), and a ScrollView's descendants
-// are cut to its rectangle. Pictures and texts become
+// are cut to its rectangle (those far outside it are not drawn at all). Pictures and texts become
 // textures once and are reused; a text is rasterised again only when what it shows changes.
 #include <cstdint>
 #include <filesystem>
@@ -107,6 +107,10 @@ class Renderer {
     // Clip rectangles nest: each one is cut to the one around it, and popping restores that one.
     void PushClip(float left, float top, float right, float bottom);
     void PopClip();
+    // Inside a scroll view: true when the object's rectangle, grown by half its size on every
+    // side, lies wholly outside the clip; it is skipped with all it holds (content that reaches
+    // further out of its own rectangle than that is not drawn while its holder is out of view).
+    bool OutsideClip(const GameObject& object, const Affine2D& toPixels) const;
     // The pixel box around a local rectangle.
     static void PixelBounds(Quad quad, const Affine2D& toPixels, float& l, float& t, float& r,
                             float& b);
@@ -122,6 +126,7 @@ class Renderer {
         int x, y, w, h;
     };
     std::vector<ClipRect> clips_;
+    int scrollClips_ = 0;  // scroll views around the object being drawn
     int lastWidth_ = 0, lastHeight_ = 0;
     bool invalidated_ = true;
     bool skipped_ = false;

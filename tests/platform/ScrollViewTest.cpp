@@ -153,6 +153,24 @@ TEST_F(ScrollViewTest, ContentScrolledOutOfTheViewportCannotBeTapped) {
     EXPECT_EQ(clicks_, std::vector<int>{1});
 }
 
+TEST_F(ScrollViewTest, AShortGridOfFullRowsStartsAtTheLeftEdgeOfItsColumns) {
+    GameObject& grid = *scene().Find("View/Canvas/Viewport/Content/Grid");
+    auto& layout = *grid.GetComponent<GridLayout>();
+    layout.columnCount = 3;
+    layout.cellSize = {300, 200};
+    layout.spacing = {50, 0};
+    for (int i = 2; i < 20; ++i) grid.GetChild(static_cast<std::size_t>(i)).SetActive(false);
+    // Three columns span 1000 units: the first starts at -500, the second at -150.
+    const auto lefts = [&] {
+        scene().ApplyLayout();
+        return std::vector<float>{grid.GetChild(0).WorldCentre().x - 150,
+                                  grid.GetChild(1).WorldCentre().x - 150};
+    };
+    EXPECT_EQ(lefts(), (std::vector<float>{-325, 25})) << "two cells, centred";
+    layout.fullRows = true;
+    EXPECT_EQ(lefts(), (std::vector<float>{-500, -150}));
+}
+
 TEST_F(ScrollViewTest, ScrollIntoViewBringsALowItemUp) {
     GameObject& item9 = *scene().Find("View/Canvas/Viewport/Content/Grid/Item9");
     scroll().ScrollIntoView(item9);
@@ -222,6 +240,35 @@ TEST_F(ScrollClipRenderTest, NothingIsDrawnOnTheBarsOfAWideWindow) {
     EXPECT_EQ(PixelAt(frame, 100, 512), (Rgba{0, 0, 0, 255})) << "left bar";
     EXPECT_EQ(PixelAt(frame, 800, 512), (Rgba{0, 255, 0, 255})) << "the screen";
     EXPECT_EQ(PixelAt(frame, 1180, 512), (Rgba{255, 0, 0, 255})) << "right edge of the screen";
+}
+
+TEST_F(ScrollClipRenderTest, ContentFarOutsideTheViewportIsNotDrawnAtAll) {
+    GameObject& canvas = MakeView("View", 0);
+    GameObject& viewport = canvas.AddChild("Viewport");
+    viewport.size = {800, 400};
+    auto& scroll = viewport.AddComponent<ScrollView>();
+    GameObject& content = viewport.AddChild("Content");
+    content.size = {800, 5000};
+    scroll.content = &content;
+    // 50 rows of 100 units from the content's top; the viewport shows rows 10 to 13.
+    for (int i = 0; i < 50; ++i) {
+        GameObject& row = Box(content, "Row" + std::to_string(i), {0, 2450.0f - 100.0f * i},
+                              {700, 90}, Colour::Hex(i % 2 ? 0xFF0000 : 0x00FF00));
+        // A shadow a little below the row, outside its rectangle.
+        Box(row, "Shadow", {0, -50}, {700, 20}, Colour::Hex(0x000000));
+    }
+    scroll.ScrollTo(1000);
+    Window window("test", 768, 1024, true);
+    Renderer renderer(window, true);
+    renderer.background = Colour::White();
+    scene().ApplyLayout();
+    renderer.Render(scene());
+    // Rows 9 to 14 and their shadows (the rows within half a row of the viewport), plus the
+    // clear, the backdrop and the clip changes: far fewer than the 100 rectangles held.
+    EXPECT_LE(renderer.drawCalls(), 12u + 6u + 6u);
+    const Picture frame = renderer.Capture();
+    EXPECT_EQ(At(frame, {0, 150}), (Rgba{0, 255, 0, 255})) << "row 10 shows";
+    EXPECT_EQ(At(frame, {0, -150}), (Rgba{255, 0, 0, 255})) << "row 13 shows";
 }
 
 }  // namespace

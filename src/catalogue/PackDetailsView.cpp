@@ -20,6 +20,7 @@
 #include "platform/Loop.h"
 #include "platform/StaticState.h"
 #include "platform/Text.h"
+#include "play/DownloadProgressView.h"
 #include "play/GameplayController.h"
 #include "ui/ActionEvents.h"
 #include "ui/DarkOverlay.h"
@@ -81,7 +82,8 @@ void PackDetailsView::ViewAppeared() {
     isDarkFade = true;
     UIView::ViewAppeared();
     if (AnalyticsController::instance)
-        AnalyticsController::instance->LogEventCalled("Screen_Name", "PackDetails_View", 1);
+        AnalyticsController::instance->LogEventWithParameter(
+            "Screen_Name", {AnalyticsParameter("PackDetails_View", 1)});
     if (buyPackBtn) buyPackBtn->interactable = true;
 }
 
@@ -197,14 +199,7 @@ void PackDetailsView::OpenPack(int kind, std::function<void()> ready) {
         Log::Error("No play controller to open " + packageData->package_slug);
         return;
     }
-    // Until the play controller's DownloadPackage lands: an owned pack plays from its question
-    // file or the server; a pack to unlock is not downloaded yet.
-    if (kind == QuizController::QuizPacksController::AllPacks) {
-        Log::Error("DownloadPackage: downloading " + packageData->package_slug + " is not built");
-        return;
-    }
-    gameplay->getAllData = std::move(ready);
-    gameplay->GetPackageQuestions(packageData, kind);
+    gameplay->DownloadPackage(packageData, kind, std::move(ready));
 }
 
 void PackDetailsView::GotoGamePlayView() {
@@ -213,8 +208,9 @@ void PackDetailsView::GotoGamePlayView() {
 }
 
 void PackDetailsView::DownloadProgressDone() {
-    // Completed by the download overlay: DismissPopUp of its view.
-    (void)downloadProgressView;
+    DownloadProgressView* overlay =
+        downloadProgressView ? downloadProgressView : DownloadProgressView::instance;
+    if (overlay) overlay->DismissPopUp();
 }
 
 void PackDetailsView::BlackFadeIn(float value) {

@@ -24,6 +24,7 @@ class UISegue;
 
 namespace QuizView {
 
+class DownloadProgressView;
 class FillIngBox;
 
 class PackDetailsView : public UIToolkit::UI::UIView {
@@ -57,7 +58,8 @@ class PackDetailsView : public UIToolkit::UI::UIView {
     Platform::Image* packImage = nullptr;
     Platform::GridLayout* setBoxGridLayout = nullptr;
     std::vector<FillIngBox*> fillBoxList;
-    UIToolkit::UI::UIView* downloadProgressView = nullptr;
+    // The download overlay; DownloadProgressView::instance when not set.
+    DownloadProgressView* downloadProgressView = nullptr;
     Platform::Image* blackImgObj = nullptr;
     Platform::Button* buyPackBtn = nullptr;
     UIToolkit::UI::UISegue* segueQuizPacksDismiss = nullptr;

@@ -10,6 +10,7 @@
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
 #include "net/NetworkController.h"
+#include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/InputDispatcher.h"
@@ -108,7 +109,8 @@ void QuizPacksView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
 void QuizPacksView::ViewAppeared() {
     UIView::ViewAppeared();
     if (AnalyticsController::instance)
-        AnalyticsController::instance->LogEventCalled("Screen_Name", "QuizPacks_View", 1);
+        AnalyticsController::instance->LogEventWithParameter(
+            "Screen_Name", {AnalyticsParameter("QuizPacks_View", 1)});
     Platform::Invoke(this, "CheckRateAndReviewScore", RateCheckDelay,
                      [this] { CheckRateAndReviewScore(); });
 }
@@ -200,13 +202,33 @@ void QuizPacksView::CheckRateAndReviewScore() {
     Platform::Prefs::SetInt(PrefKeys::ShowRateScore, RateScoreAfterPrompt);
 }
 
+bool QuizPacksView::InFront() const {
+    if (!IsVisible() || !InputActive()) return false;
+    const Platform::Camera* own = camera();
+    const float depth = own ? own->depth : 0;
+    // The views beside this one: the storyboard's children, or the scene's top level.
+    std::vector<const Platform::GameObject*> views;
+    if (const Platform::GameObject* holder = gameObject().parent()) {
+        for (const auto& child : holder->children()) views.push_back(child.get());
+    } else {
+        const Platform::Scene& scene = gameObject().scene();
+        for (std::size_t i = 0; i < scene.rootCount(); ++i) views.push_back(&scene.GetRoot(i));
+    }
+    for (const Platform::GameObject* object : views) {
+        const auto* view = object->GetComponent<UIToolkit::UI::UIView>();
+        if (!view || view == this || !view->IsVisible()) continue;
+        const Platform::Camera* other = view->camera();
+        if (other && other->depth >= depth) return false;
+    }
+    return true;
+}
+
 void QuizPacksView::BackKey() {
-    // Only while the pack list itself is in front: not under the detail screen or the dialog,
-    // and not while the game screen has taken over.
-    if (!IsVisible() || !InputActive()) return;
-    if (packDetailsView && packDetailsView->IsVisible()) return;
+    // Only while the pack list itself is in front: not under the detail screen, the dialog or
+    // the game screen.
+    if (!InFront()) return;
     ModalView* modal = ModalView::instance;
-    if (!modal || modal->IsVisible()) return;
+    if (!modal) return;
     modal->DisplayModalView(QuitMessage, "Yes", "No", [] {
         Log::Info("Quit Game");
         if (Platform::Loop::HasCurrent()) Platform::Loop::Current().Quit();

@@ -84,6 +84,8 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     void CheckRateAndReviewScore();
     // The back key: the quit dialog, while this screen is the one in front.
     void BackKey();
+    // Shown, taking input, and no other shown view at its depth or above.
+    bool InFront() const;
 
   private:
     Platform::Event<int>::Handle coinsHandle_ = 0;

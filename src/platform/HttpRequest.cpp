@@ -81,9 +81,8 @@ std::string SystemError(const std::string& what, const std::filesystem::path& pa
 
 }  // namespace
 
-// The part file of a download. Writes go through a small buffer; every few MiB the kernel is asked
-// to start writing the pages out (without waiting for it), so a large archive does not pile up
-// unwritten in memory.
+// The part file of a download. Writes go through a small buffer. Nothing here waits for the disk:
+// a sync (even one that only starts the writing) held the frame for milliseconds a file.
 class HttpRequest::PartFile {
   public:
     PartFile(std::filesystem::path target, std::filesystem::path part)
@@ -109,16 +108,12 @@ class HttpRequest::PartFile {
         return {};
     }
 
-    // Renames the part file to the target; empty when done. No sync is waited for: it would hold
-    // the frame (some 10 ms a file), and the rename alone already keeps a crash of the game from
-    // ever leaving a half file under the target's name. Only a power loss right after could; the
-    // pages are at least sent on their way.
+    // Renames the part file to the target; empty when done. The rename alone keeps a crash of the
+    // game from ever leaving a half file under the target's name; only a power loss right after
+    // could, and the archive is only a stepping stone to its pictures, which the unpacking syncs.
     std::string Commit() {
         if (fd_ < 0) return "Could not save " + target_.string() + ": the file is not open";
         if (std::string error = Drain(); !error.empty()) return error;
-#ifdef __linux__
-        ::sync_file_range(fd_, static_cast<off_t>(flushed_), 0, SYNC_FILE_RANGE_WRITE);
-#endif
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) return SystemError("Could not save", target_, errno);
@@ -142,7 +137,6 @@ class HttpRequest::PartFile {
 
   private:
     static constexpr std::size_t BufferBytes = 64 * 1024;
-    static constexpr std::uint64_t WritebackBytes = 4ull << 20;
 
     std::string Drain() {
         if (buffer_.empty()) return {};
@@ -157,15 +151,7 @@ class HttpRequest::PartFile {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return SystemError("Could not write", part_, n < 0 ? errno : ENOSPC);
             bytes.remove_prefix(static_cast<std::size_t>(n));
-            written_ += static_cast<std::uint64_t>(n);
         }
-#ifdef __linux__
-        if (written_ - flushed_ >= WritebackBytes) {
-            ::sync_file_range(fd_, static_cast<off_t>(flushed_),
-                              static_cast<off_t>(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
-            flushed_ = written_;
-        }
-#endif
         return {};
     }
 
@@ -173,8 +159,6 @@ class HttpRequest::PartFile {
     std::filesystem::path part_;
     int fd_ = -1;
     std::string buffer_;
-    std::uint64_t written_ = 0;
-    std::uint64_t flushed_ = 0;
     bool committed_ = false;
     bool removed_ = false;
 };

@@ -5,15 +5,21 @@
 #include <thread>
 #include <utility>
 
-#include "app/BoardDemo.h"
+#include "app/BoardAudio.h"
+#include "app/BoardScene.h"
 #include "app/ConnectionNoticeScene.h"
+#include "app/DownloadProgressScene.h"
 #include "app/LoadingScene.h"
 #include "app/ModalScene.h"
+#include "app/PackDetailsScene.h"
+#include "app/PackListScene.h"
 #include "board/GameSceneView.h"
+#include "catalogue/PackDetailsView.h"
+#include "catalogue/QuizPacksController.h"
+#include "catalogue/QuizPacksView.h"
 #include "core/JsonReader.h"
 #include "core/RunReader.h"
-#include "core/UserData.h"
-#include "core/UserGameData.h"
+#include "engage/AnalyticsController.h"
 #include "engage/MessagingService.h"
 #include "engage/PushNotification.h"
 #include "net/CertificateNotice.h"
@@ -28,16 +34,19 @@
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "play/DownloadProgressView.h"
 #include "play/GameplayController.h"
 #include "ui/LoadingManager.h"
 #include "ui/LoadingView.h"
 #include "ui/ModalView.h"
 #include "ui/SceneController.h"
+#include "ui/UISegue.h"
 #include "ui/UIView.h"
 
 namespace App {
 
 using namespace Platform;
+using namespace UIToolkit::UI;
 
 GameApp::GameApp(Options options) : options_(std::move(options)) {
     if (!Prefs::IsOpen()) {
@@ -50,8 +59,8 @@ GameApp::GameApp(Options options) : options_(std::move(options)) {
     hostOptions.video = options_.headless ? VideoMode::Headless : VideoMode::Window;
     hostOptions.audio = !options_.headless;
     if (!options_.headless) {
-        hostOptions.width = 600;
-        hostOptions.height = 800;
+        hostOptions.width = options_.windowWidth;
+        hostOptions.height = options_.windowHeight;
     }
     host_ = std::make_unique<Host>(*loop_, *scene_, hostOptions);
     if (!host_->renderer()) {
@@ -65,13 +74,8 @@ GameApp::GameApp(Options options) : options_(std::move(options)) {
 GameApp::~GameApp() {
     CancelInvoke(this);
     StopRoutines(this);
-    if (demo_) {
-        CancelInvoke(demo_.get());
-        StopRoutines(demo_.get());
-    }
     // Transfers still running hold routines of the scene's objects; they go before the scene.
     HttpClient::DisposeAll();
-    demo_.reset();
     host_.reset();
     scene_.reset();
     loop_.reset();
@@ -86,20 +90,43 @@ void GameApp::Build() {
 
     storyboard_ = StoryboardScene::Build(
         scene,
-        [&](GameObject& storyboardObject) -> UIToolkit::UI::UIView* {
-            // The demo brings the game screen, its play controller, the sounds with their clips
-            // and analytics; its screen is built at the top level, so it is moved under the
-            // storyboard, which hides it until the splash hands over.
-            demo_ = std::make_unique<BoardDemo>(scene, host_->sound(), options_.imagesDir);
-            demo_->view().gameObject().SetParent(&storyboardObject);
+        [&](GameObject& storyboardObject) -> UIView* {
+            const BoardScene::Parts game = BoardScene::Build(scene, &storyboardObject, GameDepth);
+            gameScreen_ = game.gameSceneView;
+            const PackListScene::Parts list =
+                PackListScene::Build(scene, &storyboardObject, StoryboardScene::ScreenDepth);
+            packList_ = list.packsView;
+            catalogue_ = list.controller;
+            packScroll_ = list.scroll;
+            packDetails_ = &PackDetailsScene::Build(scene, &storyboardObject, DetailsDepth,
+                                                    *packList_, *gameScreen_);
+            packList_->packDetailsView = packDetails_;
+
+            // The game screen's Back and back key lead to the pack list.
+            UISegue& back = game.view->AddChild("SegueQuizPackView").AddComponent<UISegue>();
+            back.transitionType = TransitionType::swap;
+            back.targetView = packList_;
+            back.animatedTransition = true;
+            back.animatedTransitionType = AnimatedTransitionType::fade;
+            back.transitionTime = 0.5f;
+            gameScreen_->segueQuizPackView = &back;
+
+            gameplay_ = &BoardScene::BuildController(scene, *gameScreen_);
+            gameplay_->packDetailsView = packDetails_;
+            QuizView::DownloadProgressView& overlay =
+                DownloadProgressScene::Build(scene, storyboardObject);
+            gameplay_->downloadProgressView = &overlay;
+            packDetails_->downloadProgressView = &overlay;
             modal_ = &ModalScene::Build(scene, storyboardObject);
-            return &demo_->view();
+            return packList_;
         },
         options_.splashSeconds);
     loading_ = &LoadingScene::Build(scene);
+    BoardAudio::Build(scene, host_->sound());
+    scene.CreateObject("AnalyticsController").AddComponent<AnalyticsController>();
 
     scene.CreateObject("NetworkController").AddComponent<NetworkController>();
-    ConnectionNoticeScene::Build(scene);
+    notice_ = &ConnectionNoticeScene::Build(scene);
     scene.CreateObject("CertificateNotice").AddComponent<CertificateNotice>();
     scene.CreateObject("PushNotification").AddComponent<PushNotification>();
     users_ = &scene.CreateObject("UserController").AddComponent<QuizController::UserController>();
@@ -109,9 +136,11 @@ void GameApp::Build() {
         Log::Info("scene " + name + " requested; the game runs one scene");
     };
     MessagingService::Start();
-    // Not in the first frames: until the storyboard's Start (which runs after the frame's delayed
-    // calls) every view still shows, the game screen too.
-    InvokeRepeating(this, "Watch", 0.1, 1.0 / 60, [this] { Watch(); });
+    if (options_.headless && !options_.screenshotDir.empty()) {
+        // Not in the first frames: until the storyboard's Start (which runs after the frame's
+        // delayed calls) every view still shows.
+        InvokeRepeating(this, "Watch", 0.1, 1.0 / 60, [this] { Watch(); });
+    }
 }
 
 void GameApp::SetStarterPacks() {
@@ -123,7 +152,7 @@ void GameApp::SetStarterPacks() {
         Log::Error("game: no " + path.string());
         return;
     }
-    auto& gameplay = demo_->controller();
+    QuizController::GameplayController& gameplay = *gameplay_;
     QuizCore::RunReader("starter packs", [&] {
         const auto list = QuizCore::JsonReader::Parse(*text);
         QuizCore::JsonReader::ForEachObject(list, "packs", [&](const auto& pack) {
@@ -134,49 +163,26 @@ void GameApp::SetStarterPacks() {
 }
 
 void GameApp::Watch() {
-    if (options_.headless && !splashShot_ && loop_->Time() >= SplashShotSeconds) {
+    if (!splashShot_ && loop_->Time() >= SplashShotSeconds) {
         splashShot_ = true;
         Shot("game-splash");
     }
-    // The registration shows the busy indicator and leaves it to the catalogue's reply to hide.
-    // The catalogue fetch is still a seam (GetTotalPacks only logs), so once the user check has
-    // run and user.json holds the user, the indicator goes here; otherwise it would cover the
-    // game screen for good.
-    if (!userKnown_ && loop_->Time() > QuizController::UserController::CheckDelaySeconds &&
-        Files::Exists(Files::DataDir() / "user.json") && !QuizCore::UserData::id.empty()) {
-        userKnown_ = true;
-        loading_->EnableLoading(false);
+    if (packsShot_) return;
+    if (packsShownAt_ < 0) {
+        if (packList_->IsVisible() && packList_->InputActive() &&
+            !loading_->loadingOject->activeSelf())
+            packsShownAt_ = loop_->Time();
+        return;
     }
-    if (entered_ || !demo_->view().IsVisible()) return;
-    entered_ = true;
-    Log::Info("game: the game screen shows at " + std::to_string(loop_->Time()) + " s");
-    // A first run marks the tutorial as due; its questions and pointing hand arrive with the
-    // pack list, so until then the sample pack is played as a pack.
-    QuizCore::UserGameData::isTutorialStart = false;
-    demo_->Enter(0);
-    if (options_.headless) {
-        StartRoutine(demo_.get(), demo_->AutoPlay([this](const std::string&) {
-            if (boardShot_) return;
-            boardShot_ = true;
-            Shot("game-board");
-        }),
-                     "AutoPlay");
-    } else {
-        // Each round ends on the pack's end; the next starts a few seconds later.
-        BoardDemo* demo = demo_.get();
-        InvokeRepeating(demo, "NextRound", 1.0, 1.0, [demo] {
-            if (demo->Finished() && !IsInvoking(demo, "Restart")) {
-                Invoke(demo, "Restart", 3.0, [demo] { demo->Restart(); });
-            }
-        });
+    if (loop_->Time() - packsShownAt_ >= PacksShotSeconds) {
+        packsShot_ = true;
+        Shot("game-packs");
     }
 }
 
 void GameApp::Shot(const char* name) {
-    if (options_.screenshotDir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(options_.screenshotDir, ec);
-    host_->RenderFrame();
     const auto path = options_.screenshotDir / (std::string(name) + ".png");
     if (!host_->SaveScreenshot(path)) Log::Error("game: could not save " + path.string());
 }

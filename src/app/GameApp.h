@@ -1,8 +1,8 @@
 #pragma once
 // The game as a player meets it, in one scene: the splash with its spinner while the device
-// registers with the server (or loads user.json), then the game screen playing the sample pack,
-// with the dialog and the busy indicator above every view. Until the pack list is assembled the
-// splash leads straight to the game screen.
+// registers with the server (or loads user.json), then the pack list once the catalogue has
+// arrived, the pack detail screen over it and the game screen behind a tap, with the dialog, the
+// connection notice and the busy indicator above every view.
 #include <filesystem>
 #include <memory>
 
@@ -12,18 +12,23 @@ namespace Platform {
 class Host;
 class Loop;
 class Scene;
+class ScrollView;
 }  // namespace Platform
 namespace QuizController {
+class GameplayController;
+class QuizPacksController;
 class UserController;
-}
+}  // namespace QuizController
 namespace QuizView {
+class GameSceneView;
 class ModalView;
-}
+class PackDetailsView;
+class QuizPacksView;
+}  // namespace QuizView
+class InternetPopUp;
 class LoadingManager;
 
 namespace App {
-
-class BoardDemo;
 
 class GameApp {
   public:
@@ -31,17 +36,23 @@ class GameApp {
         bool headless = false;
         // Headless: game seconds Run() plays on the virtual clock.
         double seconds = 8;
-        // Headless: where game-splash.png and game-board.png go; empty takes none.
+        // Headless: where game-splash.png and game-packs.png go; empty takes none.
         std::filesystem::path screenshotDir;
-        // The question pictures by pack; empty looks for them beside the assets.
-        std::filesystem::path imagesDir;
         // Headless: wall-clock time given to every virtual frame, so that the server's replies,
         // which arrive in real time, come back within a few frames of game time.
         double realSecondsPerFrame = 0.004;
         float splashSeconds = 2;
+        // The window's size in pixels (a window run only).
+        int windowWidth = 600;
+        int windowHeight = 800;
     };
 
     static constexpr double SplashShotSeconds = 1.0;
+    // The pack list is pictured this long after it has appeared, once the tiles' pictures are in.
+    static constexpr double PacksShotSeconds = 1.5;
+    // The game screen over the pack list and its detail screen.
+    static constexpr float DetailsDepth = StoryboardScene::ScreenDepth + 1;
+    static constexpr float GameDepth = StoryboardScene::ScreenDepth + 2;
 
     // The data and assets directories must be set; the preference store is opened in the data
     // directory unless it is open already.
@@ -53,27 +64,32 @@ class GameApp {
     // False when the screen could not be opened; nothing else is built then.
     bool Ready() const { return built_; }
 
-    // Window: until the window closes. Headless: options.seconds of game time. Returns 0, or 1
-    // when the screen could not be shown.
+    // Window: until the window closes or the player quits. Headless: options.seconds of game
+    // time. Returns 0, or 1 when the screen could not be shown.
     int Run();
-    // Headless: steps the virtual clock `seconds` further, a frame at a time.
+    // Headless: steps the virtual clock `seconds` further, a frame at a time (less when the
+    // player quits).
     void RunFor(double seconds);
 
     Platform::Loop& loop() const { return *loop_; }
     Platform::Scene& scene() const { return *scene_; }
     Platform::Host& host() const { return *host_; }
     const StoryboardScene::Parts& storyboard() const { return storyboard_; }
-    BoardDemo& demo() const { return *demo_; }
     QuizView::ModalView& modal() const { return *modal_; }
     LoadingManager& loading() const { return *loading_; }
+    InternetPopUp& notice() const { return *notice_; }
     QuizController::UserController& users() const { return *users_; }
-    // True once the game screen has taken its first question.
-    bool BoardEntered() const { return entered_; }
+    QuizController::QuizPacksController& catalogue() const { return *catalogue_; }
+    QuizController::GameplayController& gameplay() const { return *gameplay_; }
+    QuizView::QuizPacksView& packList() const { return *packList_; }
+    QuizView::PackDetailsView& packDetails() const { return *packDetails_; }
+    QuizView::GameSceneView& gameScreen() const { return *gameScreen_; }
+    Platform::ScrollView& packScroll() const { return *packScroll_; }
 
   private:
     void Build();
     void SetStarterPacks();
-    // Per frame: the first question once the game screen shows, and the headless screenshots.
+    // Per frame, headless: the screenshots of the splash and of the pack list.
     void Watch();
     void Shot(const char* name);
 
@@ -82,16 +98,21 @@ class GameApp {
     std::unique_ptr<Platform::Loop> loop_;
     std::unique_ptr<Platform::Scene> scene_;
     std::unique_ptr<Platform::Host> host_;
-    std::unique_ptr<BoardDemo> demo_;
     StoryboardScene::Parts storyboard_;
     QuizView::ModalView* modal_ = nullptr;
     LoadingManager* loading_ = nullptr;
+    InternetPopUp* notice_ = nullptr;
     QuizController::UserController* users_ = nullptr;
+    QuizController::QuizPacksController* catalogue_ = nullptr;
+    QuizController::GameplayController* gameplay_ = nullptr;
+    QuizView::QuizPacksView* packList_ = nullptr;
+    QuizView::PackDetailsView* packDetails_ = nullptr;
+    QuizView::GameSceneView* gameScreen_ = nullptr;
+    Platform::ScrollView* packScroll_ = nullptr;
     bool built_ = false;
-    bool entered_ = false;
     bool splashShot_ = false;
-    bool boardShot_ = false;
-    bool userKnown_ = false;
+    bool packsShot_ = false;
+    double packsShownAt_ = -1;
 };
 
 }  // namespace App

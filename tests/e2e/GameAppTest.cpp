@@ -1,29 +1,35 @@
-// The whole game headless against the real marlowen-server on loopback: the splash first, the
-// device registered (user.json from the server's reply), then the game screen playing.
+// The whole game headless against the real marlowen-server on loopback: the splash while the
+// device registers, the catalogue, the pack list with the starter packs under "your packs", a tap
+// into a pack, a question played on the game screen, and back to the list with the pack's
+// progress; the first run's tutorial; the screens a player meets on the way (a long catalogue
+// scrolled, the detail screen of a paid pack, the offline dialog, the quit dialog).
 //
 // The game runs on the virtual clock, so every delay of the start-up is exact to the frame, while
 // each frame also gives the real world a few milliseconds (GameApp::Options::realSecondsPerFrame)
-// in which the server's replies, which arrive in real time, come back. A reply thus lands within a
-// few frames of game time, well inside the splash's two seconds.
+// in which the server's replies, which arrive in real time, come back within a few frames.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/BoardDemo.h"
 #include "app/GameApp.h"
+#include "board/BoardText.h"
 #include "board/GameSceneView.h"
+#include "board/QuestionCharacter.h"
+#include "catalogue/PackDetailsView.h"
+#include "catalogue/QuizPackData.h"
+#include "catalogue/QuizPacksController.h"
+#include "catalogue/QuizPacksView.h"
 #include "core/GameSettings.h"
+#include "core/PackageListData.h"
+#include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
+#include "core/UserGameData.h"
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
 #include "platform/Button.h"
@@ -33,26 +39,26 @@
 #include "platform/Host.h"
 #include "platform/HttpClient.h"
 #include "platform/InputDispatcher.h"
-#include "platform/Letterbox.h"
+#include "platform/Log.h"
 #include "platform/Loop.h"
-#include "platform/Picture.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
-#include "platform/StaticState.h"
+#include "platform/ScrollView.h"
+#include "platform/Text.h"
 #include "support/GameTest.h"
+#include "support/ScreenShots.h"
 #include "support/ServerProcess.h"
 #include "ui/LoadingManager.h"
 #include "ui/LoadingView.h"
+#include "ui/ModalView.h"
 #include "ui/UISegue.h"
 
 namespace {
 
 using Platform::Files;
-
-std::filesystem::path ScreensDir() {
-    const char* binary = std::getenv("MARLOWEN_BINARY_DIR");
-    return std::filesystem::path(binary ? binary : ".") / "screens";
-}
+using QuizController::QuizPackData;
+using QuizCore::PackageListData;
+using Strings = std::vector<std::string>;
 
 class GameAppTest : public Testing::GameTest {
   protected:
@@ -68,10 +74,12 @@ class GameAppTest : public Testing::GameTest {
         Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
         Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
         Platform::HttpClient::SetTransport(nullptr);  // libcurl, to the real server
-        std::filesystem::remove_all(ScreensDir() / "game");
+        sink_ = Platform::Log::AddSink(
+            [this](Platform::LogLevel, std::string_view line) { log_.emplace_back(line); });
     }
     void TearDown() override {
         app_.reset();
+        Platform::Log::RemoveSink(sink_);
         server_.reset();
         Platform::Device::SetMachineIdPath({});
         QuizCore::GameSettings::Current() = savedSettings_;
@@ -81,94 +89,252 @@ class GameAppTest : public Testing::GameTest {
     App::GameApp& Start() {
         App::GameApp::Options options;
         options.headless = true;
-        options.screenshotDir = ScreensDir() / "game";
-        options.imagesDir = SourceDir() / "content" / "build" / "images";
+        options.screenshotDir = shots_.dir();
         app_ = std::make_unique<App::GameApp>(options);
         return *app_;
     }
+    // The tutorial done on an earlier run: the pack list is where the game starts.
+    void TutorialDone() { Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1); }
 
-    static Platform::Picture Load(const std::filesystem::path& path) {
-        auto picture = Platform::Picture::Load(path);
-        EXPECT_TRUE(picture) << path;
-        return picture ? *picture : Platform::Picture();
+    // Steps the game until `done` holds, `seconds` at most; false when it never did.
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        const double end = app_->loop().Time() + seconds;
+        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
+        return done();
     }
-
-    // The pixel of a PNG at a point of the reference screen (layout units from its centre).
-    static std::array<std::uint8_t, 4> At(const Platform::Picture& frame, Platform::Vec2 screen) {
-        const Platform::Letterbox box(frame.width(), frame.height());
-        const Platform::Vec2 px = box.ToPixels(screen);
-        return frame.PixelAt(static_cast<int>(px.x), static_cast<int>(px.y));
+    // The pack list in front with the catalogue applied.
+    bool PackListUp() const {
+        return app_->packList().IsVisible() && app_->packList().InputActive() &&
+               !app_->storyboard().loadingView->IsVisible() &&
+               !app_->loading().loadingOject->activeSelf() && Logged("ResponseTotalPacks");
     }
-
-    // Keeps the PNG in docs/screens for the readme and the reviews.
-    void Publish(const std::string& name) {
-        const auto target = SourceDir() / "docs" / "screens" / name;
-        std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        std::filesystem::copy_file(ScreensDir() / "game" / name, target,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        EXPECT_FALSE(ec) << name << ": " << ec.message();
+    // The tile's title labels of a section's container, in display order.
+    static Strings Titles(const Platform::GameObject* container) {
+        Strings titles;
+        for (const auto& child : container->children()) {
+            if (auto* tile = child->GetComponent<QuizPackData>()) {
+                titles.push_back(tile->packTitle->text);
+            }
+        }
+        return titles;
+    }
+    bool BoardReady() const {
+        const QuizView::GameSceneView& board = app_->gameScreen();
+        return board.IsVisible() && board.currentQuestionData &&
+               !QuizView::GameSceneView::isTransition && app_->scene().Input().enabled() &&
+               !Platform::IsInvoking(&app_->gameScreen(), "ManageCharacterSet");
+    }
+    // Taps the answer's letters, one tile each, 0.3 s apart.
+    void TapAnswer() {
+        const std::string answer = app_->gameScreen().currentQuestionData->answer;
+        for (const std::string& letter : QuizView::BoardText::Characters(answer)) {
+            if (QuizView::BoardText::IsWhiteSpace(letter)) continue;
+            QuizView::QuestionCharacter* pick = nullptr;
+            for (QuizView::QuestionCharacter* tile : app_->gameScreen().questionCharacters) {
+                if (tile->shown() && !tile->isClick && !tile->isHintUse &&
+                    tile->currentChar == letter) {
+                    pick = tile;
+                    break;
+                }
+            }
+            ASSERT_NE(pick, nullptr) << "no tile for " << letter << " of " << answer;
+            app_->scene().Input().TapObject(pick->gameObject());
+            app_->RunFor(0.3);
+        }
+    }
+    void Shot(const std::string& name) {
+        ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
+        shots_.Publish(name);
+    }
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : log_) {
+            if (l == line) return true;
+        }
+        return false;
     }
 
     Testing::TempDir scratch_;
+    Testing::ScreenShots shots_;
     QuizCore::GameSettings savedSettings_;
     std::unique_ptr<Testing::ServerProcess> server_;
     std::unique_ptr<App::GameApp> app_;
+    int sink_ = 0;
+    std::vector<std::string> log_;
 };
 
-TEST_F(GameAppTest, TheSplashShowsWhileTheDeviceRegistersThenTheGameScreenPlays) {
+TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
+    TutorialDone();
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
     auto& splash = *app.storyboard().loadingView;
-    auto& board = app.demo().view();
-    ASSERT_EQ(app.storyboard().segueQuizPacks->targetView, &board);
+    ASSERT_EQ(app.storyboard().segueQuizPacks->targetView, &app.packList());
 
     app.RunFor(0.5);
     EXPECT_TRUE(splash.IsVisible());
-    EXPECT_FALSE(board.IsVisible());
-    EXPECT_FALSE(Files::Exists(dataDir() / "user.json")) << "registration is due at 1 s";
-
-    app.RunFor(1.0);  // 1.5 s: registered, the splash still up
-    EXPECT_TRUE(splash.IsVisible());
-    EXPECT_FALSE(board.IsVisible());
-    EXPECT_FALSE(app.BoardEntered());
-    ASSERT_TRUE(Files::Exists(dataDir() / "user.json"));
-
-    app.RunFor(7.5);  // 9 s of game time: the first right answer is counted after its coins fly
-    // The busy indicator of the registration is gone, so the board takes taps.
-    EXPECT_FALSE(app.loading().loadingOject->activeSelf());
+    EXPECT_FALSE(app.packList().IsVisible());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 6)) << "the pack list never came";
     EXPECT_FALSE(splash.IsVisible());
-    EXPECT_TRUE(board.IsVisible());
-    EXPECT_TRUE(app.BoardEntered());
-    ASSERT_NE(board.currentQuestionData, nullptr);
-    // The self-play has solved the first sample (CAT) and the second is on: the score rose and
-    // the server took the new balance of the right answer (100 + 5 for five untouched tiles).
-    EXPECT_EQ(board.currentQuestionData->answer, "POLAR BEAR");
-    EXPECT_EQ(QuizCore::UserData::score, 1);
-    EXPECT_EQ(QuizCore::UserData::coins, 105);
+    EXPECT_TRUE(Files::Exists(dataDir() / "user.json"));
+    EXPECT_TRUE(Files::Exists(dataDir() / "QuizPack.json"));
 
-    const auto text = Files::ReadAll(dataDir() / "user.json");
-    ASSERT_TRUE(text);
-    const auto user = nlohmann::json::parse(*text, nullptr, false);
-    ASSERT_TRUE(user.is_object()) << *text;
-    const auto& data = user["data"];
-    ASSERT_TRUE(data.is_object()) << *text;
-    const std::string id =
-        data["id"].is_string() ? data["id"].get<std::string>() : data["id"].dump();
-    EXPECT_FALSE(id.empty());
-    EXPECT_NE(id, "0");
-    EXPECT_EQ(id, QuizCore::UserData::id);
-    EXPECT_EQ(Platform::Prefs::GetString(QuizCore::PrefKeys::UserID), id);
-    // The starter packs' question lists came from the server after the registration.
-    EXPECT_TRUE(Files::Exists(dataDir() / "animals.json"));
-    EXPECT_TRUE(Files::Exists(dataDir() / "food.json"));
+    // The starter packs are the player's own; the others wait to be unlocked.
+    auto& catalogue = app.catalogue();
+    EXPECT_EQ(Titles(catalogue.yourPackParent), (Strings{"Animals", "Food"}));
+    EXPECT_EQ(Titles(catalogue.allPackParent).size(), 5u);
+    EXPECT_TRUE(Titles(catalogue.completePackParent).empty());
+    EXPECT_EQ(app.packList().coinsTxt->text, std::to_string(QuizCore::UserData::coins));
+    // Every tile's picture arrives from the server and lands in the cache.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (const auto* list : {&catalogue.yourPackageListObj, &catalogue.allPackageListObj})
+                for (const QuizPackData* tile : *list)
+                    if (!tile->packPictureLoaded() || !tile->thumbnailImage) return false;
+            return true;
+        },
+        5));
+    EXPECT_TRUE(Files::Exists(dataDir() / "DownloadFile" / "animals.jpg"));
 
-    const Platform::Picture splashShot = Load(ScreensDir() / "game" / "game-splash.png");
-    const Platform::Picture boardShot = Load(ScreensDir() / "game" / "game-board.png");
-    ASSERT_GT(splashShot.width(), 0);
-    ASSERT_GT(boardShot.width(), 0);
-    Publish("game-splash.png");
-    Publish("game-board.png");
+    // Tap Animals: a pack of your own goes straight to the game screen.
+    QuizPackData& animals = *catalogue.yourPackageListObj.at(0);
+    const int questions = animals.packageData->total_question;
+    ASSERT_GT(questions, 0);
+    ASSERT_TRUE(app.scene().Input().TapObject(animals.gameObject()));
+    ASSERT_TRUE(RunUntil([this] { return BoardReady(); }, 5)) << "the game screen never played";
+    EXPECT_FALSE(app.packDetails().IsVisible());
+    EXPECT_EQ(QuizCore::UserGameData::currentPackage, animals.packageData);
+    const std::string first = app.gameScreen().currentQuestionData->answer;
+    TapAnswer();
+    ASSERT_TRUE(RunUntil(
+        [&] { return app.gameScreen().currentQuestionData->answer != first && BoardReady(); }, 8))
+        << "the next question never came after " << first;
+    EXPECT_EQ(animals.packageData->total_attemping, 1);
+
+    // Back to the list: the tile shows the pack's progress, and so does the catalogue file.
+    app.gameScreen().Back();
+    ASSERT_TRUE(RunUntil([this] { return PackListUp() && !app_->gameScreen().IsVisible(); }, 3));
+    const int percent = QuizController::QuizPacksController::GetPercentage(*animals.packageData);
+    EXPECT_EQ(animals.packPercantage->text, std::to_string(percent) + "%");
+    EXPECT_EQ(catalogue.yourPackageListObj.at(0), &animals) << "the pack played is first";
+    app.RunFor(0.5);
+    Shot("pack-list-progress.png");
+    const auto file = nlohmann::json::parse(Files::ReadAll(dataDir() / "QuizPack.json").value());
+    EXPECT_EQ(file["your_packages"][0]["package_slug"], "animals");
+    EXPECT_EQ(file["your_packages"][0]["total_attemping"], 1);
+    EXPECT_EQ(file["your_packages"][0]["percentage"], percent);
+
+    // The back key on the pack list asks before quitting.
+    app.scene().Input().PressBack();
+    app.RunFor(0.6);
+    EXPECT_EQ(app.modal().txtDescription->text, "Quit Game?");
+    Shot("pack-list-quit.png");
+    app.modal().CancelClickEvent();
+    app.RunFor(0.6);
+    EXPECT_FALSE(app.loop().QuitRequested());
+    EXPECT_TRUE(PackListUp());
+}
+
+TEST_F(GameAppTest, AFirstRunOpensTheTutorialOneSecondAfterThePackListComes) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(QuizCore::UserGameData::isTutorialStart);
+    // The splash is gone 0.6 s after the pack list began to appear (the splash's fade): the
+    // tutorial is 0.4 s away.
+    ASSERT_TRUE(RunUntil([this] { return !app_->storyboard().loadingView->IsVisible(); }, 6));
+    app.RunFor(0.3);
+    EXPECT_FALSE(Logged("GotoTutorial"));
+    ASSERT_TRUE(RunUntil([this] { return Logged("GotoTutorial"); }, 0.2));
+    EXPECT_EQ(QuizCore::UserGameData::tutorialIndex, 0);
+    ASSERT_TRUE(RunUntil([this] { return app_->gameScreen().IsVisible(); }, 1));
+    EXPECT_FALSE(app.loading().loadingOject->activeSelf());
+}
+
+// A long catalogue: the shipped packs over and over under new ids, the pictures from the server.
+std::string LongCatalogue(const std::filesystem::path& contentDir, const std::string& origin,
+                          int count) {
+    const auto content =
+        nlohmann::json::parse(Files::ReadAll(contentDir / "catalogue.json").value());
+    nlohmann::ordered_json reply;
+    reply["ResultCode"] = "1";
+    reply["Message"] = "Packages list";
+    reply["packages"] = nlohmann::ordered_json::array();
+    reply["your_packages"] = nlohmann::ordered_json::array();
+    reply["completed_packages"] = nlohmann::ordered_json::array();
+    const auto& packs = content["packs"];
+    for (int i = 0; i < count; ++i) {
+        const auto& source = packs[static_cast<std::size_t>(i) % packs.size()];
+        const std::string slug = source["package_slug"];
+        const int questions = static_cast<int>(source["questions"].size());
+        nlohmann::ordered_json pack;
+        pack["package_id"] = std::to_string(1000 + i);
+        pack["package_name"] = source["package_name"];
+        pack["package_description"] = source["package_description"];
+        pack["package_image"] = origin + "/content/package_images/" + slug + ".jpg";
+        pack["package_image_name"] = slug + ".jpg";
+        pack["zip_path"] = origin + "/content/packs/" + slug + ".zip";
+        pack["package_slug"] = slug;
+        pack["package_other_name"] = source["package_other_name"];
+        pack["is_unlocked"] = i % 3 == 2 ? 0 : 1;
+        pack["package_thumbnail_image"] = origin + "/content/thumbnails/" + slug + ".jpg";
+        pack["package_price"] = source["package_price"];
+        pack["total_question"] = questions;
+        pack["total_attemping"] = i % 3 == 1 ? questions : (i * 5) % questions;
+        pack["percentage"] = i % 3 == 1 ? 100 : (i * 5) % questions * 100 / questions;
+        const char* list = i % 3 == 0   ? "your_packages"
+                           : i % 3 == 1 ? "completed_packages"
+                                        : "packages";
+        reply[list].push_back(pack);
+    }
+    return reply.dump();
+}
+
+TEST_F(GameAppTest, ScreensOfTheCatalogue) {
+    TutorialDone();
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 6));
+
+    // A long catalogue, scrolled half way down.
+    auto& catalogue = app.catalogue();
+    catalogue.DeleteAllPacks();
+    app.RunFor(0.1);
+    ASSERT_TRUE(catalogue.ResponseTotalPacks(
+        200, LongCatalogue(SourceDir() / "content" / "build", server_->Origin(), 30), false));
+    app.RunFor(2.0);
+    ASSERT_EQ(catalogue.completePackListObj.size(), 10u)
+        << catalogue.allPackageListObj.size() << " " << catalogue.yourPackageListObj.size();
+    Platform::ScrollView& scroll = app.packScroll();
+    EXPECT_GT(scroll.MaxOffset(), 4000);
+    // The last packs to unlock over the first completed ones.
+    scroll.ScrollIntoView(catalogue.completePackListObj.at(0)->gameObject());
+    app.RunFor(0.2);
+    Shot("pack-list-scrolled.png");
+
+    // The detail screen of a paid pack whose other name has two words.
+    QuizPackData* sports = nullptr;
+    for (QuizPackData* tile : catalogue.allPackageListObj) {
+        if (tile->packageData->package_slug == "sports") sports = tile;
+    }
+    ASSERT_NE(sports, nullptr);
+    scroll.ScrollIntoView(sports->gameObject());
+    app.RunFor(0.2);
+    ASSERT_TRUE(app.scene().Input().TapObject(sports->gameObject()));
+    app.RunFor(1.2);
+    auto& details = app.packDetails();
+    EXPECT_TRUE(details.IsVisible());
+    EXPECT_EQ(details.packPrice->text, "150");
+    EXPECT_EQ(details.boxesUsed, 9);  // PLAY BALL
+    Shot("pack-details-paid.png");
+
+    // Offline, the unlock is refused with the dialog.
+    NetworkController::isDisconnect = true;
+    app.scene().Input().TapObject(details.buyPackBtn->gameObject());
+    app.RunFor(0.8);
+    EXPECT_EQ(app.modal().txtDescription->text, "Go Online to view packs");
+    Shot("pack-details-offline.png");
+    app.modal().ActionClickEvent();
+    app.RunFor(0.6);
+    EXPECT_TRUE(details.IsVisible()) << "nothing else changes";
+    NetworkController::isDisconnect = false;
 }
 
 TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionIsBack) {
@@ -180,15 +346,13 @@ TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionI
     app.RunFor(0.9);
     NetworkController::isDisconnect = true;  // as the failed probes will leave it
     app.RunFor(0.6);                         // 1.5 s: the user check found no connection
-    ASSERT_NE(InternetPopUp::instance, nullptr);
-    InternetPopUp& notice = *InternetPopUp::instance;
+    InternetPopUp& notice = app.notice();
     EXPECT_TRUE(notice.IsShown());
     EXPECT_FALSE(Files::Exists(dataDir() / "user.json")) << "nothing is sent while offline";
 
-    app.RunFor(1.0);  // the game screen comes up behind the notice
-    app.host().RenderFrame();
-    ASSERT_TRUE(app.host().SaveScreenshot(ScreensDir() / "game" / "game-offline.png"));
-    Publish("game-offline.png");
+    app.RunFor(1.0);  // the pack list comes up, empty, behind the notice
+    ASSERT_TRUE(app.host().SaveScreenshot(shots_.Path("game-offline.png")));
+    shots_.Publish("game-offline.png");
 
     ASSERT_NE(notice.closeButton, nullptr);
     app.scene().Input().TapObject(notice.closeButton->gameObject());
@@ -201,9 +365,10 @@ TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionI
     app.scene().Input().TapObject(notice.closeButton->gameObject());
     app.RunFor(0.2);
     EXPECT_FALSE(notice.IsShown());
-    app.RunFor(1.5);  // the user check runs 1 s after Try again and registers the device
+    // The user check runs 1 s after Try again, registers the device, and the catalogue follows.
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 5));
     EXPECT_TRUE(Files::Exists(dataDir() / "user.json"));
-    EXPECT_NE(QuizCore::UserData::id, "0");
+    EXPECT_EQ(Titles(app.catalogue().yourPackParent), (Strings{"Animals", "Food"}));
 }
 
 }  // namespace

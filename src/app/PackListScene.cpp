@@ -1,0 +1,212 @@
+#include "app/PackListScene.h"
+
+#include <string>
+
+#include "app/UiArt.h"
+#include "app/UiPalette.h"
+#include "app/ViewBuilder.h"
+#include "catalogue/QuizPackData.h"
+#include "catalogue/QuizPacksController.h"
+#include "catalogue/QuizPacksView.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/GridLayout.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/ScrollView.h"
+#include "platform/Text.h"
+#include "platform/VerticalLayout.h"
+
+namespace App {
+
+using namespace Platform;
+
+namespace {
+
+constexpr Colour Pill = Colour::Hex(0x5B4B9E);  // white text on it reads at 7:1
+constexpr float HeaderY = 890;
+constexpr float ListTop = 780;
+constexpr float ListBottom = -1024;
+constexpr float SectionGap = 24;
+
+Image& Art(GameObject& parent, const std::string& name, const std::string& art, Vec2 at, Vec2 size,
+           Colour tint) {
+    Image& image = ViewBuilder::Panel(parent, name, at, size, tint);
+    image.picture = UiArt::Art(art);
+    image.preserveAspect = true;
+    image.raycastTarget = false;
+    return image;
+}
+
+// A round button with a symbol; hidden until the screen it leads to exists.
+GameObject& IconButton(GameObject& parent, const std::string& name, Vec2 at, const char* label) {
+    Button& button = ViewBuilder::TextButton(parent, name, label, at, {150, 150}, UiPalette::Card,
+                                             UiPalette::Ink, 56);
+    button.gameObject().SetActive(false);
+    return button.gameObject();
+}
+
+GameObject& TileTemplate(GameObject& parent) {
+    GameObject& tile = parent.AddChild("PackTile");
+    tile.size = {PackListScene::TileWidth, PackListScene::TileHeight};
+    Image& hit = tile.AddComponent<Image>();
+    hit.colour = Colour::White().WithAlpha(0);
+    tile.AddComponent<Button>();
+    auto& data = tile.AddComponent<QuizController::QuizPackData>();
+    const float w = PackListScene::TileWidth, h = PackListScene::TileHeight;
+    ViewBuilder::Panel(tile, "Shadow", {0, -12}, {w, h}, UiPalette::Shadow, 48).raycastTarget =
+        false;
+    ViewBuilder::Panel(tile, "Card", {0, 0}, {w, h}, UiPalette::Card, 48).raycastTarget = false;
+    Image& frame =
+        ViewBuilder::Panel(tile, "PictureFrame", {0, 92}, {w - 50, 300}, Colour::Hex(0xEDE8FF), 34);
+    frame.raycastTarget = false;
+    Image& picture = ViewBuilder::Panel(frame.gameObject(), "Picture", {0, 0}, {w - 80, 270},
+                                        Colour::White(), 0);
+    picture.picture = UiArt::Art("tile");
+    picture.preserveAspect = true;
+    picture.raycastTarget = false;
+    data.packageImage = &picture;
+    // Up to two lines for a long name.
+    data.packTitle =
+        &ViewBuilder::Label(tile, "Title", "", {0, -130}, {w - 50, 110}, 44, UiPalette::Ink, true);
+
+    // Your packs and completed packs: the progress pill, or the finished mark.
+    GameObject& progress = tile.AddChild("Progress");
+    progress.localPosition = {0, -222, 0};
+    progress.size = {220, 64};
+    data.percantageObject = &progress;
+    Image& pill = ViewBuilder::Panel(progress, "Pill", {0, 0}, {220, 64}, Pill, 32);
+    pill.raycastTarget = false;
+    data.packPercantage = &ViewBuilder::Label(pill.gameObject(), "Percent", "0%", {0, 0}, {200, 64},
+                                              42, UiPalette::OnColour, true);
+    Image& tick = ViewBuilder::Panel(progress, "Tick", {0, 0}, {220, 64}, UiPalette::Leaf, 32);
+    tick.raycastTarget = false;
+    Art(tick.gameObject(), "Check", "check", {-62, 0}, {48, 48}, Colour::White());
+    ViewBuilder::Label(tick.gameObject(), "Done", "Done", {26, 0}, {130, 64}, 40,
+                       Colour::Hex(0x0B3D1F), true);
+    tick.gameObject().SetActive(false);
+    data.tickImageObj = &tick.gameObject();
+
+    // Packs to unlock: a lock and a hint to open them.
+    GameObject& price = tile.AddChild("Price");
+    price.localPosition = {0, -222, 0};
+    price.size = {260, 64};
+    data.priceObject = &price;
+    Image& lockPill = ViewBuilder::Panel(price, "Pill", {0, 0}, {260, 64}, UiPalette::Gold, 32);
+    lockPill.raycastTarget = false;
+    Art(lockPill.gameObject(), "Lock", "lock", {-86, 0}, {44, 44}, UiPalette::GoldInk);
+    data.packPrice = &ViewBuilder::Label(lockPill.gameObject(), "Label", "Unlock", {24, 0},
+                                         {180, 64}, 40, UiPalette::GoldInk, true);
+    tile.SetActive(false);
+    return tile;
+}
+
+GameObject& Section(GameObject& content, const std::string& name, const std::string& title,
+                    GameObject*& container) {
+    GameObject& header = content.AddChild(name + "Header");
+    header.size = {1536, 110};
+    ViewBuilder::Label(header, "Title", title, {0, -10}, {1400, 90}, 62, UiPalette::Ink, true,
+                       TextAlignment::MiddleLeft)
+        .wrap = false;
+    header.SetActive(false);
+    GameObject& grid = content.AddChild(name);
+    grid.size = {1536, 0};
+    GridLayout& layout = grid.AddComponent<GridLayout>();
+    layout.columnCount = PackListScene::Columns;
+    layout.cellSize = {PackListScene::TileWidth, PackListScene::TileHeight};
+    layout.spacing = {PackListScene::TileGap, PackListScene::TileGap};
+    layout.fullRows = true;
+    container = &grid;
+    return header;
+}
+
+}  // namespace
+
+PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, float depth) {
+    Scene::BuildScope build(scene);
+    Parts parts;
+    const ViewBuilder::Parts view = ViewBuilder::MakeView(scene, parent, "QuizPacksView", depth);
+    parts.view = view.view;
+    auto& packs = view.view->AddComponent<QuizView::QuizPacksView>();
+    parts.packsView = &packs;
+    GameObject& area = *view.safeArea;
+
+    Image& backdrop = ViewBuilder::Backdrop(area, "Background", UiPalette::Sky, true);
+    backdrop.picture = UiArt::Art("background");
+    if (backdrop.picture) backdrop.colour = Colour::White();
+
+    // --- the column of sections, scrolling under the header ---
+    GameObject& viewport = area.AddChild("PackScroll");
+    viewport.localPosition = {0, (ListTop + ListBottom) / 2, 0};
+    viewport.size = {1536, ListTop - ListBottom};
+    viewport.AddComponent<Image>().colour = Colour::White().WithAlpha(0);
+    ScrollView& scroll = viewport.AddComponent<ScrollView>();
+    parts.scroll = &scroll;
+    GameObject& content = viewport.AddChild("Content");
+    content.size = {1536, 0};
+    content.AddComponent<VerticalLayout>().spacing = SectionGap;
+    scroll.content = &content;
+    scroll.fitContent = true;
+    scroll.fitSpacing = SectionGap;
+    GameObject* your = nullptr;
+    GameObject* all = nullptr;
+    GameObject* completed = nullptr;
+    GameObject& yourHeader = Section(content, "YourPacks", "Your packs", your);
+    GameObject& allHeader = Section(content, "NewPacks", "New packs", all);
+    GameObject& completedHeader = Section(content, "CompletedPacks", "Completed", completed);
+    content.AddChild("BottomSpace").size = {1536, 80};
+    packs.sections = {{&yourHeader, your}, {&allHeader, all}, {&completedHeader, completed}};
+
+    // --- the header: title, coins, and the buttons of screens still to come ---
+    GameObject& header = area.AddChild("Header");
+    header.localPosition = {0, HeaderY, 0};
+    header.size = {1536, 200};
+    ViewBuilder::Panel(header, "Bar", {0, 0}, {1536, 220}, UiPalette::Card.WithAlpha(0.94f), 0)
+        .raycastTarget = true;
+    ViewBuilder::Label(header, "Title", "Marlowen", {-380, 0}, {700, 120}, 84, UiPalette::Ink, true,
+                       TextAlignment::MiddleLeft)
+        .wrap = false;
+    Image& coinPill =
+        ViewBuilder::Panel(header, "CoinCounter", {540, 0}, {340, 120}, UiPalette::Sky, 60);
+    coinPill.raycastTarget = false;
+    Art(coinPill.gameObject(), "Coin", "coin", {-115, 0}, {96, 96}, UiPalette::Gold);
+    packs.coinsTxt = &ViewBuilder::Label(coinPill.gameObject(), "Coins", "0", {40, 0}, {220, 100},
+                                         60, UiPalette::GoldInk, true);
+    packs.coinsTxt->wrap = false;
+    packs.settingsButton = &IconButton(header, "Settings", {140, 0}, "\u2699");
+    packs.rateButton = &IconButton(header, "Rate", {-10, 0}, "\u2605");
+    packs.storeButton = &IconButton(header, "Store", {290, 0}, "+");
+    packs.settingsButton->GetComponent<Button>()->onClick.Add(
+        [&packs] { packs.SettingsClickEvent(); });
+    packs.rateButton->GetComponent<Button>()->onClick.Add([&packs] { packs.OpenRatePopUp(); });
+    packs.storeButton->GetComponent<Button>()->onClick.Add([&packs] { packs.StoreClickEvent(); });
+
+    // --- the tutorial's hint: a hand on the first of your packs ---
+    GameObject& hint = area.AddChild("TutorialHint");
+    hint.localPosition = {-330, 250, 0};
+    hint.size = {220, 220};
+    Art(hint, "Hand", "hand", {0, 0}, {200, 200}, Colour::White());
+    Image& bubble = ViewBuilder::Panel(hint, "Bubble", {330, 150}, {440, 110}, Pill, 55);
+    bubble.raycastTarget = false;
+    ViewBuilder::Label(bubble.gameObject(), "Text", "Tap a pack to play", {0, 0}, {420, 100}, 42,
+                       UiPalette::OnColour, true);
+    hint.SetActive(false);
+    packs.tutorialParts = {&hint};
+
+    packs.blackImgObj =
+        &ViewBuilder::Backdrop(area, "BlackOverlay", Colour::Black().WithAlpha(0), false);
+
+    // --- the catalogue, with the template kept hidden inside the view ---
+    GameObject& templates = area.AddChild("Templates");
+    GameObject& tile = TileTemplate(templates);
+    auto& controller = scene.CreateObject("QuizPacksController")
+                           .AddComponent<QuizController::QuizPacksController>();
+    controller.spawnQuiz = &tile;
+    controller.yourPackParent = your;
+    controller.allPackParent = all;
+    controller.completePackParent = completed;
+    parts.controller = &controller;
+    return parts;
+}
+
+}  // namespace App

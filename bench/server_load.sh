@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Load benchmark of marlowen-server on loopback, each figure beside nginx serving the same reply
-# bytes as a static file, measured in the same run:
-#   1. the catalogue (Packages/packages) of a user who owns every pack, a form POST;
+# Load benchmark of marlowen-server on loopback, each figure beside a baseline measured in the same
+# run on the same machine:
+#   1. the catalogue (Packages/packages) of a user who owns every pack, a form POST, with the
+#      shipped packs (7) and with the shipped packs repeated to 200, each beside nginx serving the
+#      same reply bytes as a static file;
 #   2. the answer report (Packages/store_user_answer), a JSON POST that stores a new answer each
-#      time (one WAL sync per request).
+#      time, beside nginx serving the reply and beside SQLite's own rate of storing answer rows on
+#      the same disk (bench_sqlite_floor: one row per commit, and rows grouped per commit).
 # Bounded: DURATION seconds per run (default 10), THREADS wrk threads (4), CONNECTIONS (32).
 #
 # usage: bench/server_load.sh [path/to/marlowen-server]
 #   SERVER     the executable (default build/release/server/marlowen-server)
-#   CONTENT    a content directory with catalogue.json (default content/build, else a generated
-#              sample of six packs)
+#   FLOOR      bench_sqlite_floor (default: bench/bench_sqlite_floor of the server's build)
+#   CONTENT    a content directory with catalogue.json (default content/build)
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -18,19 +21,20 @@ DURATION=${DURATION:-10}
 THREADS=${THREADS:-4}
 CONNECTIONS=${CONNECTIONS:-32}
 SERVER_THREADS=${SERVER_THREADS:-32}
+FLOOR=${FLOOR:-$(dirname "$SERVER")/../bench/bench_sqlite_floor}
 
 scripts/bootstrap scripts/packages-extra.txt
-for tool in wrk nginx curl; do
+for tool in wrk nginx curl python3; do
   command -v "$tool" >/dev/null || { echo "server_load: $tool is not installed" >&2; exit 1; }
 done
 [[ -x $SERVER ]] || { echo "server_load: no server at $SERVER (build it first)" >&2; exit 1; }
 
 WORK=$(mktemp -d /tmp/marlowen-load-XXXXXX)
 chmod 755 "$WORK"
-SERVER_PID=""
+SERVER_PIDS=()
 NGINX_PID=""
 cleanup() {
-  [[ -n $SERVER_PID ]] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  for pid in "${SERVER_PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   [[ -n $NGINX_PID ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
   [[ -n ${KEEP:-} ]] && echo "kept $WORK" || rm -rf "$WORK"
 }
@@ -38,134 +42,72 @@ trap cleanup EXIT
 
 # --- content -------------------------------------------------------------------------------------
 CONTENT=${CONTENT:-content/build}
-if [[ ! -f $CONTENT/catalogue.json ]]; then
-  CONTENT=$WORK/content
-  mkdir -p "$CONTENT/packs" "$CONTENT/package_images" "$CONTENT/thumbnails" "$CONTENT/qotd"
-  words=(CAT DOG HORSE APPLE BREAD MOON STAR ROCKET PLANET COMET ORBIT GALAXY RIVER OCEAN
-         CLOUD STORM TIGER ZEBRA LEMON MANGO)
-  {
-    printf '{"packs":['
-    for p in 1 2 3 4 5 6; do
-      [[ $p -gt 1 ]] && printf ','
-      starter=false; [[ $p -le 2 ]] && starter=true
-      printf '{"package_id":"%d","package_name":"Pack %d","package_slug":"pack%d",' "$p" "$p" "$p"
-      printf '"package_other_name":"P%d","package_description":"Sample pack %d.",' "$p" "$p"
-      printf '"package_price":%d,"hint_coin":10,"hint_advertise_coin":10,"starter":%s,' \
-        $(( p <= 2 ? 0 : 40 )) "$starter"
-      printf '"package_image_name":"pack%d.jpg","questions":[' "$p"
-      mkdir -p "$CONTENT/images/pack$p"
-      for q in $(seq 0 19); do
-        [[ $q -gt 0 ]] && printf ','
-        : > "$CONTENT/images/pack$p/q$q.jpg"
-        printf '{"question_id":"%d","answer":"%s","question_image_name":"q%d.jpg"}' \
-          $(( p * 1000 + q )) "${words[$q]}" "$q"
-      done
-      printf ']}'
-      : > "$CONTENT/packs/pack$p.zip"
-      : > "$CONTENT/package_images/pack$p.jpg"
-      : > "$CONTENT/thumbnails/pack$p.jpg"
-    done
-    printf '],"quiz_of_the_day":[{"question_id":"9001","answer":"SUN",'
-    printf '"question_image_name":"sun.jpg","reward_point":25}],"tutorial":[]}\n'
-    : > "$CONTENT/qotd/sun.jpg"
-  } > "$CONTENT/catalogue.json"
-fi
+[[ -f $CONTENT/catalogue.json ]] || { echo "server_load: no $CONTENT/catalogue.json" >&2; exit 1; }
+# The shipped packs repeated to 200, each copy with ids and a slug of its own; the files they name
+# are the shipped ones, linked under the new slugs.
+CONTENT200=$WORK/content200
+python3 - "$CONTENT" "$CONTENT200" 200 <<'PY'
+import json, os, sys
+source, target, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+catalogue = json.load(open(os.path.join(source, "catalogue.json")))
+shipped = catalogue["packs"]
+for folder in ("packs", "package_images", "thumbnails", "images", "qotd"):
+    os.makedirs(os.path.join(target, folder), exist_ok=True)
+os.rmdir(os.path.join(target, "qotd"))
+os.symlink(os.path.abspath(os.path.join(source, "qotd")), os.path.join(target, "qotd"))
+packs, next_question = [], 1
+for n in range(count):
+    pack = json.loads(json.dumps(shipped[n % len(shipped)]))
+    slug = pack["package_slug"]
+    copy = slug if n < len(shipped) else "%s%d" % (slug, n)
+    pack["package_id"] = str(n + 1)
+    pack["package_slug"] = copy
+    pack["package_name"] = pack["package_name"] if n < len(shipped) else "%s %d" % (pack["package_name"], n)
+    for question in pack["questions"]:
+        question["question_id"] = str(100000 + next_question)
+        next_question += 1
+    for folder, ext in (("packs", ".zip"), ("package_images", ".jpg"), ("thumbnails", ".jpg")):
+        os.symlink(os.path.abspath(os.path.join(source, folder, slug + ext)),
+                   os.path.join(target, folder, copy + ext))
+    os.symlink(os.path.abspath(os.path.join(source, "images", slug)),
+               os.path.join(target, "images", copy))
+    packs.append(pack)
+catalogue["packs"] = packs
+json.dump(catalogue, open(os.path.join(target, "catalogue.json"), "w"))
+PY
 
-# --- the server ----------------------------------------------------------------------------------
-"$SERVER" --port 0 --threads "$SERVER_THREADS" --db "$WORK/load.db" --content "$CONTENT" \
-  > "$WORK/server.out" 2> "$WORK/server.log" &
-SERVER_PID=$!
-for _ in $(seq 100); do
-  grep -q '^listening on' "$WORK/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-BASE=$(sed -n 's/^listening on //p' "$WORK/server.out")
-[[ -n $BASE ]] || { echo "server_load: server did not start" >&2; cat "$WORK/server.log" >&2; exit 1; }
-API=$BASE/brennick_admin/api_v1_0
-
-# User 1 owns every pack; users 2..N answer in the report benchmark.
-post_form() { curl -sf -d "$2" "$API/$1"; }
-post_json() { curl -sf -H 'Content-Type: application/json' --data-binary "$2" "$API/$1"; }
-post_form Register/register_identity \
-  'identity_id=load-1&token=QWE789&device_type=android&ip_address=127.0.0.1' > /dev/null
-for id in $(post_form Packages/packages user_id=1 | grep -o '"package_id":"[0-9]*"' | grep -o '[0-9]*'); do
-  post_json Packages/unlock_package "{\"user_id\":1,\"unlock_packages\":[{\"package_id\":\"$id\",\"total_question\":\"0\",\"total_attemping\":\"0\",\"percentage\":\"0\",\"hint_coin\":\"0\",\"unlocked_on\":\"2020-03-07T18:05:09\"}]}" > /dev/null
-done
-post_form Packages/packages user_id=1 > "$WORK/catalogue.reply"
-PACKS=$(grep -o '"package_id":"[0-9]*"' "$WORK/catalogue.reply" | wc -l)
-
-# Answer bodies: every (user, question) pair of the first pack once, enough for the whole run.
-STARTER=$(sed -n 's/.*"your_packages":\[{"package_id":"\([0-9]*\)".*/\1/p' "$WORK/catalogue.reply")
-post_form Packages/get_package_questions "user_id=1&package_id=$STARTER" > "$WORK/questions.reply"
-paste -d' ' <(grep -o '"question_id":"[0-9]*"' "$WORK/questions.reply" | grep -o '[0-9]*') \
-            <(grep -o '"answer":"[A-Z ]*"' "$WORK/questions.reply" | sed 's/"answer":"\(.*\)"/\1/') \
-  > "$WORK/questions.txt"
-QUESTIONS=$(wc -l < "$WORK/questions.txt")
-USERS=$(( (DURATION * 6000 + QUESTIONS - 1) / QUESTIONS + 1 ))
-{
-  for u in $(seq 2 "$USERS"); do
-    [[ $u -gt 2 ]] && printf 'next\n'
-    printf 'url = "%s/Register/register_identity"\n' "$API"
-    printf 'data = "identity_id=load-%d&token=QWE789&device_type=android&ip_address=127.0.0.1"\n' "$u"
-    printf 'output = "/dev/null"\n'
+# --- the servers ---------------------------------------------------------------------------------
+# Starts a server on CONTENT with a fresh database NAME.db; sets SERVER_PID and BASE.
+start_server() {
+  local name=$1 content=$2
+  "$SERVER" --port 0 --threads "$SERVER_THREADS" --db "$WORK/$name.db" --content "$content" \
+    > "$WORK/$name.out" 2> "$WORK/$name.log" &
+  SERVER_PID=$!
+  SERVER_PIDS+=("$SERVER_PID")
+  BASE=""
+  for _ in $(seq 200); do
+    grep -q '^listening on' "$WORK/$name.out" 2>/dev/null && break
+    sleep 0.1
   done
-} > "$WORK/register.curl"
-curl -s -K "$WORK/register.curl"
-while read -r qid answer; do
-  for u in $(seq 2 "$USERS"); do
-    printf '{"user_id":%d,"answer_array":[{"package_id":"%s","answer":[{"question_id":"%s","user_answer":"%s","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]}\n' \
-      "$u" "$STARTER" "$qid" "$answer"
-  done
-done < "$WORK/questions.txt" > "$WORK/answers.txt"
-BODIES=$(wc -l < "$WORK/answers.txt")
-post_json Packages/store_user_answer "$(head -n1 "$WORK/answers.txt")" > "$WORK/answer.reply"
-sed -i 1d "$WORK/answers.txt"
-
-# --- nginx with the same reply bytes -------------------------------------------------------------
-NGINX_PORT=""
-for port in $(shuf -i 20000-40000 -n 20); do
-  if ! curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then NGINX_PORT=$port; break; fi
-done
-mkdir -p "$WORK/www/brennick_admin/api_v1_0/Packages" "$WORK/nginx"
-cp "$WORK/catalogue.reply" "$WORK/www/brennick_admin/api_v1_0/Packages/packages"
-cp "$WORK/answer.reply" "$WORK/www/brennick_admin/api_v1_0/Packages/store_user_answer"
-chmod -R a+rX "$WORK/www"
-USER_LINE=""
-[[ $(id -u) -eq 0 ]] && USER_LINE="user nobody nogroup;"
-cat > "$WORK/nginx/nginx.conf" <<EOF
-$USER_LINE
-worker_processes $THREADS;
-daemon off;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $WORK/nginx/body;
-  proxy_temp_path $WORK/nginx/proxy;
-  fastcgi_temp_path $WORK/nginx/fastcgi;
-  uwsgi_temp_path $WORK/nginx/uwsgi;
-  scgi_temp_path $WORK/nginx/scgi;
-  keepalive_requests 100;
-  server {
-    listen 127.0.0.1:$NGINX_PORT;
-    root $WORK/www;
-    default_type application/json;
-    # A static file answers a POST with 405; serve the file instead, as the game's POSTs need.
-    location / { error_page 405 =200 \$uri; }
-  }
+  BASE=$(sed -n 's/^listening on //p' "$WORK/$name.out")
+  [[ -n $BASE ]] || { echo "server_load: server did not start" >&2; cat "$WORK/$name.log" >&2; exit 1; }
 }
-EOF
-nginx -e "$WORK/nginx/error.log" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
-NGINX_PID=$!
-for _ in $(seq 50); do
-  curl -s -o /dev/null "http://127.0.0.1:$NGINX_PORT/" && break
-  sleep 0.1
-done
-cmp -s <(curl -s -d user_id=1 "http://127.0.0.1:$NGINX_PORT/brennick_admin/api_v1_0/Packages/packages") \
-  "$WORK/catalogue.reply" || { echo "server_load: nginx does not serve the reply" >&2; exit 1; }
+post_form() { curl -sf -d "$2" "$BASE/brennick_admin/api_v1_0/$1"; }
+post_json() {
+  curl -sf -H 'Content-Type: application/json' --data-binary "$2" "$BASE/brennick_admin/api_v1_0/$1"
+}
+# Registers user 1 and unlocks every pack for it; writes its catalogue reply to FILE.
+own_every_pack() {
+  local file=$1
+  post_form Register/register_identity \
+    'identity_id=load-1&token=QWE789&device_type=android&ip_address=127.0.0.1' > /dev/null
+  for id in $(post_form Packages/packages user_id=1 | grep -o '"package_id":"[0-9]*"' | grep -o '[0-9]*'); do
+    post_json Packages/unlock_package "{\"user_id\":1,\"unlock_packages\":[{\"package_id\":\"$id\",\"total_question\":\"0\",\"total_attemping\":\"0\",\"percentage\":\"0\",\"hint_coin\":\"0\",\"unlocked_on\":\"2020-03-07T18:05:09\"}]}" > /dev/null
+  done
+  post_form Packages/packages user_id=1 > "$file"
+}
 
-# --- wrk -----------------------------------------------------------------------------------------
+# --- wrk scripts ---------------------------------------------------------------------------------
 cat > "$WORK/catalogue.lua" <<'EOF'
 wrk.method = "POST"
 wrk.body = "user_id=1"
@@ -203,22 +145,154 @@ run_wrk() {
   echo "$rps $p99 ${errors:-none}"
 }
 
+# --- catalogue replies and answer bodies ---------------------------------------------------------
+start_server load7 "$CONTENT"
+PID7=$SERVER_PID
+BASE7=$BASE
+own_every_pack "$WORK/catalogue7.reply"
+# Answer bodies: every (user, question) pair of the first pack once, enough for the whole run.
+STARTER=$(sed -n 's/.*"your_packages":\[{"package_id":"\([0-9]*\)".*/\1/p' "$WORK/catalogue7.reply")
+post_form Packages/get_package_questions "user_id=1&package_id=$STARTER" > "$WORK/questions.reply"
+paste -d' ' <(grep -o '"question_id":"[0-9]*"' "$WORK/questions.reply" | grep -o '[0-9]*') \
+            <(grep -o '"answer":"[A-Z ]*"' "$WORK/questions.reply" | sed 's/"answer":"\(.*\)"/\1/') \
+  > "$WORK/questions.txt"
+QUESTIONS=$(wc -l < "$WORK/questions.txt")
+REPORTS_PER_SECOND=${REPORTS_PER_SECOND:-20000}
+USERS=$(( (DURATION * REPORTS_PER_SECOND + QUESTIONS - 1) / QUESTIONS + 1 ))
+{
+  for u in $(seq 2 "$USERS"); do
+    [[ $u -gt 2 ]] && printf 'next\n'
+    printf 'url = "%s/brennick_admin/api_v1_0/Register/register_identity"\n' "$BASE"
+    printf 'data = "identity_id=load-%d&token=QWE789&device_type=android&ip_address=127.0.0.1"\n' "$u"
+    printf 'output = "/dev/null"\n'
+  done
+} > "$WORK/register.curl"
+curl -s -K "$WORK/register.curl"
+while read -r qid answer; do
+  for u in $(seq 2 "$USERS"); do
+    printf '{"user_id":%d,"answer_array":[{"package_id":"%s","answer":[{"question_id":"%s","user_answer":"%s","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]}\n' \
+      "$u" "$STARTER" "$qid" "$answer"
+  done
+done < "$WORK/questions.txt" > "$WORK/answers.txt"
+BODIES=$(wc -l < "$WORK/answers.txt")
+post_json Packages/store_user_answer "$(head -n1 "$WORK/answers.txt")" > "$WORK/answer.reply"
+sed -i 1d "$WORK/answers.txt"
+
+start_server load200 "$CONTENT200"
+PID200=$SERVER_PID
+BASE200=$BASE
+own_every_pack "$WORK/catalogue200.reply"
+
+# --- nginx with the same reply bytes -------------------------------------------------------------
+NGINX_PORT=""
+for port in $(shuf -i 20000-40000 -n 20); do
+  if ! curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then NGINX_PORT=$port; break; fi
+done
+API=brennick_admin/api_v1_0
+mkdir -p "$WORK/www/p7/$API/Packages" "$WORK/www/p200/$API/Packages" "$WORK/nginx"
+cp "$WORK/catalogue7.reply" "$WORK/www/p7/$API/Packages/packages"
+cp "$WORK/answer.reply" "$WORK/www/p7/$API/Packages/store_user_answer"
+cp "$WORK/catalogue200.reply" "$WORK/www/p200/$API/Packages/packages"
+chmod -R a+rX "$WORK/www"
+USER_LINE=""
+[[ $(id -u) -eq 0 ]] && USER_LINE="user nobody nogroup;"
+cat > "$WORK/nginx/nginx.conf" <<EOF
+$USER_LINE
+worker_processes $THREADS;
+daemon off;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $WORK/nginx/body;
+  proxy_temp_path $WORK/nginx/proxy;
+  fastcgi_temp_path $WORK/nginx/fastcgi;
+  uwsgi_temp_path $WORK/nginx/uwsgi;
+  scgi_temp_path $WORK/nginx/scgi;
+  keepalive_requests 100;
+  server {
+    listen 127.0.0.1:$NGINX_PORT;
+    root $WORK/www;
+    default_type application/json;
+    # A static file answers a POST with 405; serve the file instead, as the game's POSTs need.
+    location / { error_page 405 =200 \$uri; }
+  }
+}
+EOF
+nginx -e "$WORK/nginx/error.log" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
+NGINX_PID=$!
+NGINX=http://127.0.0.1:$NGINX_PORT
+for _ in $(seq 50); do
+  curl -s -o /dev/null "$NGINX/" && break
+  sleep 0.1
+done
+for n in 7 200; do
+  cmp -s <(curl -s -d user_id=1 "$NGINX/p$n/$API/Packages/packages") "$WORK/catalogue$n.reply" ||
+    { echo "server_load: nginx does not serve the reply" >&2; exit 1; }
+done
+
+# --- measurements --------------------------------------------------------------------------------
 echo "marlowen-server load benchmark: ${DURATION}s per run, $THREADS wrk threads, $CONNECTIONS connections"
-echo "server $SERVER ($SERVER_THREADS threads), nginx $NGINX_PORT ($THREADS workers), $PACKS packs owned by the catalogue user"
+echo "server $SERVER ($SERVER_THREADS threads), nginx ($THREADS workers) serving the same reply bytes"
+echo "catalogue replies: $(wc -c < "$WORK/catalogue7.reply") bytes for 7 packs, $(wc -c < "$WORK/catalogue200.reply") bytes for 200"
 printf '%-18s %-8s %12s %10s  %s\n' endpoint peer 'requests/s' 'p99 ms' errors
 report() {
-  local name=$1 path=$2 script=$3
-  read -r ours_rps ours_p99 ours_err <<<"$(run_wrk "$BASE$path" "$script")"
-  read -r nginx_rps nginx_p99 nginx_err <<<"$(run_wrk "http://127.0.0.1:$NGINX_PORT$path" "$script")"
+  local name=$1 ours=$2 theirs=$3 script=$4
+  read -r ours_rps ours_p99 ours_err <<<"$(run_wrk "$ours" "$script")"
+  read -r nginx_rps nginx_p99 nginx_err <<<"$(run_wrk "$theirs" "$script")"
   printf '%-18s %-8s %12s %10s  %s\n' "$name" server "$ours_rps" "$ours_p99" "$ours_err"
   printf '%-18s %-8s %12s %10s  %s\n' "$name" nginx "$nginx_rps" "$nginx_p99" "$nginx_err"
   awk -v a="$ours_rps" -v b="$nginx_rps" -v c="$ours_p99" -v d="$nginx_p99" -v n="$name" \
     'BEGIN { printf "%-18s ratio    %11.3fx %9.2fx  (server / nginx)\n", n, a / b, c / d }'
+  LAST_RPS=$ours_rps
 }
-report catalogue /brennick_admin/api_v1_0/Packages/packages "$WORK/catalogue.lua"
-report answer-report /brennick_admin/api_v1_0/Packages/store_user_answer "$WORK/answers.lua"
-echo "answer bodies prepared: $BODIES; catalogue reply $(wc -c < "$WORK/catalogue.reply") bytes"
-if command -v sqlite3 >/dev/null; then
-  echo "answers stored by the server: $(sqlite3 "$WORK/load.db" 'SELECT COUNT(*) FROM answers')"
+report catalogue-7 "$BASE7/$API/Packages/packages" "$NGINX/p7/$API/Packages/packages" "$WORK/catalogue.lua"
+report catalogue-200 "$BASE200/$API/Packages/packages" "$NGINX/p200/$API/Packages/packages" \
+  "$WORK/catalogue.lua"
+# The catalogue again while SLOW_CLIENTS connections send their headers one line every 2 s.
+SLOW_CLIENTS=${SLOW_CLIENTS:-500}
+python3 - "${BASE7#http://}" "$SLOW_CLIENTS" $(( DURATION + 10 )) <<'PY' &
+import socket, sys, time
+host, port = sys.argv[1].split(":")
+count, seconds = int(sys.argv[2]), float(sys.argv[3])
+clients = []
+for _ in range(count):
+    s = socket.create_connection((host, int(port)))
+    s.sendall(b"POST /brennick_admin/api_v1_0/Packages/packages HTTP/1.1\r\n")
+    clients.append(s)
+end, line = time.time() + seconds, 0
+while time.time() < end:
+    time.sleep(2)
+    line += 1
+    for s in clients:
+        s.sendall(b"X-Drip-%d: 1\r\n" % line)
+PY
+SLOW_PID=$!
+sleep 3
+read -r slow_rps slow_p99 slow_err <<<"$(run_wrk "$BASE7/$API/Packages/packages" "$WORK/catalogue.lua")"
+kill "$SLOW_PID" 2>/dev/null; wait "$SLOW_PID" 2>/dev/null || true
+printf '%-18s %-8s %12s %10s  %s\n' "catalogue-7-slow" server "$slow_rps" "$slow_p99" \
+  "$slow_err ($SLOW_CLIENTS connections dripping one header line every 2 s)"
+
+# Only one server runs while the reports are measured.
+kill "$PID200" && wait "$PID200" 2>/dev/null || true
+report answer-report "$BASE7/$API/Packages/store_user_answer" \
+  "$NGINX/p7/$API/Packages/store_user_answer" "$WORK/answers.lua"
+REPORT_RPS=$LAST_RPS
+if [[ -x $FLOOR ]]; then
+  FLOOR_OUT=$("$FLOOR" "$WORK" "$DURATION" "$CONNECTIONS")
+  per_row=$(sed -n 's/^per-row //p' <<<"$FLOOR_OUT")
+  grouped=$(sed -n "s/^grouped $CONNECTIONS //p" <<<"$FLOOR_OUT")
+  printf '%-18s %-8s %12s  %s\n' sqlite-floor per-row "$per_row" "rows/s, one row per commit"
+  printf '%-18s %-8s %12s  %s\n' sqlite-floor grouped "$grouped" "rows/s, $CONNECTIONS rows per commit"
+  awk -v r="$REPORT_RPS" -v a="$per_row" -v b="$grouped" -v c="$CONNECTIONS" \
+    'BEGIN { printf "%-18s ratio    %11.3fx of one row per commit, %.3fx of %d rows per commit\n", "answer-report", r / a, r / b, c }'
+else
+  echo "sqlite-floor: $FLOOR is not built (cmake -DMARLOWEN_BENCH=ON, target bench_sqlite_floor)"
 fi
-echo "server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/server.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/server.log" | grep -vc ' 200$' || true)"
+echo "answer bodies prepared: $BODIES"
+if command -v sqlite3 >/dev/null; then
+  echo "answers stored by the server: $(sqlite3 "$WORK/load7.db" 'SELECT COUNT(*) FROM answers')"
+fi
+echo "server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/load7.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/load7.log" | grep -vc ' 200$' || true)"

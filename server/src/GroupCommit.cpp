@@ -1,5 +1,7 @@
 #include "GroupCommit.h"
 
+#include <chrono>
+
 #include "ConnectionPool.h"
 #include "Database.h"
 #include "DatabaseError.h"
@@ -13,14 +15,23 @@ std::string GroupCommit::Run(Work work) {
     item.work = std::move(work);
     std::unique_lock lock(mutex_);
     queue_.push_back(&item);
-    changed_.notify_all();
+    arrived_.notify_one();
     while (!item.done) {
         if (leading_) {
             changed_.wait(lock);
             continue;
         }
-        // No transaction is being written: this caller writes one for everyone waiting.
+        // No transaction is being written: this caller writes one for everyone waiting. Clients
+        // send their next report as soon as the last commit answered them, so reports arrive in
+        // a burst: wait while they still come, briefly, so that the burst shares one commit
+        // rather than its first report taking a commit of its own.
         leading_ = true;
+        const auto deadline = std::chrono::steady_clock::now() + MaxGather;
+        for (std::size_t seen = queue_.size(); queue_.size() < MaxBatch;) {
+            arrived_.wait_for(lock, GatherGap);
+            if (queue_.size() == seen || std::chrono::steady_clock::now() >= deadline) break;
+            seen = queue_.size();
+        }
         std::deque<Item*> batch;
         while (!queue_.empty() && batch.size() < MaxBatch) {
             batch.push_back(queue_.front());

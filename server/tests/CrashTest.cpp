@@ -18,8 +18,10 @@
 namespace {
 
 constexpr int Questions = 2000;
-constexpr int Posters = 4;
-constexpr std::size_t KillAfterAcks = 80;
+// Enough posters at once that reports share commits (GroupCommit): the kill lands while a group
+// is being written, and each acknowledged answer must still be there.
+constexpr int Posters = 16;
+constexpr std::size_t KillAfterAcks = 200;
 
 std::int64_t RegisterOn(int port) {
     httplib::Client client("127.0.0.1", port);

@@ -173,6 +173,7 @@ Platform::Routine UserController::Registration() {
         }
     }
     if (offline) {
+        Log::Info("UserRegister: offline; the connection notice is shown");
         // The busy veil would lie over the notice and take its taps.
         if (busy) ShowLoading(false);
         if (InternetPopUp::instance) InternetPopUp::instance->EnableLoading(true);

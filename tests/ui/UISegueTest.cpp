@@ -416,6 +416,31 @@ TEST_F(UISegueTest, DestroyingAViewOrTheSegueMidTransitionTouchesNothingThatIsGo
     }
 }
 
+TEST_F(UISegueTest, FloatTransitionTimesEndInTheirFrame) {
+    struct Case {
+        AnimatedTransitionType animation;
+        float seconds;
+        int frames;  // from the starting frame to the one with TransitionCompleted
+    } cases[] = {
+        {AnimatedTransitionType::pushLeft, 0.3f, 18}, {AnimatedTransitionType::pushLeft, 1.1f, 66},
+        {AnimatedTransitionType::pushUp, 0.7f, 42},   {AnimatedTransitionType::fade, 0.3f, 18},
+        {AnimatedTransitionType::fade, 2.2f, 132},
+    };
+    for (const Case& c : cases) {
+        source->SetVisible(true);
+        source->SetAlpha(1);
+        target->SetVisible(false);
+        calls_.clear();
+        UISegue& segue = MakeSegue(target, TransitionType::swap, true, c.animation, c.seconds);
+        const std::int64_t start = PerformAndStart(segue);
+        loop().RunFor(c.seconds + 1);
+        ASSERT_EQ(calls_.size(), 4u) << Name(c.animation) << " " << c.seconds;
+        EXPECT_EQ(calls_[3], std::to_string(start + c.frames) + " Tgt.ViewAppeared shown")
+            << Name(c.animation) << " " << c.seconds;
+        Destroy(segue.gameObject());
+    }
+}
+
 TEST_F(UISegueTest, SwapWithoutTargetOnlyTakesTheSourceAway) {
     UISegue& segue = MakeSegue(nullptr, TransitionType::swap);
     const std::int64_t start = PerformAndStart(segue);

@@ -37,12 +37,12 @@ struct Game {
 Game* game = nullptr;
 
 // Applies a reply and returns the QuizPack.json saved of it, or nothing when it was refused.
-std::optional<std::string> ApplyAndSave(const std::string& reply) {
+std::optional<std::string> ApplyAndSave(std::string_view reply) {
     const auto file = SaveFile::InDataDir(SaveFile::QuizPackFile);
     std::error_code ec;
     std::filesystem::remove(file, ec);
     Platform::StaticState::ResetAll();
-    if (!game->controller->ResponseTotalPacks(200, reply, true)) return std::nullopt;
+    if (!game->controller->ResponseTotalPacks(200, std::string(reply), true)) return std::nullopt;
     const auto saved = Platform::Files::ReadAll(file);
     Fuzz::Check(saved.has_value(), "an applied catalogue is saved");
     return saved;
@@ -60,11 +60,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto saved = ApplyAndSave(std::string(Fuzz::Text(data, size)));
-    if (!saved) return 0;
-    const auto again = ApplyAndSave(*saved);
-    if (!again) std::fprintf(stderr, "%s\n", saved->c_str());
-    Fuzz::Check(again.has_value(), "a saved QuizPack.json is taken as a catalogue");
-    Fuzz::Check(*again == *saved, "a saved QuizPack.json gives the catalogue it was saved of");
+    Fuzz::CheckRoundTrip(Fuzz::Text(data, size), ApplyAndSave, "QuizPack.json");
     return 0;
 }

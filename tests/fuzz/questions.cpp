@@ -2,7 +2,9 @@
 // may only stop at a ReadError; a list that was read must come back the same from the question
 // file the game writes of it, or a resumed pack would lose its questions or their board state.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "Check.h"
 #include "core/JsonReader.h"
@@ -41,18 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     } catch (const QuizCore::ReadError&) {
     }
-    std::string stored;
-    try {
-        stored = QuizCore::JsonWriter::Write(Read(text));
-    } catch (const QuizCore::ReadError&) {
-        return 0;
-    }
-    try {
-        Fuzz::Check(QuizCore::JsonWriter::Write(Read(stored)) == stored,
-                    "a question file reads back as the list it was written of");
-    } catch (const QuizCore::ReadError& e) {
-        std::fprintf(stderr, "%s\n%s\n", stored.c_str(), e.what());
-        Fuzz::Check(false, "a question file written of a list can be read");
-    }
+    Fuzz::CheckRoundTrip(
+        text,
+        [](std::string_view list) -> std::optional<std::string> {
+            try {
+                return QuizCore::JsonWriter::Write(Read(list));
+            } catch (const QuizCore::ReadError&) {
+                return std::nullopt;
+            }
+        },
+        "a pack's question file");
     return 0;
 }

@@ -1,7 +1,9 @@
 // StoreData.json, the queue of answers not yet delivered, read as the start-up reads it. Text
 // that is not a JSON object may only stop at a ReadError; a queue that was read must come back the
 // same from the file the game writes of it, or answers would be lost or changed on the next start.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "Check.h"
 #include "core/JsonWriter.h"
@@ -16,21 +18,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using QuizCore::StoreDataReader;
-    std::string stored;
-    try {
-        const auto report = StoreDataReader::ReadPostScore(Fuzz::Text(data, size));
-        Fuzz::Check(report != nullptr, "a queue read gives a record");
-        stored = QuizCore::JsonWriter::Write(*report);
-    } catch (const QuizCore::ReadError&) {
-        return 0;
-    }
-    try {
-        Fuzz::Check(QuizCore::JsonWriter::Write(*StoreDataReader::ReadPostScore(stored)) == stored,
-                    "StoreData.json reads back as the queue it was written of");
-    } catch (const QuizCore::ReadError& e) {
-        std::fprintf(stderr, "%s\n%s\n", stored.c_str(), e.what());
-        Fuzz::Check(false, "StoreData.json written of a queue can be read");
-    }
+    Fuzz::CheckRoundTrip(
+        Fuzz::Text(data, size),
+        [](std::string_view text) -> std::optional<std::string> {
+            try {
+                const auto report = QuizCore::StoreDataReader::ReadPostScore(text);
+                Fuzz::Check(report != nullptr, "a queue read gives a record");
+                return QuizCore::JsonWriter::Write(*report);
+            } catch (const QuizCore::ReadError&) {
+                return std::nullopt;
+            }
+        },
+        "StoreData.json");
     return 0;
 }

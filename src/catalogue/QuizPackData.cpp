@@ -1,6 +1,7 @@
 #include "catalogue/QuizPackData.h"
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "catalogue/QuizPacksController.h"
@@ -27,10 +28,20 @@ using QuizCore::PackageData;
 
 int QuizPackData::inFlight_ = 0;
 
+namespace {
+// Each cache file decoded once per run: tiles of the same picture share its pixels and its one
+// texture, and tiles rebuilt after a sign-in do not decode again.
+std::map<std::string, Platform::Picture>& Decoded() {
+    static std::map<std::string, Platform::Picture> decoded;
+    return decoded;
+}
+}  // namespace
+
 const bool QuizPackData::registered = Platform::StaticState::Register(&QuizPackData::Reset);
 
 void QuizPackData::Reset() {
     inFlight_ = 0;
+    Decoded().clear();
 }
 
 namespace {
@@ -115,6 +126,11 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
                                             Target target) {
     if (Platform::Files::Exists(cache)) {
         co_await Platform::WaitForSeconds(CacheDelaySeconds);
+        const auto known = Decoded().find(cache.string());
+        if (known != Decoded().end()) {
+            Show(known->second, target);
+            co_return;
+        }
         const auto bytes = Platform::Files::ReadAll(cache);
         const auto picture = bytes ? Platform::Picture::Decode(*bytes) : std::nullopt;
         if (!picture) {
@@ -122,6 +138,7 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
             Log::Error("The cached picture " + cache.string() + " cannot be decoded");
             co_return;
         }
+        Decoded()[cache.string()] = *picture;
         Show(*picture, target);
         co_return;
     }
@@ -142,8 +159,11 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
     }
     Show(*picture, target);
     const std::string jpeg = picture->EncodeJpeg(JpegQuality);
-    if (jpeg.empty() || !Platform::Files::WriteAtomic(cache, jpeg))
+    if (jpeg.empty() || !Platform::Files::WriteAtomic(cache, jpeg)) {
         Log::Error("The picture cache " + cache.string() + " could not be written");
+        co_return;
+    }
+    Decoded()[cache.string()] = *picture;
 }
 
 void QuizPackData::Show(const Platform::Picture& picture, Target target) {

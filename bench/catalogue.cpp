@@ -1,0 +1,203 @@
+// A catalogue of 1,000 packs (the shipped packs over and over under new ids) applied and its
+// tiles built, as a ratio to a bare JSON parse of the same reply; and one frame of the pack list
+// holding those 1,000 tiles, scrolled and drawn headless (software renderer, 768 x 1024), as a
+// ratio to a frame of an empty scene. The tiles' pictures come from the picture cache, filled
+// with the shipped pack pictures, so no frame waits for the network.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+
+#include "RatioReporter.h"
+#include "app/PackListScene.h"
+#include "catalogue/QuizPacksController.h"
+#include "core/PackageListData.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Files.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/ScrollView.h"
+#include "platform/Window.h"
+
+using namespace Platform;
+
+namespace {
+
+constexpr int Packs = 1000;
+
+std::filesystem::path ContentDir() {
+    return Files::DefaultAssetsDir().parent_path() / "content" / "build";
+}
+
+// The reply the server would send for a player owning a third of the packs and done with a third.
+std::string Catalogue() {
+    const auto content =
+        nlohmann::json::parse(Files::ReadAll(ContentDir() / "catalogue.json").value());
+    const auto& packs = content["packs"];
+    nlohmann::ordered_json reply;
+    reply["ResultCode"] = "1";
+    reply["Message"] = "Packages list";
+    reply["packages"] = nlohmann::ordered_json::array();
+    reply["your_packages"] = nlohmann::ordered_json::array();
+    reply["completed_packages"] = nlohmann::ordered_json::array();
+    const std::string origin = "http://127.0.0.1:8080";
+    for (int i = 0; i < Packs; ++i) {
+        const auto& source = packs[static_cast<std::size_t>(i) % packs.size()];
+        const std::string slug = source["package_slug"];
+        const int questions = static_cast<int>(source["questions"].size());
+        nlohmann::ordered_json pack;
+        pack["package_id"] = std::to_string(10000 + i);
+        pack["package_name"] = source["package_name"];
+        pack["package_description"] = source["package_description"];
+        pack["package_image"] = origin + "/content/package_images/" + slug + ".jpg";
+        pack["package_image_name"] = slug + ".jpg";
+        pack["zip_path"] = origin + "/content/packs/" + slug + ".zip";
+        pack["package_slug"] = slug;
+        pack["package_other_name"] = source["package_other_name"];
+        pack["is_unlocked"] = i % 3 == 2 ? 0 : 1;
+        pack["package_thumbnail_image"] = origin + "/content/thumbnails/" + slug + ".jpg";
+        pack["package_price"] = source["package_price"];
+        pack["total_question"] = questions;
+        pack["total_attemping"] = i % 3 == 1 ? questions : i % questions;
+        pack["percentage"] = i % 3 == 1 ? 100 : i % questions * 100 / questions;
+        pack["hint_coin"] = source["hint_coin"];
+        pack["hint_advertise_coin"] = source["hint_advertise_coin"];
+        reply[i % 3 == 0   ? "your_packages"
+              : i % 3 == 1 ? "completed_packages"
+                           : "packages"]
+            .push_back(pack);
+    }
+    return reply.dump();
+}
+
+const std::string& CatalogueText() {
+    static const std::string text = Catalogue();
+    return text;
+}
+
+// A data directory of its own whose picture cache holds the shipped pack pictures.
+struct DataDir {
+    std::filesystem::path path;
+    DataDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "marlowen-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+        Files::SetDataDir(path);
+        std::error_code ec;
+        std::filesystem::create_directories(path / "DownloadFile", ec);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(ContentDir() / "package_images", ec))
+            std::filesystem::copy_file(entry.path(),
+                                       path / "DownloadFile" / entry.path().filename(), ec);
+    }
+    ~DataDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct PackList {
+    DataDir data;
+    Loop loop;
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(loop);
+    std::unique_ptr<Window> window = std::make_unique<Window>("bench", 768, 1024, true);
+    std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(*window, true);
+    App::PackListScene::Parts parts;
+
+    explicit PackList(bool withList) {
+        if (withList) {
+            parts = App::PackListScene::Build(*scene, nullptr, 1);
+        } else {
+            GameObject& view = scene->CreateObject("Empty");
+            view.AddComponent<Camera>();
+            view.AddChild("Canvas").AddComponent<Canvas>();
+        }
+        loop.Step();
+    }
+    ~PackList() {
+        HttpClient::DisposeAll();
+        renderer.reset();
+        window.reset();
+        scene.reset();
+    }
+    void Frame() {
+        loop.Step();
+        renderer->Invalidate();
+        renderer->Render(*scene);
+        renderer->Present();
+    }
+};
+
+void BM_BareParse(benchmark::State& state) {
+    const std::string& text = CatalogueText();
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+}
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyAndBuildTiles(benchmark::State& state) {
+    PackList list(true);
+    const std::string& text = CatalogueText();
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.parts.controller->DeleteAllPacks();
+        list.loop.Step();
+        state.ResumeTiming();
+        list.parts.controller->ResponseTotalPacks(200, text, false);
+    }
+    state.counters["tiles"] =
+        static_cast<double>(QuizCore::PackageListData::allPackageList.size() +
+                            QuizCore::PackageListData::yourPackageList.size() +
+                            QuizCore::PackageListData::completePackageList.size());
+}
+BENCHMARK(BM_ApplyAndBuildTiles)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyFrame(benchmark::State& state) {
+    PackList empty(false);
+    for (auto _ : state) empty.Frame();
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrolledFrame(benchmark::State& state) {
+    PackList list(true);
+    list.parts.controller->ResponseTotalPacks(200, CatalogueText(), false);
+    // Every tile's two pictures from the cache, 0.1 s after the tiles were built.
+    list.loop.RunFor(0.2);
+    ScrollView& scroll = *list.parts.scroll;
+    list.Frame();
+    const float far = scroll.MaxOffset();
+    int round = 0;
+    for (auto _ : state) {
+        // A different part of the list each frame.
+        scroll.ScrollTo(static_cast<float>((round++ * 997) % 100) / 100.0f * far);
+        list.Frame();
+    }
+    state.counters["draw_calls"] = static_cast<double>(list.renderer->drawCalls());
+    state.counters["content_units"] = far;
+}
+BENCHMARK(BM_ScrolledFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::SetEchoToStderr(false);
+    Files::SetAssetsDir(Files::DefaultAssetsDir());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter({
+        {"1,000-pack catalogue applied, tiles built / bare JSON parse", "BM_ApplyAndBuildTiles",
+         "BM_BareParse"},
+        {"pack list of 1,000 tiles, one scrolled frame / empty frame", "BM_ScrolledFrame",
+         "BM_EmptyFrame"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -300,10 +300,19 @@ UserController::Taken UserController::TakeUser(const std::string& response, bool
     if (taken != Taken::User) return taken;
     const int saveAnswer = Prefs::GetInt(PrefKeys::SaveAnswer);
     Log::Info(UserData::id + "\t\t" + std::to_string(saveAnswer));
-    if (saveAnswer != 0) {
-        PostScoreOnApi();
+    const auto resume = [this, saveAnswer] {
+        if (saveAnswer != 0) {
+            PostScoreOnApi();
+        } else {
+            DownloadPacks();
+        }
+    };
+    // Unlocks paid for but not yet taken by the server go first: it counts a pack's answers only
+    // once it knows the pack is the user's, and the catalogue then lists it among the user's.
+    if (auto* gameplay = GameplayController::instance) {
+        gameplay->SendPendingUnlocks(resume);
     } else {
-        DownloadPacks();
+        resume();
     }
     return Taken::User;
 }

@@ -1,38 +1,20 @@
 // user.json (and the registration reply, which has its form) read by the start-up's user reader.
 // A bad file may only be refused; a user that was taken over must come back the same from the
 // user.json the game saves of it, or a later start would lose the user's coins, score or packs.
-#include <cstdlib>
 #include <string>
 
 #include "Check.h"
+#include "ControllerScene.h"
 #include "core/JsonWriter.h"
 #include "core/SaveFile.h"
 #include "core/UserData.h"
 #include "net/UserController.h"
 #include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
 #include "platform/StaticState.h"
-#include "support/TempDir.h"
 
 namespace {
 
-struct Game {
-    Game() {
-        Platform::Files::SetDataDir(dataDir.path());
-        Platform::Prefs::Open(":memory:");
-        controller =
-            &scene.CreateObject("UserController").AddComponent<QuizController::UserController>();
-    }
-    Testing::TempDir dataDir;
-    Platform::Loop loop{Platform::ClockKind::Virtual, 60};
-    Platform::Scene scene{loop};
-    QuizController::UserController* controller = nullptr;
-};
-
-Game* game = nullptr;
+using Scene = Fuzz::ControllerScene<QuizController::UserController>;
 
 // What user.json keeps of the user, as text.
 std::string Kept() {
@@ -45,24 +27,20 @@ std::string Kept() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Platform::Log::SetEchoToStderr(false);
-    // Each save is synced; in memory that costs nothing.
-    if (Platform::Files::Exists("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
-    game = new Game;
-    std::atexit([] { delete game; });
+    Scene::Get();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Platform::StaticState::ResetAll();
     const std::string text(Fuzz::Text(data, size));
-    if (!game->controller->ResponseRegisterAccount(0, text, false)) return 0;
+    if (!Scene::Get().ResponseRegisterAccount(0, text, false)) return 0;
     const std::string first = Kept();
     SaveFile::SaveUserData();
     const auto saved = Platform::Files::ReadAll(SaveFile::InDataDir(SaveFile::UserFile));
     Fuzz::Check(saved.has_value(), "the user is saved");
     Platform::StaticState::ResetAll();
-    const bool again = game->controller->ResponseRegisterAccount(0, *saved, false);
+    const bool again = Scene::Get().ResponseRegisterAccount(0, *saved, false);
     if (!again) std::fprintf(stderr, "%s\n", saved->c_str());
     Fuzz::Check(again, "a saved user.json is taken as a user");
     Fuzz::Check(Kept() == first, "a saved user.json gives the user it was saved of");

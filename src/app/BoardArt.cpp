@@ -169,4 +169,43 @@ Picture BoardArt::SkipIcon(int pixels) {
     });
 }
 
+Picture BoardArt::Coin(int pixels) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixels) * pixels * 4, 0);
+    const double n = pixels;
+    const Rgb rim{0xE0, 0x9A, 0x12}, face{0xFF, 0xC9, 0x3C}, light{0xFF, 0xE8, 0x9A};
+    const Rgb stamp{0xD9, 0x8C, 0x0A};
+    // A five-pointed star, point up: its distance folded into one wedge of the star (the
+    // exact distance of a regular star polygon).
+    const auto star = [](double x, double y) {
+        const double k1x = 0.809016994375, k1y = -0.587785252292;
+        const double k2x = -k1x, k2y = k1y;
+        double px = std::abs(x - 0.5), py = 0.5 - y;
+        double d = std::max(k1x * px + k1y * py, 0.0);
+        px -= 2 * d * k1x;
+        py -= 2 * d * k1y;
+        d = std::max(k2x * px + k2y * py, 0.0);
+        px -= 2 * d * k2x;
+        py -= 2 * d * k2y;
+        px = std::abs(px);
+        const double r = 0.23, inner = 0.45;
+        py -= r;
+        const double bax = inner * -k1y, bay = inner * k1x - 1;
+        const double h = std::clamp((px * bax + py * bay) / (bax * bax + bay * bay), 0.0, r);
+        const double dx = px - bax * h, dy = py - bay * h;
+        return std::hypot(dx, dy) * ((py * bax - px * bay) < 0 ? -1.0 : 1.0);
+    };
+    for (int py = 0; py < pixels; ++py) {
+        for (int px = 0; px < pixels; ++px) {
+            const double x = (px + 0.5) / n, y = (py + 0.5) / n;
+            const double r = std::hypot(x - 0.5, y - 0.5);
+            const double outer = (r - 0.48) * n;
+            if (outer > 1) continue;
+            Rgb c = r > 0.4 ? rim : Mix(light, face, std::clamp((x + y) * 0.9 - 0.2, 0.0, 1.0));
+            c = Mix(c, stamp, Cover(star(x, y) * n) * 0.9);
+            Put(rgba, (static_cast<std::size_t>(py) * pixels + px) * 4, c, Cover(outer));
+        }
+    }
+    return *Picture::FromRgba(pixels, pixels, rgba);
+}
+
 }  // namespace App

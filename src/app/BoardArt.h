@@ -20,6 +20,9 @@ class BoardArt {
     // White symbols on clear, tinted by their images: a play triangle in a ring, a double chevron.
     static Platform::Picture PlayIcon(int pixels = 128);
     static Platform::Picture SkipIcon(int pixels = 128);
+    // A gold coin in its own colours (shown untinted): a rim, a face lit from the top left and a
+    // star stamped in it.
+    static Platform::Picture Coin(int pixels = 128);
 };
 
 }  // namespace App

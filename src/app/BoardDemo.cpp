@@ -149,9 +149,9 @@ BoardDemo::BoardDemo(Platform::Scene& scene, Platform::SoundPlayer& player,
 
     if (auto picture =
             Platform::Picture::Load(imagesDir_.parent_path() / "package_images" / "party.jpg")) {
-        view_->packImage->picture = *picture;
+        packPicture_ = *picture;
     }
-    view_->packTitle->text = pack_->package_name;
+    view_->PackageDetailEvent(pack_, packPicture_, QuizController::QuizPacksController::YourPacks);
     QuizCore::UserData::coins = 120;
     view_->CoinUpdateEvent(QuizCore::UserData::coins);
 }
@@ -193,6 +193,8 @@ void BoardDemo::WritePack() {
 
 void BoardDemo::Enter(int first) {
     pack_->total_attemping = first;
+    // As the pack's tile does when it is tapped.
+    view_->PackageDetailEvent(pack_, packPicture_, QuizController::QuizPacksController::YourPacks);
     QuizCore::UserGameData::currentPackage = pack_;
     controller_->getAllData = [] {};
     controller_->GetPackageQuestions(pack_, 1);
@@ -202,7 +204,6 @@ void BoardDemo::Restart() {
     view_->Back();
     Platform::Files::Delete(SaveFile::NamedPath(PackSlug, ".json"));
     WritePack();
-    view_->packTitle->text = pack_->package_name;
     Enter(0);
 }
 

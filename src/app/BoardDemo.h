@@ -12,6 +12,7 @@
 #include "catalogue/QuizPacksController.h"
 #include "core/PackageData.h"
 #include "core/QuestionData.h"
+#include "platform/Picture.h"
 #include "platform/Routine.h"
 
 namespace Platform {
@@ -77,6 +78,7 @@ class BoardDemo {
     QuizView::GameSceneView* view_ = nullptr;
     QuizController::GameplayController* controller_ = nullptr;
     std::shared_ptr<QuizCore::PackageData> pack_;
+    Platform::Picture packPicture_;
 };
 
 // Runs the demo until the window closes (or, headless, until every question is played).

@@ -4,12 +4,19 @@
 
 #include "app/BoardArt.h"
 #include "app/BoardCellFit.h"
+#include "app/TutorialScene.h"
 #include "app/UiArt.h"
+#include "app/UiButtonLook.h"
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
 #include "board/AnswerCharacters.h"
+#include "board/CoinAnimation.h"
+#include "board/GameCompletePopUp.h"
+#include "board/GamePlayPopUp.h"
 #include "board/GameSceneView.h"
+#include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
+#include "engage/GoolgeAdsManager.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/GameObject.h"
@@ -109,7 +116,43 @@ Button& BarButton(GameObject& bar, const std::string& name, float x, Colour face
                                     UiPalette::OnColour, true);
     text.wrap = false;
     if (captionText) *captionText = &text;
+    UiButtonLook& look = object.AddComponent<UiButtonLook>();
+    look.button = &button;
+    Image& lip = *object.GetComponent<Image>();
+    look.parts.push_back({&lip, lip.colour, BoardScene::DeadButtonLip});
+    if (GameObject* faceObject = object.Find("Face")) {
+        look.parts.push_back({faceObject->GetComponent<Image>(), face, BoardScene::DeadButtonFace});
+    }
     return button;
+}
+
+// A dialog's card over a transparent screen-sized blocker, so that nothing under an open dialog
+// takes a tap; the blocker scales with the dialog and takes none while it is closed.
+GameObject& DialogCard(GameObject& safe, const std::string& name, Vec2 at, Vec2 size) {
+    GameObject& dialog = safe.AddChild(name);
+    dialog.localPosition = {at.x, at.y, 0};
+    dialog.size = size;
+    ViewBuilder::Panel(dialog, "Blocker", {-at.x, -at.y}, ViewBuilder::ScreenSize,
+                       Colour::Black().WithAlpha(0), 0);
+    ViewBuilder::Panel(dialog, "Shadow", {0, -22}, size, UiPalette::Shadow, 80).raycastTarget =
+        false;
+    return ViewBuilder::Panel(dialog, "Card", {0, 0}, size, UiPalette::Card, 80).gameObject();
+}
+
+QuizView::CoinAnimation& FlyingCoin(GameObject& parent, const std::string& name,
+                                    QuizView::GameSceneView& view, bool isLast, bool gameOver) {
+    GameObject& object = parent.AddChild(name);
+    object.size = {100, 100};
+    auto& coin = object.AddComponent<QuizView::CoinAnimation>();
+    coin.gameSceneView = &view;
+    coin.isLast = isLast;
+    coin.isGameOverCoin = gameOver;
+    Image& image = object.AddComponent<Image>();
+    image.picture = BoardArt::Coin();
+    image.raycastTarget = false;
+    coin.coinImage = &image;
+    object.SetActive(false);
+    return coin;
 }
 
 }  // namespace
@@ -151,7 +194,7 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
                                          UiPalette::Ink, true, TextAlignment::MiddleLeft);
     view.packTitle->wrap = false;
     Image& progressPill =
-        ViewBuilder::Panel(header, "Progress", {-270, -48}, {180, 62}, UiPalette::Lavender, 31);
+        ViewBuilder::Panel(header, "Progress", {-270, -48}, {180, 62}, UiPalette::LavenderDeep, 31);
     progressPill.raycastTarget = false;
     view.packAttemptsquestion = &ViewBuilder::Label(progressPill.gameObject(), "Text", "", {0, 0},
                                                     {180, 62}, 40, UiPalette::OnColour, true);
@@ -159,11 +202,18 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
 
     Image& coinPill =
         ViewBuilder::Panel(header, "CoinCounter", {560, 0}, {300, 120}, UiPalette::Card, 60);
-    ArtPanel(coinPill.gameObject(), "Coin", "coin", {-100, 0}, {100, 100}, UiPalette::Gold, 50)
-        .raycastTarget = false;
+    Image& counterCoin = ViewBuilder::Panel(coinPill.gameObject(), "Coin", {-100, 0}, {100, 100},
+                                            Colour::White(), 0);
+    counterCoin.picture = BoardArt::Coin();
+    counterCoin.raycastTarget = false;
     view.coinsTxt = &ViewBuilder::Label(coinPill.gameObject(), "Coins", "0", {42, 0}, {180, 100},
                                         60, UiPalette::GoldInk, true);
     view.coinsTxt->wrap = false;
+    // Completed by the coin store: the button that opens it stays hidden until there is one.
+    Button& store = ViewBuilder::TextButton(header, "InApp", "+", {740, 0}, {96, 96},
+                                            UiPalette::LeafDeep, UiPalette::OnColour, 72);
+    store.onClick.Add([&view] { view.InAppClickEvent(); });
+    store.gameObject().SetActive(false);
 
     // --- the picture in its frame, under the reveal tiles, and the placeholder that slides in ---
     GameObject& frame =
@@ -225,12 +275,85 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     bar.localPosition = {0, BarY, 0};
     bar.size = {1536, 140};
     view.bottomContainer = &bar;
-    view.hintCoinButton = &BarButton(bar, "HintCoins", -380, UiPalette::Lavender,
-                                     UiArt::Art("coin"), "10", &view.hintCoinTxt, nullptr);
+    view.hintCoinButton = &BarButton(bar, "HintCoins", -380, UiPalette::LavenderDeep,
+                                     BoardArt::Coin(), "10", &view.hintCoinTxt, nullptr);
+    view.hintCoinButton->onClick.Add([&view] { view.OnHintClickForCoins(); });
     // The video button's symbol is its picture: white while a video is ready, grey while not.
-    view.adsButton = &BarButton(bar, "HintVideo", 0, Colour::Hex(0x4FB6E8), BoardArt::PlayIcon(),
+    view.adsButton = &BarButton(bar, "HintVideo", 0, UiPalette::SkyDeep, BoardArt::PlayIcon(),
                                 "Free", nullptr, &view.adsImage);
-    BarButton(bar, "Skip", 380, UiPalette::Coral, BoardArt::SkipIcon(), "Skip", nullptr, nullptr);
+    view.adsButton->onClick.Add([&view] { view.OnHintClickEvent(); });
+    BarButton(bar, "Skip", 380, UiPalette::CoralDeep, BoardArt::SkipIcon(), "Skip", nullptr,
+              nullptr)
+        .onClick.Add([&view] { view.SkipQuestion(); });
+
+    // --- the coin of the fifth reveal: it fades in over the top of the picture ---
+    GameObject& coinTop = safe.AddChild("CoinTopAnimation");
+    coinTop.localPosition = {0, PictureY + PictureSize / 2 - 40, 0};
+    view.coinTopAnimation = &coinTop;
+
+    // --- the tutorial's hand: its fingertip is the object's point ---
+    GameObject& hand = safe.AddChild("TutorialHand");
+    hand.size = {HandSize, HandSize};
+    view.tutorialHand = &hand.AddComponent<QuizView::HandAnimation>();
+    Image& handPicture = ViewBuilder::Panel(hand, "Picture", HandTipOffset, {HandSize, HandSize},
+                                            Colour::White(), 0);
+    handPicture.picture = UiArt::Art("hand");
+    handPicture.raycastTarget = false;
+    hand.SetActive(false);
+
+    // --- the dark overlay and the two dialogs over everything ---
+    view.blackImgObj =
+        &ViewBuilder::Backdrop(safe, "BlackOverlay", Colour::Black().WithAlpha(0), false)
+             .gameObject();
+
+    GameObject& completeCard = DialogCard(safe, "CompletePopUp", {0, 60}, {1240, 1040});
+    GameObject& complete = *completeCard.parent();
+    auto& completePopUp = complete.AddComponent<QuizView::GameCompletePopUp>();
+    completePopUp.gameSceneView = &view;
+    completePopUp.canvasGroup = &complete.AddComponent<CanvasGroup>();
+    ViewBuilder::Label(completeCard, "Title", "Well done!", {0, 410}, {1100, 110}, 88,
+                       UiPalette::Ink, true);
+    completePopUp.txtDescription = &ViewBuilder::Label(completeCard, "Message", "", {0, 240},
+                                                       {1120, 200}, 62, UiPalette::InkSoft, true);
+    // The completion coin appears at the dialog's point, in this halo.
+    ViewBuilder::Panel(completeCard, "CoinHalo", {0, 0}, {300, 300},
+                       UiPalette::Gold.WithAlpha(0.28f), 150)
+        .raycastTarget = false;
+    ViewBuilder::TextButton(completeCard, "Okay", "Okay", {0, -370}, {520, 170},
+                            UiPalette::LeafDeep, UiPalette::OnColour, 72)
+        .onClick.Add([&completePopUp] { completePopUp.OkayClick(); });
+    view.completePopUp = &completePopUp;
+
+    GameObject& smallCard = DialogCard(safe, "GamePlayPopUp", {0, 0}, {1240, 780});
+    auto& popUp = smallCard.parent()->AddComponent<QuizView::GamePlayPopUp>();
+    popUp.txtDescription = &ViewBuilder::Label(smallCard, "Message", "", {0, 130}, {1120, 380}, 68,
+                                               UiPalette::Ink, true);
+    GameObject& buttons = smallCard.AddChild("Buttons");
+    buttons.localPosition = {0, -240, 0};
+    buttons.size = {1100, 180};
+    GridLayout& row = buttons.AddComponent<GridLayout>();
+    row.cellSize = {500, 180};
+    row.spacing = {60, 0};
+    row.columnCount = 2;
+    Button& cancel = ViewBuilder::TextButton(buttons, "CancelButton", "No", {0, 0}, {500, 180},
+                                             UiPalette::CoralDeep, UiPalette::OnColour, 72);
+    Button& action = ViewBuilder::TextButton(buttons, "ActionButton", "Yes", {0, 0}, {500, 180},
+                                             UiPalette::LeafDeep, UiPalette::OnColour, 72);
+    popUp.txtCancel = cancel.gameObject().Find("Label")->GetComponent<Text>();
+    popUp.txtAction = action.gameObject().Find("Label")->GetComponent<Text>();
+    cancel.onClick.Add([&popUp] { popUp.CancelClickEvent(); });
+    action.onClick.Add([&popUp] { popUp.ActionClickEvent(); });
+
+    // --- the coins: drawn over the dialogs, since the completion coin leaves from one ---
+    GameObject& coins = safe.AddChild("Coins");
+    for (int i = 0; i <= QuizView::GameSceneView::RevealCount; ++i) {
+        view.animatedCoinsObj.push_back(&FlyingCoin(coins, "Coin" + std::to_string(i), view,
+                                                    i == QuizView::GameSceneView::RevealCount,
+                                                    false));
+    }
+    view.gameOverCoinsObj = &FlyingCoin(coins, "GameOverCoin", view, false, true);
+
+    TutorialScene::Build(*skeleton.view);
     return parts;
 }
 
@@ -241,6 +364,8 @@ QuizController::GameplayController& BoardScene::BuildController(Scene& scene,
         scene.CreateObject("GameplayController").AddComponent<QuizController::GameplayController>();
     controller.gameSceneView = &view;
     controller.eventObj = &scene.Input();
+    // Completed by the coin store, which owns the advertising manager's place in the scene.
+    scene.CreateObject("GoolgeAdsManager").AddComponent<GoolgeAdsManager>();
     return controller;
 }
 

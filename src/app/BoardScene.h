@@ -3,6 +3,7 @@
 // four reveal tiles, the slot and tile templates, the two slot rows in their vertical layout, the
 // pool, the hint bar, and the three slot colours; and the play controller wired to it.
 #include "platform/Colour.h"
+#include "platform/Vec2.h"
 
 namespace Platform {
 class GameObject;
@@ -31,6 +32,10 @@ class BoardScene {
     static constexpr Platform::Colour TileFace = Platform::Colour::Hex(0xFFFDF9);
     static constexpr Platform::Colour TileShadow = Platform::Colour::Hex(0x5B4B9E, 0.45f);
 
+    // A button that takes no tap: grey, its white caption then reads as switched off.
+    static constexpr Platform::Colour DeadButtonFace = Platform::Colour::Hex(0xA9A5BC);
+    static constexpr Platform::Colour DeadButtonLip = Platform::Colour::Hex(0x8A86A0);
+
     // Cells are drawn at this size and scaled to the size the board gives them.
     static constexpr float CellBase = 120;
     // Each slot row is this tall, so that with the board's row spacing (-20 to -40) the rows keep
@@ -43,6 +48,10 @@ class BoardScene {
     static constexpr float RowsY = -340;
     static constexpr float PoolY = -640;
     static constexpr float BarY = -905;
+    // The tutorial's hand: its picture (assets/art/hand.png, the finger pointing up) is moved so
+    // that the fingertip, near the top left of the picture, sits on the hand's point.
+    static constexpr float HandSize = 240;
+    static constexpr Platform::Vec2 HandTipOffset{HandSize * 32 / 256, -HandSize * 120 / 256};
 
     struct Parts {
         Platform::GameObject* view = nullptr;

@@ -16,5 +16,10 @@ inline constexpr Platform::Colour GoldInk = Platform::Colour::Hex(0x7A4A00);  //
 inline constexpr Platform::Colour Leaf = Platform::Colour::Hex(0x34C46F);     // confirm, right
 inline constexpr Platform::Colour Coral = Platform::Colour::Hex(0xFF6B6B);    // cancel, wrong
 inline constexpr Platform::Colour OnColour = Platform::Colour::White();       // text on buttons
+// Button faces that carry white text at 4.5:1 or better (the lighter accents above do not).
+inline constexpr Platform::Colour LavenderDeep = Platform::Colour::Hex(0x6A56C4);  // 5.6:1
+inline constexpr Platform::Colour SkyDeep = Platform::Colour::Hex(0x1F6FB2);       // 5.3:1
+inline constexpr Platform::Colour CoralDeep = Platform::Colour::Hex(0xC8323C);     // 5.3:1
+inline constexpr Platform::Colour LeafDeep = Platform::Colour::Hex(0x1E7F46);      // 5.0:1
 
 }  // namespace App::UiPalette

@@ -10,6 +10,7 @@
 #include "board/QuestionCharacter.h"
 #include "board/SlotLayout.h"
 #include "board/TutorialManager.h"
+#include "catalogue/QuizPacksController.h"
 #include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
@@ -77,7 +78,9 @@ void GameSceneView::WritePackQuestions(const char* what) {
 // --- the screen's start --------------------------------------------------------------------
 
 void GameSceneView::Start() {
-    // Completed by the catalogue: PackageDetailEvent on QuizPacksController::packageDetailEvent.
+    packageHandle_ = QuizController::QuizPacksController::packageDetailEvent.Add(
+        [this](std::shared_ptr<QuizCore::PackageData> obj, Platform::Picture sprite,
+               int packIndex) { PackageDetailEvent(obj, sprite, packIndex); });
     SpawnObjects();
     coinsHandle_ =
         GameplayController::coinsUpdate.Add([this](int coins) { CoinUpdateEvent(coins); });
@@ -95,6 +98,9 @@ void GameSceneView::OnDestroy() {
     if (resetHandle_) GameplayController::resetGame.Remove(resetHandle_);
     if (fadeInHandle_) ActionEvents::OnFadeInEvent.Remove(fadeInHandle_);
     if (fadeOutHandle_) ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
+    if (packageHandle_)
+        QuizController::QuizPacksController::packageDetailEvent.Remove(packageHandle_);
+    packageHandle_ = 0;
     coinsHandle_ = resetHandle_ = 0;
     fadeInHandle_ = fadeOutHandle_ = 0;
 }

@@ -63,11 +63,12 @@ void GameSceneView::CheckTutorialIndex() {
                         questionCharacters[static_cast<std::size_t>(next)]->questionButton)
                     button->interactable = true;
             }
-            if (tutorialQuestionSlotNo == 1) Platform::CancelInvoke(this, "SetHandPositions");
+            // The player has found the pool: the hand goes, and does not come back.
+            if (tutorialQuestionSlotNo == 1) StopTutorialHand();
             break;
         }
         case 1: {
-            Platform::CancelInvoke(this, "SetHandPositions");
+            StopTutorialHand();
             const TutorialManager* tutorial = TutorialManager::instance;
             if (!tutorial || tutorial->tutorialQuestionList.size() < 2 ||
                 !tutorial->tutorialQuestionList[1].questionData) {

@@ -160,7 +160,8 @@ TEST_F(ScreenLifecycleTest, TheHeaderShowsTheTappedPackThenTheQuestionOnTheBoard
     pack->total_attemping = 4;
     pack->package_name = "Garden";
     const Platform::Picture thumbnail = Platform::Picture::Solid(4, 4, Platform::Colour::White());
-    view_->PackageDetailEvent(pack, thumbnail, 1);
+    // The tile's tap, as the catalogue announces it.
+    QuizController::QuizPacksController::packageDetailEvent.Invoke(pack, thumbnail, 1);
     EXPECT_EQ(view_->packTitle->text, "Garden");
     EXPECT_EQ(view_->packAttemptsquestion->text, "4/10");
     EXPECT_EQ(view_->packImage->picture, thumbnail);

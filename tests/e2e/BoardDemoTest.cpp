@@ -12,6 +12,7 @@
 #include "app/BoardDemo.h"
 #include "app/BoardScene.h"
 #include "board/AnswerCharacters.h"
+#include "board/GameCompletePopUp.h"
 #include "board/GameSceneView.h"
 #include "board/QuestionCharacter.h"
 #include "core/UserData.h"
@@ -24,6 +25,7 @@
 #include "platform/Picture.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
+#include "platform/Text.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
 
@@ -150,7 +152,6 @@ TEST_F(BoardDemoTest, ATwoWordAnswerSolvedWordByWordThenAWrongAndARightFullAnswe
 
     const int coins = QuizCore::UserData::coins;
     TapLetters("BEAR");
-    EXPECT_EQ(QuizCore::UserData::coins, coins + 5);
     loop().RunFor(1.1);  // the reveal tiles have faded
     Picture right = Shot("board-right");
     for (int slot : {0, 4, 12, 15}) {
@@ -158,6 +159,8 @@ TEST_F(BoardDemoTest, ATwoWordAnswerSolvedWordByWordThenAWrongAndARightFullAnswe
                      "right slot " + std::to_string(slot));
     }
     EXPECT_EQ(std::string(player_.played().back()), "tap_letter.wav");
+    loop().RunFor(1.5);  // the five coins have landed on the counter
+    EXPECT_EQ(QuizCore::UserData::coins, coins + 5);
 }
 
 TEST_F(BoardDemoTest, TheDemoPlaysItselfThroughEverySampleQuestion) {
@@ -180,7 +183,8 @@ TEST_F(BoardDemoTest, TheDemoPlaysItselfThroughEverySampleQuestion) {
     EXPECT_EQ(shots.size(), 10u);
     EXPECT_EQ(demo_->pack()->total_attemping, 5);
     loop().RunFor(1.0);  // the end of the pack follows the last answer as any next question does
-    EXPECT_TRUE(log_->Contains("ShowGameOver You have completed the pack!\nYou won 10 coins."));
+    EXPECT_EQ(demo_->view().completePopUp->txtDescription->text,
+              "You have completed the pack!\nYou won 10 coins.");
     StopRoutines(demo_.get());
 }
 

@@ -1,5 +1,6 @@
 // The scroll view: drags that turn a press into scrolling, the fling that slows to a stop, the
 // wheel, taps and drawing cut to the viewport, and drawing cut to the letterboxed screen.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "SceneTestSupport.h"
 #include "platform/GridLayout.h"
+#include "platform/Host.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Letterbox.h"
 #include "platform/Picture.h"
@@ -178,6 +180,54 @@ TEST_F(ScrollViewTest, ScrollIntoViewBringsALowItemUp) {
     EXPECT_FLOAT_EQ(scroll().offset(), 1000);
     scroll().ScrollIntoView(*scene().Find("View/Canvas/Viewport/Content/Grid/Item2"));
     EXPECT_FLOAT_EQ(scroll().offset(), 400);
+}
+
+TEST_F(ScrollViewTest, TheWindowsMouseAndFingerMovesDragAndItsWheelScrolls) {
+    // 768 x 1024 pixels: two screen units a pixel, y down; pixel (384, 512) is the centre.
+    Host host(loop(), scene(), HostOptions{VideoMode::Headless, 768, 1024, "test", false});
+    ASSERT_NE(host.window(), nullptr);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 384;
+    e.button.y = 600;
+    host.HandleEvent(e);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.state = SDL_BUTTON_LMASK;
+    move.motion.x = 384;
+    move.motion.y = 500;  // 100 pixels up: 200 units
+    host.HandleEvent(move);
+    EXPECT_FLOAT_EQ(scroll().offset(), 200);
+    move.motion.state = 0;  // a move without the button held is no drag
+    move.motion.y = 400;
+    host.HandleEvent(move);
+    EXPECT_FLOAT_EQ(scroll().offset(), 200);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.y = 500;
+    host.HandleEvent(e);
+    EXPECT_TRUE(clicks_.empty());
+
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.5f;
+    host.HandleEvent(finger);
+    finger.type = SDL_FINGERMOTION;
+    finger.tfinger.y = 0.4f;  // 102.4 pixels up
+    host.HandleEvent(finger);
+    EXPECT_NEAR(scroll().offset(), 200 + 204.8f, 0.01f);
+    finger.type = SDL_FINGERUP;
+    host.HandleEvent(finger);
+
+    // The wheel scrolls the view under the mouse, which the offscreen driver keeps at (0, 0),
+    // the screen's top-left corner: above the viewport.
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = -1;
+    host.HandleEvent(wheel);
+    EXPECT_NEAR(scroll().offset(), 404.8f, 0.01f);
 }
 
 using Rgba = std::array<std::uint8_t, 4>;

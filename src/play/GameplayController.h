@@ -228,6 +228,8 @@ class GameplayController : public Platform::Behaviour {
     // Every PendingUnlockWatchSeconds while unlocks are pending: resends once the connection
     // has come back, or PendingUnlockRetrySeconds after the last try.
     void WatchPendingUnlocks();
+    // What the watch goes by: the device was offline since the last try, and when (loop seconds)
+    // that try was made.
     bool pendingWasOffline = false;
     double pendingLastTry = -1;
 

@@ -6,11 +6,14 @@
 //
 // The entries are written into a fresh temporary directory beside the pack's directory, read in
 // full with their CRC checked, synced to disk as one batch, and only then is that directory moved
-// into place, replacing the pack's old directory whole. So a refused or damaged archive, or a
-// crash at any moment, leaves the pack's directory exactly as it was, and an accepted one appears
-// all at once; nothing already inside the old directory (a link, a stray file) is ever written
-// through. Runs in the caller's thread and blocks it until done; safe to call from a worker
-// thread, and two calls for different pack directories may run at the same time.
+// into place, replacing the pack's old directory whole (in one step where the filesystem can swap
+// two directories; elsewhere a crash in the instant between two renames leaves no pack directory,
+// so the pack is downloaded again). So a refused or damaged archive, or a crash, leaves the pack's
+// directory as it was, and an accepted one appears all at once; nothing already inside the old
+// directory (a link, a stray file) is ever written through. What a killed run left behind is
+// swept by the next extraction beside it. Runs in the caller's thread and blocks it until done;
+// safe to call from a worker thread, and two calls for different pack directories may run at the
+// same time.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

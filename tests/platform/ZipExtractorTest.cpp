@@ -1,15 +1,21 @@
 // ZipExtractor on good archives and on hostile ones built here with libzip (and a few bytes
 // patched by hand where libzip refuses to write what an attacker would).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Files.h"
@@ -535,6 +541,68 @@ TEST_F(ZipExtractorTest, JobExtractsOnAThreadOfItsOwn) {
     Build({{"c.jpg", "c"}});
     ZipExtractor::StartExtract(archive, out, false, {}).reset();
     EXPECT_EQ(Tree(out), (std::vector<std::string>{"c.jpg"}));
+}
+
+// A process killed at a random moment while it unpacks, again and again, leaves the pack's
+// directory holding one archive's pictures whole, never a mix; the next unpacking sweeps what the
+// dead process left beside it.
+TEST_F(ZipExtractorTest, KilledMidWayLeavesOneWholePackAndItsLeftoversAreSwept) {
+    const auto build = [&](const fs::path& path, const std::string& tag) {
+        archive = path;
+        std::vector<Item> items;
+        for (int i = 0; i < 30; ++i) {
+            items.push_back(
+                {"p" + std::to_string(i) + ".jpg", tag + std::string(20000, tag[0]), Kind::Stored});
+        }
+        Build(items);
+    };
+    const fs::path a = root.path() / "a.zip";
+    const fs::path b = root.path() / "b.zip";
+    build(a, "A");
+    build(b, "B");
+    ASSERT_TRUE(ZipExtractor::Extract(a, out, false).ok);
+    const auto whole = [&](const std::string& why) {
+        const auto names = Tree(out);
+        ASSERT_EQ(names.size(), 30u) << why;
+        const char tag = ReadBytes(out / "p0.jpg").front();
+        for (const auto& name : names) {
+            const std::string bytes = ReadBytes(out / name);
+            ASSERT_EQ(bytes.size(), 20001u) << why << ": " << name;
+            EXPECT_EQ(bytes.front(), tag) << why << ": " << name << " from the other archive";
+        }
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 6; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (long n = 0;; ++n) {
+                if (!ZipExtractor::Extract(n % 2 ? a : b, out, false).ok) _exit(3);
+                if (n == 1) {
+                    const char byte = 1;
+                    if (write(ready[1], &byte, 1) != 1) _exit(4);
+                }
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << status;
+        whole("after kill " + std::to_string(round));
+    }
+    ASSERT_TRUE(ZipExtractor::Extract(a, out, false).ok);
+    whole("after a fresh unpacking");
+    for (const auto& entry : fs::directory_iterator(root.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".unpack-")) << entry.path();
+    }
 }
 
 }  // namespace

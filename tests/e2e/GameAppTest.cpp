@@ -38,6 +38,7 @@
 #include "platform/GameObject.h"
 #include "platform/Host.h"
 #include "platform/HttpClient.h"
+#include "platform/Image.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
@@ -172,6 +173,7 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     app.RunFor(0.5);
     EXPECT_TRUE(splash.IsVisible());
     EXPECT_FALSE(app.packList().IsVisible());
+    Shot("game-splash.png");
     ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 6)) << "the pack list never came";
     EXPECT_FALSE(splash.IsVisible());
     EXPECT_TRUE(Files::Exists(dataDir() / "user.json"));
@@ -203,6 +205,9 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     EXPECT_FALSE(app.packDetails().IsVisible());
     EXPECT_EQ(QuizCore::UserGameData::currentPackage, animals.packageData);
     const std::string first = app.gameScreen().currentQuestionData->answer;
+    EXPECT_EQ(app.gameScreen().packTitle->text, "Animals");
+    EXPECT_EQ(app.gameScreen().packImage->picture, animals.thumbnailImage);
+    Shot("game-board.png");
     TapAnswer();
     ASSERT_TRUE(RunUntil(
         [&] { return app.gameScreen().currentQuestionData->answer != first && BoardReady(); }, 8))

@@ -13,6 +13,7 @@
 #include "app/ModalScene.h"
 #include "app/PackDetailsScene.h"
 #include "app/PackListScene.h"
+#include "app/SettingsScene.h"
 #include "board/GameSceneView.h"
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksController.h"
@@ -22,6 +23,7 @@
 #include "engage/AnalyticsController.h"
 #include "engage/MessagingService.h"
 #include "engage/PushNotification.h"
+#include "engage/SettingsView.h"
 #include "net/CertificateNotice.h"
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
@@ -101,6 +103,9 @@ void GameApp::Build() {
             packDetails_ = &PackDetailsScene::Build(scene, &storyboardObject, DetailsDepth,
                                                     *packList_, *gameScreen_);
             packList_->packDetailsView = packDetails_;
+            const SettingsScene::Parts settings = SettingsScene::Build(
+                scene, &storyboardObject, StoryboardScene::ScreenDepth, *packList_);
+            settings_ = settings.view;
 
             // The game screen's Back and back key lead to the pack list.
             UISegue& back = game.view->AddChild("SegueQuizPackView").AddComponent<UISegue>();
@@ -169,8 +174,8 @@ void GameApp::Watch() {
     }
     if (packsShot_) return;
     if (packsShownAt_ < 0) {
-        if (packList_->IsVisible() && packList_->InputActive() &&
-            !loading_->loadingOject->activeSelf())
+        // In front: not under the first run's tutorial or a dialog.
+        if (packList_->InFront() && !loading_->loadingOject->activeSelf())
             packsShownAt_ = loop_->Time();
         return;
     }

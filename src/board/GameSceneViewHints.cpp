@@ -45,6 +45,8 @@ bool ReadPrice(const std::string& text, int& price) {
 
 void GameSceneView::DisableHintsButtons() {
     Platform::CancelInvoke(this, "CheckRewardAdsLoadOrNot");
+    // A hint that completed the answer must not bring its button back during the celebration.
+    Platform::CancelInvoke(this, "EnableHintCoinsButton");
     if (hintCoinButton) hintCoinButton->interactable = false;
     if (adsButton) adsButton->interactable = false;
 }

@@ -159,6 +159,8 @@ TEST_F(HintsTest, AHintThatCompletesARightAnswerDoesNotSaveTheJudgedBoard) {
     loop().RunFor(0.2);
     EXPECT_EQ(Played(), (Strings{"tapOpen.wav", "correctAnswer.wav"}));
     EXPECT_EQ(Platform::Files::ReadAll(dataDir() / "testpack.json"), afterFirst);
+    loop().RunFor(1.0);
+    EXPECT_FALSE(view_->hintCoinButton->interactable) << "not back while the answer is celebrated";
 }
 
 TEST_F(HintsTest, TheVideoButtonIsGreyAndDeadWhileNoVideoIsReadyAndTestedEveryTwoSeconds) {

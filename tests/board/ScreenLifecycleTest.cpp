@@ -4,7 +4,12 @@
 #include <cstdlib>
 
 #include "BoardTestScene.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpRequest.h"
+#include "platform/HttpScriptedTransport.h"
 #include "ui/ActionEvents.h"
+#include "ui/UISegue.h"
+#include "ui/UIView.h"
 
 namespace Testing {
 namespace {
@@ -154,6 +159,32 @@ TEST_F(ScreenLifecycleTest, LeavingWithinTheBuildDelayCancelsTheBoardAndTheRevea
     EXPECT_EQ(Rows(), "..----------|------------");
 }
 
+TEST_F(ScreenLifecycleTest, BackLeavesThroughItsSegueToThePackList) {
+    using namespace Platform;
+    GameObject& listObject = scene_->CreateObject("PackList");
+    listObject.AddComponent<Camera>().depth = 0;
+    GameObject& canvas = listObject.AddChild("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<ResolutionScaler>();
+    canvas.AddComponent<Raycaster>();
+    canvas.AddComponent<CanvasGroup>();
+    canvas.AddChild("ViewContent").AddChild("SafeArea");
+    auto& packList = listObject.AddComponent<UIToolkit::UI::UIView>();
+    packList.SetVisible(false);
+    auto& segue =
+        view_->gameObject().AddChild("SegueQuizPackView").AddComponent<UIToolkit::UI::UISegue>();
+    segue.targetView = &packList;
+    view_->segueQuizPackView = &segue;
+    EnterFirst();
+    sound_.ClearPlayed();
+    view_->Back();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"tapClose.wav", "sideClose.wav"}));
+    loop().RunFor(0.1);
+    EXPECT_TRUE(packList.IsVisible());
+    EXPECT_FALSE(view_->IsVisible());
+    EXPECT_FALSE(log_->Contains("no way back"));
+}
+
 TEST_F(ScreenLifecycleTest, TheHeaderShowsTheTappedPackThenTheQuestionOnTheBoard) {
     auto q = MakeQuestion("OX");
     auto pack = MakePack({q}, 0, 10);
@@ -179,6 +210,30 @@ TEST_F(ScreenLifecycleTest, TheOverlayDarkensAndLightensWithTheSharedFades) {
     EXPECT_FLOAT_EQ(overlay.colour.a, 0.35f) << "cubic in-out: half way at half time";
     loop().RunFrames(Frames(0.25));
     EXPECT_FLOAT_EQ(overlay.colour.a, 0.0f);
+}
+
+TEST_F(ScreenLifecycleTest, TheQuizOfTheDayDownloadsItsPictureAndKeepsTheFrameOnAFailure) {
+    using Reply = Platform::HttpScriptedTransport::Reply;
+    auto net = std::make_shared<Platform::HttpScriptedTransport>();
+    Platform::HttpClient::SetTransport(net);
+    UserGameData::isQuizOfDayPlay = true;
+    const Platform::Picture red = Platform::Picture::Solid(8, 8, Platform::Colour::Hex(0xFF0000));
+    auto q = MakeQuestion("OWL");
+    q->question_image = "http://server.test/qotd/owl.jpg";
+    net->On(q->question_image, Reply::Ok(red.EncodeJpeg()));
+    view_->SetCharater(q);
+    EXPECT_EQ(view_->packAttemptsquestion->text, "1/1");
+    loop().RunFor(0.2);
+    ASSERT_EQ(net->RequestsTo(q->question_image).size(), 1u);
+    EXPECT_TRUE(Shows(red));
+
+    auto missing = MakeQuestion("OX");
+    missing->question_image = "http://server.test/qotd/gone.jpg";
+    net->On(missing->question_image, Reply::Status(404));
+    view_->SetCharater(missing);
+    loop().RunFor(1.5);
+    EXPECT_TRUE(Shows(red)) << "the picture stays as it was";
+    EXPECT_TRUE(log_->Contains(Platform::HttpRequest::StatusError(404))) << "the error is logged";
 }
 
 TEST_F(ScreenLifecycleTest, AppearingLogsTheScreenAndTestsTheVideoButton) {

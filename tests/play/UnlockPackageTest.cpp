@@ -85,7 +85,7 @@ TEST_F(UnlockPackageTest, FreePackAndOwnedPackStillReport) {
     };
     const std::vector<Case> cases = {
         {"locked, price 0", 0, 0, 0, {CoinsUrl, UnlockUrl}},
-        {"owned, pictures missing", 40, 1, 1, {UnlockUrl}},
+        {"owned, one picture of 30 missing", 40, 1, 1, {UnlockUrl}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +96,11 @@ TEST_F(UnlockPackageTest, FreePackAndOwnedPackStillReport) {
         if (c.kind == 1) {
             PackageListData::allPackageList.clear();
             PackageListData::yourPackageList = {space};
+            Platform::Files::MakeDirectories(dataDir() / "space");
+            for (int i = 0; i < 29; ++i) {
+                Platform::Files::WriteAtomic(dataDir() / "space" / (std::to_string(i) + ".jpg"),
+                                             "old");
+            }
         }
         Platform::Files::WriteAtomic(dataDir() / "space.json", SpaceList);
         net->On(CoinsUrl, Reply::Ok(CoinReply(100)));
@@ -109,6 +114,7 @@ TEST_F(UnlockPackageTest, FreePackAndOwnedPackStillReport) {
                       R"({"user_id" : 57,"coins" : 100,"score" : 32})");
         }
         EXPECT_EQ(QuizCore::UserData::coins, 100);
+        EXPECT_EQ(Pictures("space"), 3) << "the directory is the new archive's, whole";
         loop().RunFrames(2);
         EXPECT_EQ(continued, 1);
         EXPECT_TRUE(net->RequestsTo(QuestionsUrl).empty()) << "the question file on disk";

@@ -1,5 +1,7 @@
 #include "GameServer.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -117,9 +119,12 @@ void GameServer::Stop() {
 }
 
 void GameServer::Log(const HttpRequest& request, const HttpResponse& response) {
-    std::lock_guard lock(logMutex_);
-    std::fprintf(stderr, "%s %s %d\n", HttpServer::Printable(request.method).c_str(),
-                 HttpServer::Printable(request.path).c_str(), response.status);
+    // One write per line: lines from the I/O and worker threads never mix, and no lock is held
+    // across the write.
+    const std::string line = HttpServer::Printable(request.method) + " " +
+                             HttpServer::Printable(request.path) + " " +
+                             std::to_string(response.status) + "\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 void GameServer::Post(const std::string& name, Body body, Transaction::Mode mode,
@@ -160,14 +165,31 @@ void GameServer::PostText(const std::string& name, Body body, Transaction::Mode 
 
 void GameServer::PostGrouped(const std::string& name, Endpoint endpoint) {
     const std::string path = std::string(ApiBase) + name;
-    http_->Route("POST", path, HttpServer::Runs::OnWorker,
-                 [this, name, endpoint](const HttpRequest& request, HttpResponse& response) {
-                     Reply(name, response, [&] {
-                         const auto input = RequestInput::FromJson(request.body);
-                         return grouped_->Run(
-                             [&](Database& db) { return Dump(endpoint(input, request, db)); });
-                     });
-                 });
+    http_->RouteDeferred(
+        "POST", path,
+        [this, name, endpoint](const HttpRequest& request, HttpResponse& response,
+                               HttpServer::Finish finish) {
+            std::shared_ptr<RequestInput> input;
+            try {
+                input = std::make_shared<RequestInput>(RequestInput::FromJson(request.body));
+            } catch (const InputError& e) {
+                SendJson(response, 200, Refusal(e.what()));
+                finish();
+                return;
+            }
+            // The request and the response live until finish() has been called.
+            grouped_->Submit(
+                [&request, input, endpoint](Database& db) {
+                    return Dump(endpoint(*input, request, db));
+                },
+                [name, &response, finish](std::string reply, std::exception_ptr error) {
+                    Reply(name, response, [&] {
+                        if (error) std::rethrow_exception(error);
+                        return std::move(reply);
+                    });
+                    finish();
+                });
+        });
     http_->Route("GET", path, HttpServer::Runs::OnIoThread,
                  [](const HttpRequest&, HttpResponse& response) {
                      SendJson(response, 405, Refusal("this endpoint takes a POST"));
@@ -185,6 +207,9 @@ void GameServer::Reply(const std::string& name, HttpResponse& response,
         std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
         // A failed store is worth retrying; an error status makes the game keep its queue.
         SendJson(response, 503, Refusal("the server could not store this, try again"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
+        SendJson(response, 500, Refusal("internal server error"));
     }
 }
 

@@ -84,9 +84,9 @@ class GameServer {
     std::unique_ptr<Packs> packs_;
     std::unique_ptr<AnswerLog> answers_;
     std::unique_ptr<DailyQuiz> quiz_;
-    std::unique_ptr<GroupCommit> grouped_;
     // Writers queue here rather than in SQLite's busy handler, which sleeps and polls (up to
     // 100 ms a turn) instead of waking the next writer when the lock is free.
     std::mutex writeMutex_;
-    std::mutex logMutex_;
+    // After the lock it takes, so that it stops first.
+    std::unique_ptr<GroupCommit> grouped_;
 };

@@ -8,31 +8,41 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 class ConnectionPool;
 class Database;
 
 // Group commit for the answer reports. With synchronous=FULL every commit waits for the disk,
-// and a report holds the write lock for far less time than that wait. So reports that arrive
-// while a commit is on its way queue up, and the next of them to run takes every report waiting
-// into one transaction: each report in a savepoint of its own (a refused one rolls back alone),
-// one commit, one sync. Each caller gets its reply only once that commit has returned, so an
-// acknowledged report is on disk. A lone report waits GatherGap for company, no more.
+// and a report holds the write lock for far less time than that wait. So one committer thread
+// takes every report waiting into one transaction: each report in a savepoint of its own (a
+// refused one rolls back alone), one commit, one sync. Each report is answered only once that
+// commit has returned, so an acknowledged report is on disk. Reports that arrive while a group
+// is written wait for the next one; no request thread waits meanwhile.
 class GroupCommit {
   public:
     // Runs inside the shared transaction; throws to refuse (InputError) or fail (DatabaseError).
     using Work = std::function<std::string(Database&)>;
+    // Called on the committer thread once the work's group is durable (error empty), or with
+    // what the work threw, or with the DatabaseError of a group that could not commit.
+    using Done = std::function<void(std::string reply, std::exception_ptr error)>;
 
     static constexpr std::size_t MaxBatch = 256;
-    // A group gathers while reports keep arriving at most this far apart, up to MaxGather in all.
+    // Clients answered by one commit send their next reports together: a group gathers while
+    // reports keep arriving at most GatherGap apart, up to MaxGather in all, so that the first
+    // of a burst does not take a commit of its own.
     static constexpr std::chrono::microseconds GatherGap{100};
     static constexpr std::chrono::microseconds MaxGather{1000};
 
     // writeMutex is the lock every writer of this server takes before it begins.
     GroupCommit(ConnectionPool& pool, std::mutex& writeMutex);
+    // Writes what was submitted before it, then stops the committer.
+    ~GroupCommit();
+    GroupCommit(const GroupCommit&) = delete;
+    GroupCommit& operator=(const GroupCommit&) = delete;
 
-    // The work's reply once its transaction is durable. Rethrows what the work threw; throws
-    // DatabaseError when the shared transaction could not begin or commit.
+    void Submit(Work work, Done done);
+    // Submit and wait: the reply once durable, or rethrows the error.
     std::string Run(Work work);
 
     // Transactions committed so far, and reports waiting for one.
@@ -42,19 +52,20 @@ class GroupCommit {
   private:
     struct Item {
         Work work;
+        Done done;
         std::string reply;
         std::exception_ptr error;
-        bool done = false;
     };
 
-    void RunBatch(std::deque<Item*>& batch);
+    void Commit();
+    void RunBatch(std::deque<Item>& batch);
 
     ConnectionPool& pool_;
     std::mutex& writeMutex_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;  // a group is done: its callers return, one may lead
-    std::condition_variable arrived_;  // a report joined the queue of a gathering leader
-    std::deque<Item*> queue_;
-    bool leading_ = false;
+    std::condition_variable arrived_;
+    std::deque<Item> queue_;
+    bool stopping_ = false;
     std::uint64_t commits_ = 0;
+    std::thread committer_;
 };

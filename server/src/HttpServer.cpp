@@ -82,11 +82,18 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::Route(std::string method, std::string path, Runs runs, Handler handler) {
-    routes_.push_back({std::move(method), std::move(path), false, runs, std::move(handler)});
+    routes_.push_back(
+        {std::move(method), std::move(path), false, runs, std::move(handler), nullptr});
 }
 
 void HttpServer::RoutePrefix(std::string method, std::string prefix, Runs runs, Handler handler) {
-    routes_.push_back({std::move(method), std::move(prefix), true, runs, std::move(handler)});
+    routes_.push_back(
+        {std::move(method), std::move(prefix), true, runs, std::move(handler), nullptr});
+}
+
+void HttpServer::RouteDeferred(std::string method, std::string path, DeferredHandler handler) {
+    routes_.push_back(
+        {std::move(method), std::move(path), false, Runs::Deferred, nullptr, std::move(handler)});
 }
 
 void HttpServer::SetStatusPage(Handler handler) {
@@ -156,6 +163,10 @@ bool HttpServer::Run() {
     // Requests already handed to a worker finish and are answered; newer ones get 503.
     draining_ = true;
     workers_->Close();
+    {
+        std::unique_lock lock(mutex_);
+        deferredDone_.wait(lock, [this] { return deferred_ == 0; });
+    }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
     ::close(listenSocket_);
@@ -297,6 +308,37 @@ int HttpServer::Access(MHD_Connection* connection, const char* url, const char* 
     }
     exchange->state = Exchange::State::Running;
     MHD_suspend_connection(connection);
+    if (exchange->route->runs == Runs::Deferred) {
+        bool accepted = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!draining_) {
+                ++deferred_;
+                accepted = true;
+            }
+        }
+        if (!accepted) {
+            StatusPage(*exchange, 503);
+            exchange->state = Exchange::State::Ready;
+            MHD_resume_connection(connection);
+            return MHD_YES;
+        }
+        auto finish = [this, exchange] {
+            exchange->state = Exchange::State::Ready;
+            MHD_resume_connection(exchange->connection);
+            std::lock_guard lock(mutex_);
+            if (--deferred_ == 0) deferredDone_.notify_all();
+        };
+        try {
+            exchange->route->deferred(exchange->request, exchange->response, finish);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: %s: %s\n", Printable(exchange->request.path).c_str(),
+                         e.what());
+            StatusPage(*exchange, 500);
+            finish();
+        }
+        return MHD_YES;
+    }
     const bool posted = !draining_ && workers_->Post([this, exchange] {
         Handle(*exchange);
         exchange->state = Exchange::State::Ready;

@@ -46,7 +46,13 @@ class HttpServer {
     enum class Runs {
         OnIoThread,  // never blocks: no write lock, no sync, no waiting on other requests
         OnWorker,
+        // Starts on the I/O thread, which goes on at once; the reply is sent when the handler's
+        // Finish is called, from any thread. The connection waits meanwhile, holding no thread.
+        Deferred,
     };
+    // Sends the response the deferred handler was given; call exactly once.
+    using Finish = std::function<void()>;
+    using DeferredHandler = std::function<void(const HttpRequest&, HttpResponse&, Finish)>;
 
     struct Settings {
         std::string address = "127.0.0.1";
@@ -72,6 +78,7 @@ class HttpServer {
     // method "GET" also answers HEAD. A prefix route matches every path that starts with it.
     void Route(std::string method, std::string path, Runs runs, Handler handler);
     void RoutePrefix(std::string method, std::string prefix, Runs runs, Handler handler);
+    void RouteDeferred(std::string method, std::string path, DeferredHandler handler);
     // Fills in the pages the server makes itself: 404 (no route), 405 (a route of another method)
     // and 413 (a body over the cap). The response arrives with its status set.
     void SetStatusPage(Handler handler);
@@ -96,6 +103,7 @@ class HttpServer {
         bool prefix = false;
         Runs runs = Runs::OnWorker;
         Handler handler;
+        DeferredHandler deferred;
     };
 
     const RouteEntry* Find(const std::string& method, const std::string& path,
@@ -117,4 +125,7 @@ class HttpServer {
     std::condition_variable stopped_;
     bool stopRequested_ = false;
     std::atomic<bool> draining_{false};
+    // Deferred requests not finished yet: the library must not stop while it holds them.
+    int deferred_ = 0;
+    std::condition_variable deferredDone_;
 };

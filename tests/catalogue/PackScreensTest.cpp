@@ -224,7 +224,9 @@ TEST_F(PackScreensTest, UnlockAndPlayNeedsTheConnectionAndEnoughCoins) {
         player.ClearPlayed();
         details->GotoGamePlay();
         EXPECT_EQ(modal->txtDescription->text, c.dialog);
-        if (*c.dialog) EXPECT_EQ(modal->txtAction->text, "Okay");
+        if (*c.dialog) {
+            EXPECT_EQ(modal->txtAction->text, "Okay");
+        }
         EXPECT_EQ(player.played(), Strings{"tap_open.wav"});
         EXPECT_EQ(details->buyPackBtn->interactable, !c.opens);
         EXPECT_EQ(QuizCore::UserGameData::currentPackage != nullptr, c.opens);
@@ -232,7 +234,9 @@ TEST_F(PackScreensTest, UnlockAndPlayNeedsTheConnectionAndEnoughCoins) {
         // Opening a pack to unlock downloads its archive; the coins are not taken here.
         EXPECT_EQ(net->RequestsTo(Cdn + "packs/animals.zip").size(), c.opens ? 1u : 0u);
         EXPECT_EQ(QuizCore::UserData::coins, c.coins);
-        if (c.opens) EXPECT_EQ(QuizCore::UserGameData::hintCoinValue, "15");
+        if (c.opens) {
+            EXPECT_EQ(QuizCore::UserGameData::hintCoinValue, "15");
+        }
     }
     // The short-of-coins dialog's button leads to the coin store.
     EXPECT_FALSE(store->IsVisible());

@@ -262,8 +262,10 @@ TEST_F(PackScreensTest, AYourPacksTapGoesStraightToTheGameAndANewPackTapShowsThe
     EXPECT_EQ(QuizCore::UserGameData::hintCoinValue, "10");
 
     player.ClearPlayed();
+    list->TutorialShow();  // the first run's hint: a tile tap hides it
     controller->allPackageListObj[0]->SelectPackage();
     EXPECT_EQ(player.played(), (Strings{"side_open.wav", "tap_open.wav"}));
+    EXPECT_FALSE(list->tutorialParts[0]->activeSelf());
     loop().RunFrames(2);
     EXPECT_TRUE(details->IsVisible());
     EXPECT_EQ(details->packageData, PackageListData::allPackageList[0]);

@@ -145,9 +145,13 @@ void GameSceneView::RemoveCharacters() {
                             : std::vector<std::string>{};
     for (std::size_t i = 0; i < letters.size(); ++i) {
         if (i < slots.size() && slots[i]->isLock) continue;
-        // Hidden tiles still hold the letters of an earlier question; only shown ones play.
+        // Hidden tiles still hold the letters of an earlier question; only shown ones play. A
+        // tile whose letter sits in a slot (placed while the coin post ran) cannot be placed
+        // again, so the hint would give nothing.
         for (QuestionCharacter* tile : questionCharacters) {
-            if (!tile->shown() || tile->currentChar != letters[i] || tile->isHintUse) continue;
+            if (!tile->shown() || tile->isClick || tile->currentChar != letters[i] ||
+                tile->isHintUse)
+                continue;
             bool taken = false;
             for (QuestionCharacter* chosen : hintOptionList) taken = taken || chosen == tile;
             if (taken) continue;
@@ -157,7 +161,8 @@ void GameSceneView::RemoveCharacters() {
         }
     }
     for (QuestionCharacter* tile : questionCharacters) {
-        if (!tile->shown()) continue;
+        // A placed letter stays the player's: given back, its tile returns to the pool.
+        if (!tile->shown() || tile->isClick) continue;
         // The letters just taken back are still growing; their animations must not undo this.
         Platform::KillTweens(&tile->gameObject());
         Platform::CancelInvoke(tile);

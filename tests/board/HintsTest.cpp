@@ -1,7 +1,10 @@
 // The two hint buttons, what a hint takes away and gives, what it saves, the small dialog, and the
 // skip with its confirmation.
 #include "BoardTestScene.h"
+#include "core/GameSettings.h"
 #include "net/NetworkController.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpScriptedTransport.h"
 
 namespace Testing {
 namespace {
@@ -86,6 +89,30 @@ TEST_F(HintsTest, AHintTakesThePlacedLettersBackFirstAndFixesTheFirstOpenPositio
     loop().RunFor(0.5);  // the hint's tile has shrunk away by then
     EXPECT_EQ(Rows(), "C..---------|------------");
     EXPECT_EQ(Pool(), "01100") << "C used, A and T left, X and O taken away";
+}
+
+// The hint comes when the coin post is over. A letter the player places meanwhile keeps its
+// slot; its tile must not be chosen for the hint, or the paid hint would place nothing.
+TEST_F(HintsTest, ALetterPlacedWhileTheCoinPostRunsKeepsItsSlotAndTheHintStillGivesOne) {
+    using Reply = Platform::HttpScriptedTransport::Reply;
+    NetworkController::isDisconnect = false;
+    UserData::id = "57";
+    auto net = std::make_shared<Platform::HttpScriptedTransport>();
+    Platform::HttpClient::SetTransport(net);
+    const std::string coinsUrl =
+        QuizCore::GameSettings::Current().serverBaseUrl + "Rewards/update_reward_points";
+    net->On(coinsUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Updated","response":{"coins":90}})")
+                          .AfterSeconds(1.0));
+    Play(MakeQuestion("CAT", "XO"));
+    ASSERT_TRUE(BuyHint());
+    TapLetter("C");  // 0.25 s later, while the post runs
+    EXPECT_EQ(Rows(), "C..---------|------------");
+    loop().RunFor(1.2);
+    EXPECT_EQ(Rows(), "CA.---------|------------") << "the hint gives the next letter";
+    EXPECT_EQ(UserData::coins, 90);
+    ASSERT_TRUE(Tap(Slot(0).gameObject()));
+    EXPECT_EQ(Rows(), ".A.---------|------------");
+    EXPECT_NE(TileWith("C"), nullptr) << "the player's letter goes back to the pool";
 }
 
 TEST_F(HintsTest, AFullyFixedQuestionIsJudgedByTheFirstHint) {

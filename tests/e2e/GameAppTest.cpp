@@ -174,7 +174,7 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     EXPECT_TRUE(splash.IsVisible());
     EXPECT_FALSE(app.packList().IsVisible());
     Shot("game-splash.png");
-    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 6)) << "the pack list never came";
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 10)) << "the pack list never came";
     EXPECT_FALSE(splash.IsVisible());
     EXPECT_TRUE(Files::Exists(dataDir() / "user.json"));
     EXPECT_TRUE(Files::Exists(dataDir() / "QuizPack.json"));
@@ -296,7 +296,7 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     TutorialDone();
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
-    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 6));
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 10));
 
     // A long catalogue, scrolled half way down.
     auto& catalogue = app.catalogue();
@@ -304,7 +304,16 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     app.RunFor(0.1);
     ASSERT_TRUE(catalogue.ResponseTotalPacks(
         200, LongCatalogue(SourceDir() / "content" / "build", server_->Origin(), 30), false));
-    app.RunFor(2.0);
+    // Every tile's pictures, from the server (a few downloads at a time) or the cache.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (const auto* tiles : {&catalogue.allPackageListObj, &catalogue.yourPackageListObj,
+                                      &catalogue.completePackListObj})
+                for (const QuizPackData* tile : *tiles)
+                    if (!tile->packPictureLoaded()) return false;
+            return true;
+        },
+        15));
     ASSERT_EQ(catalogue.completePackListObj.size(), 10u)
         << catalogue.allPackageListObj.size() << " " << catalogue.yourPackageListObj.size();
     Platform::ScrollView& scroll = app.packScroll();

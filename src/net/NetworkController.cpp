@@ -52,7 +52,11 @@ void NetworkController::CheckNetworkConnection() {
 Platform::Routine NetworkController::InternetAvailibility() {
     auto request = Platform::HttpClient::Get(QuizCore::GameSettings::Current().probeUrl);
     co_await Platform::WaitFor(*request);
-    isDisconnect = !(request->Succeeded() && request->BytesReceived() > MinimumProbeBytes);
+    // A refused certificate means the server is there but cannot be trusted; the certificate
+    // notice tells the player so, and "offline" on top of it would only mislead.
+    const bool refusedCertificate = request->Failure() == Platform::HttpFailure::Certificate;
+    isDisconnect = !refusedCertificate &&
+                   !(request->Succeeded() && request->BytesReceived() > MinimumProbeBytes);
     probed = true;
 }
 

@@ -76,7 +76,7 @@ void GameplayController::DownloadPackage(const std::shared_ptr<QuizCore::Package
 Platform::Routine GameplayController::DownloadZipFile(std::string url, std::string filename) {
     if (auto* overlay = DownloadProgressView::instance) overlay->ShowPopUp();
     ShowProgress(0);
-    const auto target = SaveFile::InDataDir(filename + ".zip");
+    const auto target = SaveFile::NamedPath(filename, ".zip");
     // Streamed into a part file that becomes the archive only once whole, so a stalled or failed
     // download leaves no file behind.
     auto request = Platform::HttpClient::Download(url, target);
@@ -132,7 +132,8 @@ Platform::Routine GameplayController::DeCompressFile(std::string fileName) {
     co_await Platform::WaitForSeconds(UnpackDelaySeconds);
     const std::shared_ptr<QuizCore::PackageData> pack = UserGameData::currentPackage;
     const auto archive = SaveFile::InDataDir(fileName);
-    if (!pack || !SaveFile::IsSafeName(pack->package_slug)) {
+    if (!pack || !SaveFile::IsSafeName(pack->package_slug) ||
+        SaveFile::IsGameFileName(pack->package_slug)) {
         Log::Error("DeCompressFile: no pack to unpack " + fileName + " into");
         std::error_code ec;
         std::filesystem::remove(archive, ec);
@@ -171,7 +172,7 @@ void GameplayController::DefaultPacksDownload() {
 
 Platform::Routine GameplayController::getFilePaths(std::string fileName) {
     co_await Platform::WaitForSeconds(UnpackDelaySeconds);
-    if (!SaveFile::IsSafeName(fileName)) {
+    if (!SaveFile::IsSafeName(fileName) || SaveFile::IsGameFileName(fileName)) {
         Log::Error("getFilePaths: refused the starter name \"" + fileName + "\"");
         co_return;
     }

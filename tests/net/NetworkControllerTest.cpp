@@ -63,6 +63,12 @@ TEST_F(NetworkControllerTest, AFinishedProbeSetsTheFlagByErrorAndSize) {
         {"error status with a big page is offline", Reply::Status(503, std::string(2000, 'x')),
          true},
         {"transfer error is offline", Reply::Fail("Could not resolve host: server.test"), true},
+        // The server answered but its certificate was refused: the player is told that, not
+        // that the connection is gone.
+        {"refused certificate is online",
+         Reply::Fail("SSL certificate problem: self-signed certificate",
+                     Platform::HttpFailure::Certificate),
+         false},
     };
     for (const Case& c : cases) {
         NetworkController::isDisconnect = !c.disconnected;

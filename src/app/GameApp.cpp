@@ -14,6 +14,7 @@
 #include "app/PackDetailsScene.h"
 #include "app/PackListScene.h"
 #include "app/SettingsScene.h"
+#include "app/SettingsScene.h"
 #include "board/GameSceneView.h"
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksController.h"
@@ -23,6 +24,7 @@
 #include "engage/AnalyticsController.h"
 #include "engage/MessagingService.h"
 #include "engage/PushNotification.h"
+#include "engage/SettingsView.h"
 #include "engage/SettingsView.h"
 #include "net/CertificateNotice.h"
 #include "net/InternetPopUp.h"
@@ -103,6 +105,9 @@ void GameApp::Build() {
             packDetails_ = &PackDetailsScene::Build(scene, &storyboardObject, DetailsDepth,
                                                     *packList_, *gameScreen_);
             packList_->packDetailsView = packDetails_;
+            const SettingsScene::Parts settings = SettingsScene::Build(
+                scene, &storyboardObject, StoryboardScene::ScreenDepth, *packList_);
+            settings_ = settings.view;
             const SettingsScene::Parts settings = SettingsScene::Build(
                 scene, &storyboardObject, StoryboardScene::ScreenDepth, *packList_);
             settings_ = settings.view;

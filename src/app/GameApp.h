@@ -24,6 +24,7 @@ class GameSceneView;
 class ModalView;
 class PackDetailsView;
 class QuizPacksView;
+class SettingsView;
 }  // namespace QuizView
 class InternetPopUp;
 class LoadingManager;
@@ -85,6 +86,7 @@ class GameApp {
     QuizView::PackDetailsView& packDetails() const { return *packDetails_; }
     QuizView::GameSceneView& gameScreen() const { return *gameScreen_; }
     Platform::ScrollView& packScroll() const { return *packScroll_; }
+    QuizView::SettingsView& settings() const { return *settings_; }
 
   private:
     void Build();
@@ -109,6 +111,7 @@ class GameApp {
     QuizView::PackDetailsView* packDetails_ = nullptr;
     QuizView::GameSceneView* gameScreen_ = nullptr;
     Platform::ScrollView* packScroll_ = nullptr;
+    QuizView::SettingsView* settings_ = nullptr;
     bool built_ = false;
     bool splashShot_ = false;
     bool packsShot_ = false;

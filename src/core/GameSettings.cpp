@@ -26,6 +26,8 @@ const std::pair<const char*, Field> Fields[] = {
     {"privacyPolicyUrl", &GameSettings::privacyPolicyUrl},
     {"termsOfUseUrl", &GameSettings::termsOfUseUrl},
     {"quizOfTheDayUrl", &GameSettings::quizOfTheDayUrl},
+    {"storePageUrl", &GameSettings::storePageUrl},
+    {"identityUrl", &GameSettings::identityUrl},
     {"googleWebClientId", &GameSettings::googleWebClientId},
     {"facebookAppId", &GameSettings::facebookAppId},
     {"defaultProfilePicture", &GameSettings::defaultProfilePicture},
@@ -125,7 +127,8 @@ std::vector<std::string> GameSettings::ApplyCommandLine(const std::vector<std::s
             // Pages served by the reference server follow it to its new address.
             for (Field f : {&GameSettings::probeUrl, &GameSettings::addressEchoUrl,
                             &GameSettings::privacyPolicyUrl, &GameSettings::termsOfUseUrl,
-                            &GameSettings::quizOfTheDayUrl, &GameSettings::defaultProfilePicture}) {
+                            &GameSettings::quizOfTheDayUrl, &GameSettings::defaultProfilePicture,
+                            &GameSettings::storePageUrl, &GameSettings::identityUrl}) {
                 std::string& url = this->*f;
                 if (!oldOrigin.empty() && url.rfind(oldOrigin, 0) == 0) {
                     url = newOrigin + url.substr(oldOrigin.size());

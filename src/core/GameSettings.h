@@ -19,6 +19,10 @@ struct GameSettings {
     std::string privacyPolicyUrl = "http://127.0.0.1:8080/privacy.html";
     std::string termsOfUseUrl = "http://127.0.0.1:8080/terms.html";
     std::string quizOfTheDayUrl = "http://127.0.0.1:8080/quiz.html";
+    // The game's page in the store (the settings screen's rate button).
+    std::string storePageUrl = "http://127.0.0.1:8080/store.html";
+    // The identity provider of both sign-in kinds; the reference server is the local one.
+    std::string identityUrl = "http://127.0.0.1:8080/identity/";
     std::string googleWebClientId = "local-web-client";
     std::string facebookAppId = "local-facebook-app";
     std::string defaultProfilePicture = "http://127.0.0.1:8080/content/profile.png";

@@ -1,0 +1,308 @@
+#include "engage/SettingsView.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "catalogue/QuizPacksController.h"
+#include "core/GameSettings.h"
+#include "core/PrefKeys.h"
+#include "core/RunReader.h"
+#include "core/SaveFile.h"
+#include "core/UserData.h"
+#include "engage/AnalyticsController.h"
+#include "engage/AudioController.h"
+#include "net/FBcontroller.h"
+#include "net/GoogleSignInManager.h"
+#include "net/SocialLoginController.h"
+#include "net/UserController.h"
+#include "platform/Device.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/StaticState.h"
+#include "platform/Text.h"
+#include "platform/Toggle.h"
+#include "play/GameplayController.h"
+#include "ui/ActionEvents.h"
+#include "ui/DarkOverlay.h"
+#include "ui/LoadingManager.h"
+#include "ui/ModalView.h"
+#include "ui/UISegue.h"
+
+namespace QuizView {
+
+using Platform::Log;
+using Platform::Prefs;
+using QuizController::GameplayController;
+using QuizController::GoogleSignInManager;
+using QuizController::QuizPacksController;
+using QuizController::SocialLoginController;
+using QuizCore::GameSettings;
+using QuizCore::PrefKeys;
+
+SettingsView* SettingsView::instance = nullptr;
+
+const bool SettingsView::registered = Platform::StaticState::Register(&SettingsView::Reset);
+
+void SettingsView::Reset() {
+    instance = nullptr;
+}
+
+namespace {
+
+void Sound(void (AudioController::*play)()) {
+    if (AudioController::instance) (AudioController::instance->*play)();
+}
+
+void Analytics(const char* parameter, const char* value) {
+    if (AnalyticsController::instance)
+        AnalyticsController::instance->LogEventCalled("Settings", parameter, value);
+}
+
+void Analytics(const char* parameter, double value) {
+    if (AnalyticsController::instance)
+        AnalyticsController::instance->LogEventCalled("Settings", parameter, value);
+}
+
+void Open(const std::string& url) {
+    if (!Platform::Device::OpenURL(url)) Log::Error("Settings: could not open " + url);
+}
+
+}  // namespace
+
+SettingsView::~SettingsView() {
+    if (instance == this) instance = nullptr;
+}
+
+void SettingsView::ViewCreated() {
+    instance = this;
+}
+
+void SettingsView::Start() {
+    scoreHandle_ =
+        GameplayController::scoreUpdate.Add([this](int score) { ScoreUpdateEvent(score); });
+    fadeInHandle_ = ActionEvents::OnFadeInEvent.Add([this](float s) { BlackFadeIn(s); });
+    fadeOutHandle_ = ActionEvents::OnFadeOutEvent.Add([this](float s) { BlackFadeOut(s); });
+    Platform::Invoke(this, "CheckLoginOrNot", CheckLoginDelay, [this] { CheckLoginOrNot(); });
+    if (Prefs::GetInt(PrefKeys::IsSound) == 1) {
+        if (soundToggle) soundToggle->SetIsOnWithoutNotify(false);
+        if (AudioController::instance) AudioController::instance->EnableSounds(true);
+    }
+    ScoreUpdateEvent(QuizCore::UserData::score);
+    if (shareNotice) shareNotice->SetActive(false);
+}
+
+void SettingsView::OnDestroy() {
+    GameplayController::scoreUpdate.Remove(scoreHandle_);
+    ActionEvents::OnFadeInEvent.Remove(fadeInHandle_);
+    ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
+    Platform::CancelInvoke(this);
+    if (instance == this) instance = nullptr;
+}
+
+void SettingsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
+    (void)sourceView;
+    if (GameplayController::instance) GameplayController::instance->EventObjDisable();
+    Platform::Invoke(this, "EnableEvents", EnableEventsDelay, [this] { EnableEvents(); });
+}
+
+void SettingsView::ViewAppeared() {
+    UIView::ViewAppeared();
+    if (AnalyticsController::instance)
+        AnalyticsController::instance->LogEventWithParameter(
+            "Screen_Name", {AnalyticsParameter("Settings_View", 1)});
+}
+
+void SettingsView::ViewWillDissappear() {
+    UIView::ViewWillDissappear();
+}
+
+void SettingsView::EnableEvents() {
+    if (GameplayController::instance) GameplayController::instance->EventObjEnable();
+}
+
+void SettingsView::BackClickEvent() {
+    if (segueQuizPacksView) segueQuizPacksView->Perform();
+    Sound(&AudioController::TapCloseSound);
+    Sound(&AudioController::SideCloseSound);
+}
+
+void SettingsView::SoundToggleEvent(bool on) {
+    Sound(&AudioController::TapOpenSound);
+    Prefs::SetInt(PrefKeys::IsSound, on ? 0 : 1);
+    if (AudioController::instance) AudioController::instance->EnableSounds(!on);
+    Analytics("Sound_Effect", on ? "On" : "Off");
+}
+
+void SettingsView::NotificationToggleEvent(bool on) {
+    Sound(&AudioController::TapOpenSound);
+    Analytics("Notification", on ? "On" : "Off");
+}
+
+void SettingsView::FacebookClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    if (!FBcontroller::instance) {
+        Log::Error("Settings: no Facebook controller");
+        return;
+    }
+    FBcontroller::instance->OnLogin([this](bool signedIn) {
+        if (signedIn) SignedIn(LoginFacebook);
+    });
+}
+
+void SettingsView::GoogleClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    if (!GoogleSignInManager::instance) {
+        Log::Error("Settings: no Google sign-in manager");
+        return;
+    }
+    GoogleSignInManager::instance->OnSignIn([this](bool signedIn) {
+        if (signedIn) SignedIn(LoginGoogle);
+    });
+}
+
+void SettingsView::SignedIn(int kind) {
+    if (!SocialLoginController::instance) {
+        Log::Error("Settings: no social login controller");
+        if (LoadingManager::instance) LoadingManager::instance->EnableLoading(false);
+        return;
+    }
+    SocialLoginController::instance->SocialLogin([this, kind](bool accepted) {
+        if (!accepted) return;
+        ShowSignedIn(true);
+        if (QuizPacksController::instace) QuizPacksController::instace->DeleteAllPacks();
+        Prefs::SetInt(PrefKeys::LoginSuccess, kind);
+        if (QuizPacksController::instace) QuizPacksController::instace->GetTotalPacks();
+    });
+}
+
+void SettingsView::ShowSignedIn(bool signedIn) {
+    if (loginBtns) loginBtns->SetActive(!signedIn);
+    if (logOutBtn) logOutBtn->SetActive(signedIn);
+}
+
+void SettingsView::LogOutClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    if (!ModalView::instance) return;
+    ModalView::instance->DisplayModalView(SignOutMessage, "Yes", "No", [this] {
+        if (FBcontroller::instance && FBcontroller::instance->IsFbLogin()) {
+            FBcontroller::instance->OnLogout([this](bool) { ResetGame(); });
+        } else if (Prefs::GetInt(PrefKeys::LoginSuccess) == LoginGoogle &&
+                   GoogleSignInManager::instance) {
+            GoogleSignInManager::instance->OnSignOut([this] { ResetGame(); });
+        }
+    });
+}
+
+void SettingsView::ResetGame() {
+    Prefs::SetInt(PrefKeys::LoginSuccess, LoginNone);
+    ShowSignedIn(false);
+    QuizCore::RunReader("SignOut", [] { SaveFile::DeleteAllJsonFiles(); });
+    if (QuizPacksController::instace) QuizPacksController::instace->DeleteAllPacks();
+    if (LoadingManager::instance) LoadingManager::instance->EnableLoading(true);
+    Platform::Invoke(this, "DownLoadNewUserData", NewUserDataDelay,
+                     [this] { DownLoadNewUserData(); });
+}
+
+void SettingsView::DownLoadNewUserData() {
+    if (QuizController::UserController::instace)
+        QuizController::UserController::instace->CheckUserAlreadyPlayed();
+}
+
+void SettingsView::CheckLoginOrNot() {
+    const int kind = Prefs::GetInt(PrefKeys::LoginSuccess);
+    if (kind == LoginFacebook && FBcontroller::instance && FBcontroller::instance->IsFbLogin()) {
+        ShowSignedIn(true);
+    } else if (kind == LoginGoogle && GoogleSignInManager::instance) {
+        GoogleSignInManager::instance->OnSignInSilently([this](bool signedIn) {
+            if (signedIn) ShowSignedIn(true);
+        });
+    }
+}
+
+void SettingsView::QuizOfTheDayClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    Open(GameSettings::Current().quizOfTheDayUrl);
+    Analytics("Quiz_of_the_day", 1.0);
+}
+
+void SettingsView::RateClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    Analytics("Rate_App", 1.0);
+    Open(GameSettings::Current().storePageUrl);
+}
+
+void SettingsView::ShareClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    Platform::Device::Share(ShareTitle, GameSettings::Current().shareText);
+    if (shareNotice) {
+        shareNotice->SetActive(true);
+        Platform::Invoke(this, "HideShareNotice", ShareNoticeSeconds,
+                         [this] { shareNotice->SetActive(false); });
+    }
+    Analytics("Share_App", 1.0);
+}
+
+void SettingsView::ContactClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    Open(ContactAddress(GameSettings::Current().supportEmail));
+}
+
+void SettingsView::PrivacyPolicyClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    Open(GameSettings::Current().privacyPolicyUrl);
+}
+
+void SettingsView::TermsOfUseClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    Open(GameSettings::Current().termsOfUseUrl);
+}
+
+void SettingsView::ScoreUpdateEvent(int totalScore) {
+    if (scoreTxt) scoreTxt->text = "Score : " + std::to_string(totalScore);
+}
+
+void SettingsView::BlackFadeIn(float value) {
+    if (blackImgObj) UIToolkit::UI::DarkOverlay::FadeIn(blackImgObj->gameObject(), value);
+}
+
+void SettingsView::BlackFadeOut(float value) {
+    if (blackImgObj) UIToolkit::UI::DarkOverlay::FadeOut(blackImgObj->gameObject(), value);
+}
+
+std::string SettingsView::Encode(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '*';
+        if (plain) {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    // The mail programs read "+" literally, so the form encoding's blank is spelt out.
+    std::string spelt;
+    for (const char ch : out) {
+        if (ch == '+') {
+            spelt += "%20";
+        } else {
+            spelt += ch;
+        }
+    }
+    return spelt;
+}
+
+std::string SettingsView::ContactAddress(std::string_view supportEmail) {
+    return "mailto:" + std::string(supportEmail) + "?subject=" + Encode("Tessaly") +
+           "&body=" + Encode("Hi Support");
+}
+
+}  // namespace QuizView

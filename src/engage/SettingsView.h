@@ -1,0 +1,96 @@
+#pragma once
+// The settings screen, reached from the pack list: sound and notification switches, Facebook and
+// Google sign-in, sign-out (which starts the game over), the quiz-of-the-day, store, privacy and
+// terms pages, sharing, the support e-mail and the score.
+#include <string>
+#include <string_view>
+
+#include "platform/Event.h"
+#include "ui/UIView.h"
+
+namespace Platform {
+class GameObject;
+class Image;
+class Text;
+class Toggle;
+}  // namespace Platform
+namespace UIToolkit::UI {
+class UISegue;
+}
+
+namespace QuizView {
+
+class SettingsView : public UIToolkit::UI::UIView {
+  public:
+    SettingsView() = default;
+    SettingsView(const SettingsView&) = delete;
+    ~SettingsView() override;
+
+    static SettingsView* instance;
+
+    static constexpr double EnableEventsDelay = 1.0;
+    static constexpr double CheckLoginDelay = 2.0;
+    static constexpr double NewUserDataDelay = 1.0;
+    static constexpr double ShareNoticeSeconds = 2.5;
+    static constexpr const char* SignOutMessage = "This will reset the game to the begining.";
+    static constexpr const char* ShareTitle = "Marlowen";
+    static constexpr const char* ShareNoticeText = "Share text copied to the clipboard";
+    static constexpr int LoginNone = 0;
+    static constexpr int LoginFacebook = 1;
+    static constexpr int LoginGoogle = 2;
+
+    // Scene values.
+    UIToolkit::UI::UISegue* segueQuizPacksView = nullptr;
+    Platform::Toggle* soundToggle = nullptr;
+    Platform::Toggle* notificationToggle = nullptr;
+    Platform::Text* scoreTxt = nullptr;
+    Platform::GameObject* loginBtns = nullptr;
+    Platform::GameObject* logOutBtn = nullptr;
+    Platform::Image* blackImgObj = nullptr;
+    // The short notice that the share text is on the clipboard.
+    Platform::GameObject* shareNotice = nullptr;
+
+    void ViewCreated() override;
+    void Start() override;
+    void OnDestroy() override;
+    void ViewWillAppear(UIToolkit::UI::UIView* sourceView) override;
+    void ViewAppeared() override;
+    void ViewWillDissappear() override;
+
+    void BackClickEvent();
+    void SoundToggleEvent(bool on);
+    void NotificationToggleEvent(bool on);
+    void FacebookClickEvent();
+    void GoogleClickEvent();
+    void LogOutClickEvent();
+    void QuizOfTheDayClickEvent();
+    void RateClickEvent();
+    void ShareClickEvent();
+    void ContactClickEvent();
+    void PrivacyPolicyClickEvent();
+    void TermsOfUseClickEvent();
+
+    void ScoreUpdateEvent(int totalScore);
+    void BlackFadeIn(float value);
+    void BlackFadeOut(float value);
+    void CheckLoginOrNot();
+    void DownLoadNewUserData();
+    void EnableEvents();
+
+    // "mailto:" + address + "?subject=" + Encode("Tessaly") + "&body=" + Encode("Hi Support").
+    static std::string ContactAddress(std::string_view supportEmail);
+    // URL encoding of the UTF-8 text, every "+" of the result then written as "%20".
+    static std::string Encode(std::string_view text);
+
+  private:
+    void SignedIn(int kind);
+    void ShowSignedIn(bool signedIn);
+    void ResetGame();
+    Platform::Event<int>::Handle scoreHandle_ = 0;
+    Platform::Event<float>::Handle fadeInHandle_ = 0;
+    Platform::Event<float>::Handle fadeOutHandle_ = 0;
+    static void Reset();
+    static const bool registered;
+};
+
+}  // namespace QuizView

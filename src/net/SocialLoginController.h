@@ -1,0 +1,37 @@
+#pragma once
+// The server side of the social sign-in: sends the signed-in identity with the device's user id
+// to Login/social_login and, when the server takes it, replaces the local user, coins and score
+// with the account's (every JSON file of the data directory goes first).
+#include <functional>
+#include <string>
+
+#include "platform/Behaviour.h"
+#include "platform/HttpClient.h"
+#include "platform/Routine.h"
+
+namespace QuizController {
+
+class SocialLoginController : public Platform::Behaviour {
+  public:
+    static SocialLoginController* instance;
+
+    // The identity token of the last SDK sign-in, sent after the six fields; never logged.
+    static std::string idToken;
+
+    std::function<void(bool)> socialSucess;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    void SocialLogin(std::function<void(bool)> action);
+    // The reply's handling; true when the local data has been replaced.
+    bool ResponseLoginAccount(const std::string& response);
+
+  private:
+    Platform::Routine WaitForSocialLogin(Platform::HttpClient::Request request);
+    void Finish(bool outcome);
+    static void Reset();
+    static const bool registered;
+};
+
+}  // namespace QuizController

@@ -277,13 +277,19 @@ printf '%-18s %-8s %12s %10s  %s\n' "catalogue-7-slow" server "$slow_rps" "$slow
 
 # Only one server runs while the reports are measured.
 kill "$PID200" && wait "$PID200" 2>/dev/null || true
+# The disk is shared with whatever else the machine does, so the floor is measured just before and
+# just after the reports, and the two are averaged.
+floor_run() {
+  [[ -x $FLOOR ]] && "$FLOOR" "$WORK" "$(( (DURATION + 1) / 2 ))" "$CONNECTIONS"
+}
+FLOOR_BEFORE=$(floor_run || true)
 report answer-report "$BASE7/$API/Packages/store_user_answer" \
   "$NGINX/p7/$API/Packages/store_user_answer" "$WORK/answers.lua"
 REPORT_RPS=$LAST_RPS
-if [[ -x $FLOOR ]]; then
-  FLOOR_OUT=$("$FLOOR" "$WORK" "$DURATION" "$CONNECTIONS")
-  per_row=$(sed -n 's/^per-row //p' <<<"$FLOOR_OUT")
-  grouped=$(sed -n "s/^grouped $CONNECTIONS //p" <<<"$FLOOR_OUT")
+FLOOR_AFTER=$(floor_run || true)
+if [[ -n $FLOOR_BEFORE && -n $FLOOR_AFTER ]]; then
+  per_row=$(printf '%s\n%s\n' "$FLOOR_BEFORE" "$FLOOR_AFTER" | awk '$1 == "per-row" {s += $2; n++} END {printf "%.0f", s / n}')
+  grouped=$(printf '%s\n%s\n' "$FLOOR_BEFORE" "$FLOOR_AFTER" | awk '$1 == "grouped" {s += $3; n++} END {printf "%.0f", s / n}')
   printf '%-18s %-8s %12s  %s\n' sqlite-floor per-row "$per_row" "rows/s, one row per commit"
   printf '%-18s %-8s %12s  %s\n' sqlite-floor grouped "$grouped" "rows/s, $CONNECTIONS rows per commit"
   awk -v r="$REPORT_RPS" -v a="$per_row" -v b="$grouped" -v c="$CONNECTIONS" \

@@ -258,7 +258,7 @@ Platform::Routine GameSceneView::LoadPackPicture(std::string packageSlug,
 }
 
 Platform::Routine GameSceneView::LoadQuizOfDayPicture(std::string address) {
-    Platform::HttpClient::Request request = Platform::HttpClient::Get(std::move(address));
+    Platform::HttpClient::Request request = Platform::HttpClient::GetPicture(std::move(address));
     co_await Platform::WaitFor(*request);
     if (!request->Succeeded()) {
         Platform::Log::Error(request->Error());

@@ -146,7 +146,7 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
     co_await Platform::WaitUntil([] { return inFlight_ < MaxDownloads; });
     ++inFlight_;
     SlotGuard slot{&inFlight_};
-    const Platform::HttpClient::Request request = Platform::HttpClient::Get(url);
+    const Platform::HttpClient::Request request = Platform::HttpClient::GetPicture(url);
     co_await Platform::WaitFor(*request);
     if (!request->Succeeded()) {
         Log::Error(request->Error());

@@ -6,6 +6,8 @@
 
 #include "CoinLedger.h"
 #include "Database.h"
+#include "IdentityProvider.h"
+#include "IdentityToken.h"
 #include "InputError.h"
 #include "PackLists.h"
 #include "RequestInput.h"
@@ -129,13 +131,16 @@ nlohmann::ordered_json Accounts::Register(const RequestInput& input, const std::
     return reply;
 }
 
-nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database& db) const {
+nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database& db,
+                                             const IdentityProvider& identity) const {
     const std::string socialId = input.Token("social_id", 128, false);
     const std::string type = input.Token("type", 16, false);
     const std::string username = input.Text("username", 200);
     const std::string email = input.Text("email", 254);
     const Caller caller = LoadCaller(db, input.UserId());
     const std::string picture = input.Text("profile_picture", 2048);
+    // Anyone can send a social id; only the identity provider's signature says whose it is.
+    identity.Check(input.Token("id_token", IdentityToken::MaxTokenBytes, true), socialId);
 
     std::int64_t accountId;
     const auto existing = AccountOf(db, socialId);

@@ -14,6 +14,8 @@ class ServerDay;
 // into an account that already exists), after which that device registers as a fresh guest.
 // Coins and score are kept per user as the game last posted them, the coins within the bound of
 // the user's CoinLedger.
+class IdentityProvider;
+
 class Accounts {
   public:
     static constexpr std::int64_t StartingCoins = 100;
@@ -22,7 +24,10 @@ class Accounts {
 
     nlohmann::ordered_json Register(const RequestInput& input, const std::string& peerAddress,
                                     Database& db) const;
-    nlohmann::ordered_json SocialLogin(const RequestInput& input, Database& db) const;
+    // Refuses, before it changes anything, an id_token that `identity` does not accept for the
+    // social_id sent.
+    nlohmann::ordered_json SocialLogin(const RequestInput& input, Database& db,
+                                       const IdentityProvider& identity) const;
     nlohmann::ordered_json UpdateRewardPoints(const RequestInput& input, Database& db) const;
 
     // Refuses an id that names no user, or a guest that has been merged into an account.

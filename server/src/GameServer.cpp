@@ -15,6 +15,8 @@
 #include "DatabaseError.h"
 #include "GroupCommit.h"
 #include "HttpServer.h"
+#include "IdentityProvider.h"
+#include "InfoPages.h"
 #include "InputError.h"
 #include "PackLists.h"
 #include "Packs.h"
@@ -78,6 +80,7 @@ int GameServer::Bind() {
     {
         auto db = pool_.Acquire();
         Schema::Apply(*db);
+        IdentityProvider::ApplySchema(*db);
         catalogue.Store(*db);
     }
 
@@ -104,6 +107,9 @@ int GameServer::Bind() {
     answers_ = std::make_unique<AnswerLog>(day_);
     grouped_ = std::make_unique<GroupCommit>(pool_, writeMutex_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
+    identity_ = std::make_unique<IdentityProvider>(
+        options_.db.has_parent_path() ? options_.db.parent_path() : std::filesystem::path("."),
+        [this] { return day_.Now(); });
 
     http_->SetLogger([this](const auto& request, const auto& response) { Log(request, response); });
     AddRoutes();
@@ -233,7 +239,7 @@ void GameServer::AddRoutes() {
          });
     Post("Login/social_login", Body::Form, Mode::Write,
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
-             return accounts_->SocialLogin(in, db);
+             return accounts_->SocialLogin(in, db, *identity_);
          });
     Post("Rewards/update_reward_points", Body::Json, Mode::Write,
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
@@ -267,6 +273,8 @@ void GameServer::AddRoutes() {
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return quiz_->Answer(in, db);
          });
+    identity_->AddRoutes(*http_, pool_, writeMutex_);
+    InfoPages::AddRoutes(*http_);
     Get("Purchases/buy_coins", [] { return RewardTables::CoinAmounts(); });
     Get("Rewards/get_reward_points", [this] { return RewardTables::DailyRewards(day_); });
 

@@ -20,6 +20,7 @@ class ContentUrls;
 class DailyQuiz;
 class GroupCommit;
 class HttpServer;
+class IdentityProvider;
 class PackLists;
 class Packs;
 class RequestInput;
@@ -49,6 +50,8 @@ class GameServer {
 
     int Port() const { return port_; }
     const std::string& PublicUrl() const;
+    // Set by Bind().
+    const IdentityProvider& Identity() const { return *identity_; }
 
   private:
     enum class Body { Form, Json };
@@ -84,6 +87,7 @@ class GameServer {
     std::unique_ptr<Packs> packs_;
     std::unique_ptr<AnswerLog> answers_;
     std::unique_ptr<DailyQuiz> quiz_;
+    std::unique_ptr<IdentityProvider> identity_;
     // Writers queue here rather than in SQLite's busy handler, which sleeps and polls (up to
     // 100 ms a turn) instead of waking the next writer when the lock is free.
     std::mutex writeMutex_;

@@ -9,7 +9,9 @@ namespace {
 class SocialLoginTest : public ::testing::Test {
   protected:
     TestServer::Reply Login(const std::string& socialId, std::int64_t userId) {
-        return server.PostForm("Login/social_login", GameBodies::SocialLogin(socialId, userId));
+        auto fields = GameBodies::SocialLogin(socialId, userId);
+        fields.push_back({"id_token", server.IdentityToken(socialId)});
+        return server.PostForm("Login/social_login", fields);
     }
 
     TestServer server;
@@ -90,8 +92,9 @@ TEST_F(SocialLoginTest, StoresFreeTextVerbatim) {
     const auto guest = server.Register("device-a");
     const std::string name = "Zo\u00eb O'Brien \u5c71\u7530\"; DROP TABLE users; --";
     const std::string email = "x'@example.com";
-    const auto reply =
-        server.PostForm("Login/social_login", GameBodies::SocialLogin("fb-1", guest, name, email));
+    auto fields = GameBodies::SocialLogin("fb-1", guest, name, email);
+    fields.push_back({"id_token", server.IdentityToken("fb-1")});
+    const auto reply = server.PostForm("Login/social_login", fields);
     EXPECT_EQ(reply.json["ResultCode"], 1);
     EXPECT_EQ(reply.json["data"]["username"], name);
     EXPECT_EQ(reply.json["data"]["email"], email);

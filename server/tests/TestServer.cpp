@@ -6,6 +6,7 @@
 
 #include "Database.h"
 #include "GameServer.h"
+#include "IdentityProvider.h"
 #include "TestContent.h"
 
 namespace {
@@ -128,4 +129,15 @@ std::int64_t TestServer::Scalar(std::string_view sql, std::int64_t bind) const {
     if (sql.find("?1") != std::string_view::npos) query.Bind(1, bind);
     if (!query.Step()) throw std::runtime_error("no row for " + std::string(sql));
     return query.Int(0);
+}
+
+std::string TestServer::IdentityToken(const std::string& socialId, const std::string& kind) const {
+    return server_->Identity().IssueToken(kind, socialId);
+}
+
+TestServer::Reply TestServer::PostPath(const std::string& path,
+                                       const GameBodies::Fields& fields) const {
+    httplib::Client client("127.0.0.1", port_);
+    return ToReply(
+        client.Post(path, GameBodies::Form(fields), "application/x-www-form-urlencoded"));
 }

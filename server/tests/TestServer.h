@@ -55,6 +55,12 @@ class TestServer {
 
     void SetClock(std::int64_t seconds) { now_ = seconds; }
 
+    // An identity token the server's own provider signs for this social id, as a sign-in gives.
+    std::string IdentityToken(const std::string& socialId,
+                              const std::string& kind = "facebook") const;
+    // A path from the server root, as a form.
+    Reply PostPath(const std::string& path, const GameBodies::Fields& fields) const;
+
   private:
     Testing::TempDir dir_;
     std::atomic<std::int64_t> now_{StartTime};

@@ -1,0 +1,96 @@
+#pragma once
+// The reference server as the identity provider of both sign-in kinds ("facebook" and "google"):
+// password accounts (argon2id), sign-up and sign-in under /identity/ answering the social id, the
+// name, the e-mail, a short-lived signed identity token and a refresh token for the silent
+// sign-in; failed sign-ins slowed per account and per address. It also checks the identity token
+// that Login/social_login carries, against its own key or a configured provider's.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "IdentityToken.h"
+#include "ServerDay.h"
+
+class ConnectionPool;
+class Database;
+class HttpServer;
+struct HttpRequest;
+struct HttpResponse;
+
+class IdentityProvider {
+  public:
+    static constexpr const char* PathPrefix = "/identity/";
+    static constexpr const char* KeyFile = "identity-ed25519.key";
+    // Providers used instead of the local one for their issuer: a JSON array of
+    // {"issuer", "audience", "key"} with the Ed25519 public key in base64.
+    static constexpr const char* ProvidersFile = "identity-providers.json";
+    static constexpr const char* DefaultAudience = "marlowen";
+    static constexpr std::int64_t TokenSeconds = 10 * 60;
+    static constexpr std::int64_t RefreshSeconds = 30 * 24 * 60 * 60;
+    static constexpr std::int64_t MaxDelaySeconds = 300;
+    // Failures an address may have before its sign-ins are slowed (one household, one mistyping).
+    static constexpr int FreeAddressFailures = 5;
+    static constexpr std::size_t MinPasswordBytes = 8;
+    static constexpr std::size_t MaxPasswordBytes = 128;
+
+    struct Provider {
+        std::string issuer;
+        std::string audience;
+        std::string publicKey;  // 32 bytes
+    };
+
+    // Loads the signing key from dataDir, or makes one there (readable by the owner only) on the
+    // first start; reads the providers file when there is one. Throws std::runtime_error for an
+    // unreadable key or a broken providers file.
+    IdentityProvider(const std::filesystem::path& dataDir, ServerDay::Clock clock);
+
+    // The tables, on a connection of the store.
+    static void ApplySchema(Database& db);
+    void AddRoutes(HttpServer& http, ConnectionPool& pool, std::mutex& writeMutex);
+
+    // For Login/social_login: throws InputError unless token is a valid identity token, unexpired,
+    // of a known issuer, for that issuer's audience and with socialId as its subject.
+    void Check(const std::string& token, const std::string& socialId) const;
+
+    // A token of the local provider (tests, and the sign-in replies).
+    std::string IssueToken(const std::string& kind, const std::string& socialId) const;
+    // The social id of an account's public id under a kind: "fb-..." or "g-...".
+    static std::string SocialId(const std::string& kind, const std::string& publicId);
+    const std::string& PublicKey() const { return publicKey_; }
+
+  private:
+    struct Attempts {
+        int failures = 0;
+        std::int64_t last = 0;
+    };
+    struct Reply {
+        int status;
+        std::string body;
+        std::int64_t retryAfter = 0;
+    };
+
+    Reply SignUp(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
+    Reply SignIn(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
+    Reply Refresh(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
+    Reply SignOut(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
+    // The reply of a good sign-in: a fresh refresh token is stored for it.
+    Reply SignedIn(Database& db, std::int64_t accountId, const std::string& kind,
+                   const std::string& publicId, const std::string& name, const std::string& email,
+                   const char* message);
+
+    // Seconds still to wait before another sign-in of this key is looked at; 0 when none.
+    std::int64_t WaitFor(const std::string& key, int freeFailures) const;
+    void Failed(const std::string& key);
+    void Succeeded(const std::string& key);
+    static std::int64_t Delay(int failures, int freeFailures);
+
+    ServerDay::Clock clock_;
+    std::string secretKey_;
+    std::string publicKey_;
+    std::map<std::string, Provider> providers_;  // by issuer
+    mutable std::mutex attemptsMutex_;
+    std::map<std::string, Attempts> attempts_;
+};

@@ -1,0 +1,348 @@
+// The server as identity provider: password accounts, sign-up and sign-in with their signed
+// tokens, slowed wrong passwords, refresh tokens, and the social login that accepts only a token
+// the provider signed for the very social id sent.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "IdentityProvider.h"
+#include "IdentityToken.h"
+#include "InputError.h"
+#include "TestServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Fields = GameBodies::Fields;
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct KeyPair {
+    std::string publicKey, secretKey;
+    KeyPair() {
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        publicKey.assign(reinterpret_cast<char*>(pk), sizeof pk);
+        secretKey.assign(reinterpret_cast<char*>(sk), sizeof sk);
+    }
+};
+
+class IdentityProviderTest : public ::testing::Test {
+  protected:
+    TestServer::Reply SignUp(const std::string& email,
+                             const std::string& password = "correct horse",
+                             const std::string& kind = "facebook") {
+        return server.PostPath(
+            "/identity/sign_up",
+            {{"kind", kind}, {"name", "Ada"}, {"email", email}, {"password", password}});
+    }
+    TestServer::Reply SignIn(const std::string& email, const std::string& password,
+                             const std::string& kind = "facebook") {
+        return server.PostPath("/identity/sign_in",
+                               {{"kind", kind}, {"email", email}, {"password", password}});
+    }
+    TestServer::Reply SocialLogin(const std::string& socialId, std::int64_t userId,
+                                  const std::string& token) {
+        auto fields = GameBodies::SocialLogin(socialId, userId);
+        fields.push_back({"id_token", token});
+        return server.PostForm("Login/social_login", fields);
+    }
+    // The provider's own signing key, as it lies in the data directory.
+    std::string SecretKey() const { return ReadBytes(server.Dir() / IdentityProvider::KeyFile); }
+
+    TestServer server;
+};
+
+TEST_F(IdentityProviderTest, SignUpAndSignInAnswerTheSocialIdAndATokenSignedByTheServer) {
+    const auto up = SignUp("Ada@Example.com");
+    ASSERT_EQ(up.status, 200) << up.body;
+    EXPECT_EQ(up.json["ResultCode"], 1);
+    EXPECT_EQ(up.json["Message"], "Account created");
+    const auto& data = up.json["data"];
+    const std::string socialId = data["social_id"];
+    EXPECT_EQ(socialId.rfind("fb-", 0), 0u) << socialId;
+    EXPECT_EQ(socialId.size(), 3u + 16u);
+    EXPECT_EQ(data["name"], "Ada");
+    EXPECT_EQ(data["email"], "ada@example.com");
+    EXPECT_EQ(data["expires_in"], IdentityProvider::TokenSeconds);
+    EXPECT_EQ(data["refresh_token"].get<std::string>().size(), 64u);
+
+    const auto keys = server.Get("/identity/keys");
+    ASSERT_EQ(keys.status, 200);
+    const auto key = IdentityToken::FromBase64(keys.json[0]["key"].get<std::string>());
+    ASSERT_TRUE(key);
+    const auto claims = IdentityToken::Verify(data["id_token"].get<std::string>(), *key);
+    ASSERT_TRUE(claims);
+    EXPECT_EQ(claims->issuer, "facebook");
+    EXPECT_EQ(claims->subject, socialId);
+    EXPECT_EQ(claims->audience, "marlowen");
+    EXPECT_EQ(claims->issuedAt, TestServer::StartTime);
+    EXPECT_EQ(claims->expiresAt, TestServer::StartTime + 600);
+
+    // The same account under either kind: the same person, a social id of that kind.
+    const auto in = SignIn("ada@example.com", "correct horse");
+    ASSERT_EQ(in.status, 200) << in.body;
+    EXPECT_EQ(in.json["Message"], "Signed in");
+    EXPECT_EQ(in.json["data"]["social_id"], socialId);
+    const auto google = SignIn("ADA@example.com", "correct horse", "google");
+    EXPECT_EQ(google.json["data"]["social_id"], "g-" + socialId.substr(3));
+
+    // The password is kept only as an argon2id hash.
+    EXPECT_EQ(server.Scalar("SELECT count(*) FROM identity_accounts WHERE password_hash LIKE "
+                            "'$argon2id$%'"),
+              1);
+    EXPECT_EQ(server.Snapshot().find("correct horse"), std::string::npos);
+    // Refresh tokens are stored hashed too.
+    EXPECT_EQ(server.Snapshot().find(data["refresh_token"].get<std::string>()), std::string::npos);
+
+    // The signing key was made at the first start, readable by the owner only.
+    struct stat info {};
+    ASSERT_EQ(::stat((server.Dir() / IdentityProvider::KeyFile).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 64);
+}
+
+TEST_F(IdentityProviderTest, BadSignUpsAreRefusedAndStoreNothing) {
+    ASSERT_EQ(SignUp("taken@example.com").status, 200);
+    const auto before = server.Snapshot();
+    const struct {
+        const char* name;
+        Fields fields;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"taken",
+         {{"kind", "google"},
+          {"name", "B"},
+          {"email", "TAKEN@example.com"},
+          {"password", "longenough"}},
+         409,
+         "an account with this e-mail address exists"},
+        {"short password",
+         {{"kind", "facebook"}, {"name", "B"}, {"email", "b@example.com"}, {"password", "short"}},
+         400,
+         "password must be at least 8 characters"},
+        {"kind",
+         {{"kind", "twitter"},
+          {"name", "B"},
+          {"email", "b@example.com"},
+          {"password", "longenough"}},
+         400,
+         "kind must be facebook or google"},
+        {"email",
+         {{"kind", "facebook"}, {"name", "B"}, {"email", "nobody"}, {"password", "longenough"}},
+         400,
+         "email must be an e-mail address"},
+        {"no name",
+         {{"kind", "facebook"},
+          {"name", ""},
+          {"email", "b@example.com"},
+          {"password", "longenough"}},
+         400,
+         "name must not be empty"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = server.PostPath("/identity/sign_up", c.fields);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+        EXPECT_EQ(reply.json["ResultCode"], 0) << c.name;
+        EXPECT_EQ(reply.json["Message"], c.message) << c.name;
+    }
+    EXPECT_EQ(server.Snapshot(), before);
+}
+
+TEST_F(IdentityProviderTest, AWrongPasswordSlowsTheNextSignInOfThatAccount) {
+    ASSERT_EQ(SignUp("ada@example.com").status, 200);
+    auto wrong = SignIn("ada@example.com", "wrong horse");
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(wrong.json["Message"], "wrong e-mail address or password");
+    // Even the right password waits out the delay.
+    auto early = SignIn("ada@example.com", "correct horse");
+    EXPECT_EQ(early.status, 429);
+    EXPECT_EQ(early.json["Message"], "too many failed sign-ins; try again in 1 s");
+    server.SetClock(TestServer::StartTime + 1);
+    EXPECT_EQ(SignIn("ada@example.com", "wrong horse").status, 401);
+    // Each failure doubles the wait.
+    server.SetClock(TestServer::StartTime + 2);
+    EXPECT_EQ(SignIn("ada@example.com", "correct horse").json["Message"],
+              "too many failed sign-ins; try again in 1 s");
+    server.SetClock(TestServer::StartTime + 3);
+    const auto good = SignIn("ada@example.com", "correct horse");
+    EXPECT_EQ(good.status, 200) << good.body;
+    // A good sign-in clears the account's count.
+    EXPECT_EQ(SignIn("ada@example.com", "correct horse").status, 200);
+    // An unknown address fails like a wrong password.
+    EXPECT_EQ(SignIn("nobody@example.com", "correct horse").status, 401);
+}
+
+TEST_F(IdentityProviderTest, ManyFailuresFromOneAddressSlowEveryAccountTriedFromIt) {
+    ASSERT_EQ(SignUp("ada@example.com").status, 200);
+    for (int i = 0; i < IdentityProvider::FreeAddressFailures + 1; ++i) {
+        EXPECT_EQ(SignIn("guess" + std::to_string(i) + "@example.com", "password").status, 401);
+    }
+    const auto held = SignIn("ada@example.com", "correct horse");
+    EXPECT_EQ(held.status, 429) << held.body;
+    server.SetClock(TestServer::StartTime + 1);
+    EXPECT_EQ(SignIn("ada@example.com", "correct horse").status, 200);
+}
+
+TEST_F(IdentityProviderTest, ARefreshTokenSignsInOnceAndEndsWithSignOutOrItsTime) {
+    const auto up = SignUp("ada@example.com");
+    const std::string first = up.json["data"]["refresh_token"];
+    const auto again =
+        server.PostPath("/identity/refresh", {{"kind", "facebook"}, {"refresh_token", first}});
+    ASSERT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(again.json["data"]["social_id"], up.json["data"]["social_id"]);
+    const std::string second = again.json["data"]["refresh_token"];
+    EXPECT_NE(second, first);
+    EXPECT_EQ(server.PostPath("/identity/refresh", {{"kind", "facebook"}, {"refresh_token", first}})
+                  .status,
+              401);
+    // Another kind's sign-in does not take this one's token.
+    EXPECT_EQ(server.PostPath("/identity/refresh", {{"kind", "google"}, {"refresh_token", second}})
+                  .status,
+              401);
+    EXPECT_EQ(server.PostPath("/identity/sign_out", {{"refresh_token", second}}).status, 200);
+    EXPECT_EQ(
+        server.PostPath("/identity/refresh", {{"kind", "facebook"}, {"refresh_token", second}})
+            .status,
+        401);
+
+    const std::string third =
+        SignIn("ada@example.com", "correct horse").json["data"]["refresh_token"];
+    server.SetClock(TestServer::StartTime + IdentityProvider::RefreshSeconds);
+    EXPECT_EQ(server.PostPath("/identity/refresh", {{"kind", "facebook"}, {"refresh_token", third}})
+                  .status,
+              401);
+}
+
+TEST_F(IdentityProviderTest, TheSocialLoginRefusesEveryTokenThatIsNotTheProvidersForThatId) {
+    const auto guest = server.Register("device-a");
+    const std::string socialId = SignUp("ada@example.com").json["data"]["social_id"];
+    const std::string key = SecretKey();
+    const auto sign = [](IdentityToken::Claims claims, const std::string& secret) {
+        return IdentityToken::Sign(claims, secret);
+    };
+    const std::int64_t now = TestServer::StartTime;
+    const IdentityToken::Claims good{"facebook", socialId, "marlowen", now, now + 600};
+    std::string forged = sign(good, key);
+    forged[forged.size() - 5] = forged[forged.size() - 5] == 'A' ? 'B' : 'A';
+    auto late = good;
+    late.expiresAt = now;
+    auto otherAudience = good;
+    otherAudience.audience = "another-game";
+    auto otherSubject = good;
+    otherSubject.subject = "fb-0000000000000001";
+    auto unknownIssuer = good;
+    unknownIssuer.issuer = "myspace";
+    const struct {
+        const char* name;
+        std::string token;
+        std::string message;
+    } cases[] = {
+        {"missing", "", "id_token is missing"},
+        {"not a token", "abc", "id_token is not an identity token"},
+        {"forged", forged, "id_token is not signed by its issuer"},
+        {"another key", sign(good, KeyPair().secretKey), "id_token is not signed by its issuer"},
+        {"expired", sign(late, key), "id_token has expired"},
+        {"other audience", sign(otherAudience, key), "id_token is for another audience"},
+        {"other subject", sign(otherSubject, key), "id_token is for another social_id"},
+        {"unknown issuer", sign(unknownIssuer, key), "id_token is from an unknown issuer"},
+    };
+    const auto before = server.Snapshot();
+    for (const auto& c : cases) {
+        const auto reply = SocialLogin(socialId, guest, c.token);
+        EXPECT_EQ(reply.status, 200) << c.name;
+        EXPECT_EQ(reply.json["ResultCode"], 0) << c.name;
+        EXPECT_EQ(reply.json["Message"], c.message) << c.name;
+    }
+    EXPECT_EQ(server.Snapshot(), before);
+    // A token minutes old is still good; ten minutes on it is not.
+    server.SetClock(now + 599);
+    EXPECT_EQ(SocialLogin(socialId, guest, sign(good, key)).json["ResultCode"], 1);
+    server.SetClock(now + 600);
+    EXPECT_EQ(SocialLogin(socialId, guest, sign(good, key)).json["Message"],
+              "id_token has expired");
+}
+
+TEST_F(IdentityProviderTest, AGuestMergesIntoTheAccountAndTheDeviceStartsAFreshGuestAfter) {
+    // The first device plays as a guest, then signs up: its guest becomes the account.
+    const auto first = server.Register("device-a");
+    server.PostJson("Rewards/update_reward_points",
+                    GameBodies::Balance(std::to_string(first), 130, 4));
+    const auto up = SignUp("ada@example.com");
+    const std::string socialId = up.json["data"]["social_id"];
+    const auto linked = SocialLogin(socialId, first, up.json["data"]["id_token"]);
+    ASSERT_EQ(linked.json["ResultCode"], 1) << linked.body;
+    EXPECT_EQ(linked.json["data"]["id"], std::to_string(first));
+    EXPECT_EQ(linked.json["data"]["coins"], 130);
+    // Signed out there, the device registers as a fresh guest.
+    const auto fresh = server.Register("device-a");
+    EXPECT_NE(fresh, first);
+
+    // A second device signs in: its guest merges into the account, which keeps its coins and score.
+    const auto second = server.Register("device-b");
+    const auto in = SignIn("ada@example.com", "correct horse");
+    const auto merged = SocialLogin(socialId, second, in.json["data"]["id_token"]);
+    ASSERT_EQ(merged.json["ResultCode"], 1) << merged.body;
+    EXPECT_EQ(merged.json["data"]["id"], std::to_string(first));
+    EXPECT_EQ(merged.json["data"]["coins"], 130);
+    EXPECT_EQ(merged.json["data"]["score"], 4);
+    EXPECT_NE(server.Register("device-b"), second);
+}
+
+TEST_F(IdentityProviderTest, TheSettingsPagesAreServed) {
+    for (const char* path : {"/privacy.html", "/terms.html", "/quiz.html", "/store.html"}) {
+        const auto page = server.Get(path);
+        EXPECT_EQ(page.status, 200) << path;
+        EXPECT_EQ(page.contentType, "text/html; charset=utf-8") << path;
+        EXPECT_NE(page.body.find("<title>"), std::string::npos) << path;
+    }
+}
+
+TEST(IdentityProvidersFileTest, AConfiguredProviderTakesTheLocalOnesPlaceForItsIssuer) {
+    Testing::TempDir dir;
+    const KeyPair other;
+    std::ofstream(dir.path() / IdentityProvider::ProvidersFile)
+        << R"([{"issuer":"google","audience":"client-42","key":")"
+        << IdentityToken::Base64(other.publicKey) << "\"}]";
+    const std::int64_t now = 1700000000;
+    IdentityProvider provider(dir.path(), [now] { return now; });
+    const std::string fromOther =
+        IdentityToken::Sign({"google", "g-1", "client-42", now, now + 60}, other.secretKey);
+    EXPECT_NO_THROW(provider.Check(fromOther, "g-1"));
+    // The local key no longer speaks for that issuer, but still for the other kind.
+    EXPECT_THROW(provider.Check(provider.IssueToken("google", "g-1"), "g-1"), InputError);
+    EXPECT_NO_THROW(provider.Check(provider.IssueToken("facebook", "fb-1"), "fb-1"));
+
+    // The key made at the first start is the one found at the next.
+    IdentityProvider again(dir.path(), [now] { return now; });
+    EXPECT_EQ(again.PublicKey(), provider.PublicKey());
+    EXPECT_NO_THROW(again.Check(provider.IssueToken("facebook", "fb-1"), "fb-1"));
+}
+
+TEST(IdentityProvidersFileTest, ABrokenProvidersFileOrKeyStopsTheStart) {
+    const std::pair<const char*, const char*> files[] = {
+        {IdentityProvider::ProvidersFile, "{not a list"},
+        {IdentityProvider::ProvidersFile,
+         R"([{"issuer":"google","audience":"a","key":"c2hvcnQ="}])"},
+        {IdentityProvider::ProvidersFile, R"([{"issuer":"google"}])"},
+        {IdentityProvider::KeyFile, "short"},
+    };
+    for (const auto& [name, text] : files) {
+        Testing::TempDir dir;
+        std::ofstream(dir.path() / name) << text;
+        EXPECT_THROW(IdentityProvider(dir.path(), [] { return std::int64_t{0}; }),
+                     std::runtime_error)
+            << name << ": " << text;
+    }
+}
+
+}  // namespace

@@ -21,7 +21,7 @@ bool ParseInt(const std::string& text, int min, int max, int& out) {
 std::string ServerOptions::Usage() {
     return "usage: marlowen-server [--address 127.0.0.1] [--port 8080] [--db var/marlowen.db]\n"
            "                       [--content content/build] [--public-url URL] [--threads 32]\n"
-           "                       [--videos-per-day 20]\n";
+           "                       [--videos-per-day 20] [--days-ahead 0]\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
@@ -40,9 +40,9 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             error = Usage();
             return std::nullopt;
         }
-        static constexpr std::string_view Known[] = {"--address",       "--port",       "--db",
-                                                     "--content",       "--public-url", "--threads",
-                                                     "--videos-per-day"};
+        static constexpr std::string_view Known[] = {
+            "--address", "--port",           "--db",        "--content", "--public-url",
+            "--threads", "--videos-per-day", "--days-ahead"};
         if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) {
             error = "unknown option " + name;
             return std::nullopt;
@@ -74,6 +74,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         } else if (name == "--videos-per-day") {
             if (!ParseInt(value, 0, 1000, options.videosPerDay)) {
                 error = "--videos-per-day must be a number from 0 to 1000";
+                return std::nullopt;
+            }
+        } else if (name == "--days-ahead") {
+            if (!ParseInt(value, 0, 3650, options.daysAhead)) {
+                error = "--days-ahead must be a number from 0 to 3650";
                 return std::nullopt;
             }
         } else if (name == "--threads") {

@@ -17,6 +17,9 @@ struct ServerOptions {
     // Rewarded videos a player may watch in one server day, as the game's advertising stand-in
     // offers them; the coin ledger allows that many video rewards a day.
     int videosPerDay = 20;
+    // The server's calendar runs this many days ahead of the machine's: a later day (its quiz
+    // of the day, its daily reward) tried out before it comes.
+    int daysAhead = 0;
 
     // Accepts "--name value" and "--name=value"; on a fault returns nothing and sets error.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,

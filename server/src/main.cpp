@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    GameServer server(*options);
+    const std::int64_t ahead = std::int64_t{options->daysAhead} * ServerDay::SecondsPerDay;
+    GameServer server(*options, [ahead] { return ServerDay::SystemSeconds() + ahead; });
     try {
         const int port = server.Bind();
         std::printf("listening on http://%s:%d\n", options->address.c_str(), port);

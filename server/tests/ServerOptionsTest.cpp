@@ -19,7 +19,7 @@ TEST(ServerOptionsTest, ReadsEveryFlagInBothForms) {
     std::string error;
     const auto options = ServerOptions::Parse(
         {"--port", "0", "--db=/tmp/x.db", "--content", "c", "--public-url=http://h:1", "--address",
-         "127.0.0.2", "--threads", "3", "--videos-per-day=4"},
+         "127.0.0.2", "--threads", "3", "--videos-per-day=4", "--days-ahead", "2"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->port, 0);
@@ -29,6 +29,7 @@ TEST(ServerOptionsTest, ReadsEveryFlagInBothForms) {
     EXPECT_EQ(options->address, "127.0.0.2");
     EXPECT_EQ(options->threads, 3);
     EXPECT_EQ(options->videosPerDay, 4);
+    EXPECT_EQ(options->daysAhead, 2);
 }
 
 TEST(ServerOptionsTest, RefusesBadFlags) {
@@ -43,6 +44,7 @@ TEST(ServerOptionsTest, RefusesBadFlags) {
         {{"--threads", "0"}, "--threads must be a number from 1 to 256"},
         {{"--db", ""}, "--db must not be empty"},
         {{"--videos-per-day", "-1"}, "--videos-per-day must be a number from 0 to 1000"},
+        {{"--days-ahead", "3651"}, "--days-ahead must be a number from 0 to 3650"},
         {{"--verbose", "1"}, "unknown option --verbose"},
         {{"--verbose"}, "unknown option --verbose"},
     };

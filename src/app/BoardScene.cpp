@@ -282,9 +282,11 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     view.adsButton = &BarButton(bar, "HintVideo", 0, UiPalette::SkyDeep, BoardArt::PlayIcon(),
                                 "Free", nullptr, &view.adsImage);
     view.adsButton->onClick.Add([&view] { view.OnHintClickEvent(); });
-    BarButton(bar, "Skip", 380, UiPalette::CoralDeep, BoardArt::SkipIcon(), "Skip", nullptr,
-              nullptr)
-        .onClick.Add([&view] { view.SkipQuestion(); });
+    Button& skip = BarButton(bar, "Skip", 380, UiPalette::CoralDeep, BoardArt::SkipIcon(), "Skip",
+                             nullptr, nullptr);
+    skip.onClick.Add([&view] { view.SkipQuestion(); });
+    view.skipButtonObj = &skip.gameObject();
+    view.quizOfDayImage = BoardArt::RevealTile(0, 128);
 
     // --- the coin of the fifth reveal: it fades in over the top of the picture ---
     GameObject& coinTop = safe.AddChild("CoinTopAnimation");

@@ -148,6 +148,22 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     scroll.content = &content;
     scroll.fitContent = true;
     scroll.fitSpacing = SectionGap;
+    // The quiz of the day heads the column; its badge shows while today's quiz is unsolved.
+    GameObject& quizRow = content.AddChild("QuizOfDayRow");
+    quizRow.size = {1536, 200};
+    Button& quiz =
+        ViewBuilder::TextButton(quizRow, "QuizOfDay", "Quiz of the day", {0, 0}, {1400, 180},
+                                UiPalette::LavenderDeep, UiPalette::OnColour, 66);
+    quiz.onClick.Add([&packs] { packs.QuizOfDayClickEvent(); });
+    packs.quizOfDayButton = &quiz.gameObject();
+    Image& badge =
+        ViewBuilder::Panel(quiz.gameObject(), "Mark", {560, 0}, {180, 84}, UiPalette::Gold, 42);
+    badge.raycastTarget = false;
+    ViewBuilder::Label(badge.gameObject(), "Text", "New", {0, 0}, {170, 80}, 44, UiPalette::GoldInk,
+                       true);
+    badge.gameObject().SetActive(false);
+    packs.quizOfDayMark = &badge.gameObject();
+
     GameObject* your = nullptr;
     GameObject* all = nullptr;
     GameObject* completed = nullptr;

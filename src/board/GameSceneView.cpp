@@ -175,6 +175,7 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
     }
     if (hintCoinTxt) hintCoinTxt->text = UserGameData::hintCoinValue;
     currentQuestionData = questionData;
+    if (skipButtonObj) skipButtonObj->SetActive(PlayMode() != Mode::QuizOfTheDay);
 
     switch (PlayMode()) {
         case Mode::Tutorial: {
@@ -201,6 +202,8 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
             break;
         }
         case Mode::QuizOfTheDay:
+            if (packTitle) packTitle->text = QuizOfDayTitle;
+            if (packImage) packImage->picture = quizOfDayImage;
             if (packAttemptsquestion) packAttemptsquestion->text = "1/1";
             Platform::StartRoutine(this, LoadQuizOfDayPicture(questionData->question_image),
                                    "LoadQuizOfDayPicture");
@@ -296,6 +299,9 @@ void GameSceneView::ResetPictureImage() {
 
 void GameSceneView::Back() {
     if (backBtnObj) backBtnObj->SetActive(true);
+    // Leaving ends quiz-of-the-day play; the next board is a pack's again.
+    UserGameData::isQuizOfDayPlay = false;
+    if (skipButtonObj) skipButtonObj->SetActive(true);
     isTransition = true;
     if (GameplayController::instance) GameplayController::instance->ResetGamePlay();
     if (segueQuizPackView) {

@@ -86,6 +86,11 @@ class GameSceneView : public UIToolkit::UI::UIView {
     Platform::Image* adsImage = nullptr;
     // The bar below the board, hidden in the first two tutorial questions.
     Platform::GameObject* bottomContainer = nullptr;
+    // The skip button, hidden in quiz-of-the-day play: that question has nothing to skip to.
+    Platform::GameObject* skipButtonObj = nullptr;
+    // The header's title and picture in quiz-of-the-day play.
+    static constexpr const char* QuizOfDayTitle = "Quiz of the day";
+    Platform::Picture quizOfDayImage;
     // Back to the pack list; set by the scene that owns the pack list.
     UIToolkit::UI::UISegue* segueQuizPackView = nullptr;
     // To the coin store, from the not-enough-coins dialog and from the header's coin button.

@@ -112,6 +112,8 @@ void GameSceneView::ManageCharacterSet() {
             break;
         case Mode::QuizOfTheDay:
             SetQuizOfDayRevealParts();
+            // No reveal set-up follows to give the board its input and hints, so they come now.
+            ResetPictureImage();
             break;
     }
 
@@ -171,7 +173,13 @@ void GameSceneView::CheckAnswer() {
     for (AnswerCharacters* slot : answerCharacters) {
         if (slot->shown()) text += slot->GetCharacter();
     }
-    if (GameplayController::instance) GameplayController::instance->CheckAnswer(text);
+    GameplayController* controller = GameplayController::instance;
+    if (!controller) return;
+    if (PlayMode() == Mode::QuizOfTheDay) {
+        controller->CheckQuizOfDayAnswer(text);
+    } else {
+        controller->CheckAnswer(text);
+    }
 }
 
 void GameSceneView::CheckMultipleAnswerWord() {

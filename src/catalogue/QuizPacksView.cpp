@@ -113,6 +113,11 @@ void QuizPacksView::ViewAppeared() {
             "Screen_Name", {AnalyticsParameter("QuizPacks_View", 1)});
     Platform::Invoke(this, "CheckRateAndReviewScore", RateCheckDelay,
                      [this] { CheckRateAndReviewScore(); });
+    if (quizOfDayButton && GameplayController::instance) {
+        SetQuizOfDayMark(GameplayController::instance->IsQuizOfDayOpen());
+        GameplayController::instance->RefreshQuizOfDayMark(
+            [this](bool open) { SetQuizOfDayMark(open); });
+    }
 }
 
 void QuizPacksView::ViewWillDissappear() {
@@ -200,6 +205,47 @@ void QuizPacksView::CheckRateAndReviewScore() {
     ratePopUp->SetActive(true);
     ActionEvents::FadeInEvent(0.5f);
     Platform::Prefs::SetInt(PrefKeys::ShowRateScore, RateScoreAfterPrompt);
+}
+
+void QuizPacksView::SetQuizOfDayMark(bool open) {
+    if (quizOfDayMark) quizOfDayMark->SetActive(open);
+}
+
+void QuizPacksView::QuizOfDayClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    GameplayController* gameplay = GameplayController::instance;
+    if (!gameplay) return;
+    if (!gameplay->IsQuizOfDayOpen() && !NetworkController::isDisconnect) {
+        // Solved on the day last heard of; the server may have moved on to the next one since.
+        gameplay->RefreshQuizOfDayMark([this](bool open) {
+            SetQuizOfDayMark(open);
+            if (open) {
+                StartQuizOfDay();
+            } else if (ModalView::instance) {
+                ModalView::instance->DisplayModalView(QuizOfDaySolvedMessage, "Okay", "", nullptr);
+            }
+        });
+        return;
+    }
+    StartQuizOfDay();
+}
+
+void QuizPacksView::StartQuizOfDay() {
+    GameplayController* gameplay = GameplayController::instance;
+    if (!gameplay) return;
+    if (LoadingManager::instance) LoadingManager::instance->EnableLoading(true);
+    gameplay->GetQuizOfTheDayData([this, gameplay](bool ok, const std::string& message) {
+        if (LoadingManager::instance) LoadingManager::instance->EnableLoading(false);
+        if (!ok) {
+            if (ModalView::instance)
+                ModalView::instance->DisplayModalView(message, "Okay", "", nullptr);
+            return;
+        }
+        UserGameData::isQuizOfDayPlay = true;
+        UserGameData::totalWinReward = 0;
+        gameplay->ShowQuizOfDayQuestion();
+        if (packDetailsView) packDetailsView->GotoGamePlayView();
+    });
 }
 
 bool QuizPacksView::InFront() const {

@@ -52,6 +52,11 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     Platform::Image* blackImgObj = nullptr;
     // The rate-and-review pop-up's review panel; none until that screen exists.
     Platform::GameObject* ratePopUp = nullptr;
+    // The quiz of the day's entry, and its mark shown while today's quiz is still to be solved.
+    Platform::GameObject* quizOfDayButton = nullptr;
+    Platform::GameObject* quizOfDayMark = nullptr;
+    static constexpr const char* QuizOfDaySolvedMessage =
+        "You have solved today's quiz.\nCome back tomorrow for a new one!";
     std::vector<Platform::GameObject*> tutorialParts;
     int currentTutorial = 0;
     // Each section's title, shown while its container holds a tile.
@@ -82,6 +87,11 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     void TutorialShow();
     void NextTutorial();
     void CheckRateAndReviewScore();
+    // The entry's tap: today's question fetched and played on the game screen.
+    void QuizOfDayClickEvent();
+    void SetQuizOfDayMark(bool open);
+    // Today's question fetched; on success the game screen opens in quiz-of-the-day play.
+    void StartQuizOfDay();
     // The back key: the quit dialog, while this screen is the one in front.
     void BackKey();
     // Shown, taking input, and no other shown view at its depth or above.

@@ -233,6 +233,40 @@ class GameplayController : public Platform::Behaviour {
     bool pendingWasOffline = false;
     double pendingLastTry = -1;
 
+    // ---- The quiz of the day (GameplayControllerQuiz.cpp) ----
+    static constexpr const char* NoInternetMessage = "No Internet Connection";
+    static constexpr const char* QuizOfDayCompleteText = "Quiz of the day Complete\n You won ";
+    // String: the server's day stamp (digits) of the day whose quiz the player last solved.
+    static constexpr const char* QuizOfDaySolvedKey = "QuizOfDaySolved";
+
+    // The action given to the last fetch: (success, "play" or the message that says why not).
+    std::function<void(bool, std::string)> OnQuizOfDay;
+    // The fetch and the answer report in flight.
+    Platform::HttpClient::Request quizOfDayWWW;
+    Platform::HttpClient::Request quizAnswerWWW;
+    // The server's day stamp as last read from the server this run; empty before.
+    std::string quizServerToday;
+
+    // Today's question from the server into QuizOfTheDay; the outcome goes to action.
+    void GetQuizOfTheDayData(std::function<void(bool, std::string)> action);
+    Platform::Routine QuizOfDayApi(Platform::HttpClient::Request request);
+    void ResponseQuizDay(const std::string& response);
+    // The board cleared, then today's question brought on.
+    void ShowQuizOfDayQuestion();
+    // Reports today's question as solved; the server's yes pays its reward.
+    void QuizGamePost();
+    Platform::Routine QuizGamePostApi(Platform::HttpClient::Request request);
+    void ResponseQuizAnswer(const std::string& response);
+    // The board's full answer in quiz-of-the-day play, judged against today's answer.
+    void CheckQuizOfDayAnswer(const std::string& str);
+    // Asks the server for its day (the daily reward table's stamp); `marked` gets whether
+    // today's quiz is still to be solved. Offline, or when the day cannot be read, nothing runs.
+    void RefreshQuizOfDayMark(std::function<void(bool)> marked);
+    Platform::Routine QuizOfDayMarkApi(Platform::HttpClient::Request request,
+                                       std::function<void(bool)> marked);
+    // True unless the quiz of the server's day as last read is the one solved.
+    bool IsQuizOfDayOpen() const;
+
     // The showing routine: brings the current question on.
     Platform::Routine AnswerTrue();
     // After a right or skipped answer: coins, the pause, then the next step of pack or tutorial.

@@ -27,7 +27,8 @@ std::filesystem::path ServerProcess::Executable() {
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& database,
-                             const std::filesystem::path& content, int port) {
+                             const std::filesystem::path& content, int port,
+                             const std::vector<std::string>& extraArgs) {
     const std::string exe = Executable().string();
     if (!std::filesystem::exists(exe)) {
         throw std::runtime_error(exe + " is missing: build the marlowen-server target first");
@@ -39,7 +40,9 @@ ServerProcess::ServerProcess(const std::filesystem::path& database,
     const std::string portText = std::to_string(port);
     std::vector<const char*> argv = {exe.c_str(),      "--address", "127.0.0.1", "--port",
                                      portText.c_str(), "--threads", "4",         "--db",
-                                     db.c_str(),       "--content", dir.c_str(), nullptr};
+                                     db.c_str(),       "--content", dir.c_str()};
+    for (const std::string& arg : extraArgs) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Testing {
 
@@ -13,8 +14,9 @@ class ServerProcess {
     // Starts the server on the content directory and waits for its "listening on" line; throws
     // std::runtime_error (with what the server printed) when it does not come up. Port 0: an
     // ephemeral one; another: that port, as a server coming back where it was.
+    // `extraArgs` go after the usual options (e.g. {"--days-ahead", "1"}).
     ServerProcess(const std::filesystem::path& database, const std::filesystem::path& content,
-                  int port = 0);
+                  int port = 0, const std::vector<std::string>& extraArgs = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -1,0 +1,232 @@
+// The quiz of the day as a player meets it, headless against the real marlowen-server: the
+// marked entry on the pack list, today's question on the game screen, the answer tapped in, the
+// completion message and the reward, both in the game and in the server's own records; the entry
+// no longer marked, and on the server's next day a new question.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "board/BoardText.h"
+#include "board/GameCompletePopUp.h"
+#include "board/GameSceneView.h"
+#include "board/QuestionCharacter.h"
+#include "catalogue/QuizPacksView.h"
+#include "core/GameSettings.h"
+#include "core/PrefKeys.h"
+#include "core/QuizOfTheDay.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "platform/Device.h"
+#include "platform/Files.h"
+#include "platform/GameObject.h"
+#include "platform/Host.h"
+#include "platform/HttpClient.h"
+#include "platform/Image.h"
+#include "platform/InputDispatcher.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "play/GameplayController.h"
+#include "support/GameTest.h"
+#include "support/ScreenShots.h"
+#include "support/ServerProcess.h"
+#include "ui/LoadingManager.h"
+#include "ui/LoadingView.h"
+#include "ui/ModalView.h"
+
+namespace {
+
+using Platform::Files;
+using QuizCore::QuizOfTheDay;
+using QuizCore::UserData;
+using QuizCore::UserGameData;
+
+class QuizOfDayJourneyTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        savedSettings_ = QuizCore::GameSettings::Current();
+        StartServer({});
+        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
+        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
+        Platform::HttpClient::SetTransport(nullptr);
+        Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
+        // Today's daily reward already collected, so that its pop-up stays shut: the stamp of
+        // the first second of the server's day (UTC+05:30).
+        const long long now = static_cast<long long>(std::time(nullptr));
+        const long long zone = 5 * 3600 + 30 * 60;
+        Platform::Prefs::SetString(QuizCore::PrefKeys::PlayDate,
+                                   std::to_string((now + zone) / 86400 * 86400 - zone));
+    }
+    void TearDown() override {
+        app_.reset();
+        server_.reset();
+        Platform::Device::SetMachineIdPath({});
+        QuizCore::GameSettings::Current() = savedSettings_;
+        GameTest::TearDown();
+    }
+
+    // The server on the test's database; started again on the same port when it was running.
+    void StartServer(const std::vector<std::string>& extraArgs) {
+        const int port = server_ ? server_->Port() : 0;
+        server_.reset();
+        server_ = std::make_unique<Testing::ServerProcess>(
+            scratch_.path() / "marlowen.db", SourceDir() / "content" / "build", port, extraArgs);
+        auto& settings = QuizCore::GameSettings::Current();
+        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
+        settings.probeUrl = server_->Origin() + "/probe.html";
+        settings.addressEchoUrl = server_->Origin() + "/ip";
+    }
+
+    App::GameApp& Start() {
+        App::GameApp::Options options;
+        options.headless = true;
+        app_ = std::make_unique<App::GameApp>(options);
+        return *app_;
+    }
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        const double end = app_->loop().Time() + seconds;
+        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
+        return done();
+    }
+    bool PackListUp() const {
+        return app_->packList().IsVisible() && app_->packList().InputActive() &&
+               !app_->storyboard().loadingView->IsVisible() &&
+               !app_->loading().loadingOject->activeSelf() && !app_->gameScreen().IsVisible();
+    }
+    bool Marked() const { return app_->packList().quizOfDayMark->activeSelf(); }
+    bool QuizBoardReady() const {
+        const QuizView::GameSceneView& board = app_->gameScreen();
+        return board.IsVisible() && board.InputActive() && UserGameData::isQuizOfDayPlay &&
+               board.currentQuestionData && board.currentQuestionData == QuizOfTheDay::todayQuiz &&
+               !QuizView::GameSceneView::isTransition && app_->scene().Input().enabled() &&
+               static_cast<bool>(board.answerImage->picture);
+    }
+    void TapAnswer() {
+        const std::string answer = app_->gameScreen().currentQuestionData->answer;
+        for (const std::string& letter : QuizView::BoardText::Characters(answer)) {
+            if (QuizView::BoardText::IsWhiteSpace(letter)) continue;
+            QuizView::QuestionCharacter* pick = nullptr;
+            for (QuizView::QuestionCharacter* tile : app_->gameScreen().questionCharacters) {
+                if (tile->shown() && !tile->isClick && !tile->isHintUse &&
+                    tile->currentChar == letter) {
+                    pick = tile;
+                    break;
+                }
+            }
+            ASSERT_NE(pick, nullptr) << "no tile for " << letter << " of " << answer;
+            app_->scene().Input().TapObject(pick->gameObject());
+            app_->RunFor(0.3);
+        }
+    }
+    void Shot(const std::string& name) {
+        ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
+        shots_.Publish(name);
+    }
+    // One number from the server's database, read beside the running server.
+    long long ServerScalar(const std::string& sql) const {
+        sqlite3* db = nullptr;
+        long long value = -1;
+        const std::string path = (scratch_.path() / "marlowen.db").string();
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                value = sqlite3_column_int64(statement, 0);
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return value;
+    }
+
+    Testing::TempDir scratch_;
+    Testing::ScreenShots shots_;
+    QuizCore::GameSettings savedSettings_;
+    std::unique_ptr<Testing::ServerProcess> server_;
+    std::unique_ptr<App::GameApp> app_;
+};
+
+TEST_F(QuizOfDayJourneyTest, TodaysQuizIsPlayedFromThePackListPaidOnceAndANewOneComesNextDay) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 8)) << "the pack list never came";
+    ASSERT_TRUE(RunUntil([this] { return Marked(); }, 3)) << "today's quiz is not marked";
+    app.RunFor(1.0);
+    Shot("quiz-of-day-entry.png");
+
+    const int coinsBefore = UserData::coins;
+    ASSERT_NE(app.scene().Input().TapObject(*app.packList().quizOfDayButton), nullptr);
+    ASSERT_TRUE(RunUntil([this] { return QuizBoardReady(); }, 6))
+        << "the quiz of the day never came on the board";
+    QuizView::GameSceneView& board = app.gameScreen();
+    EXPECT_EQ(board.packTitle->text, "Quiz of the day");
+    EXPECT_EQ(board.packAttemptsquestion->text, "1/1");
+    EXPECT_FALSE(board.skipButtonObj->activeSelf());
+    const auto today = QuizOfTheDay::todayQuiz;
+    const std::string firstId = today->question_id;
+    const int reward = std::stoi(today->level);
+    ASSERT_GT(reward, 0);
+    // One reveal tile taken away, as a player would before guessing.
+    ASSERT_NE(app.scene().Input().TapObject(*board.revealParts[1]), nullptr);
+    app.RunFor(1.0);
+    EXPECT_EQ(board.revealParts[1]->localScale.x, 0);
+    Shot("quiz-of-day-board.png");
+
+    TapAnswer();
+    const std::string message =
+        "Quiz of the day Complete\n You won " + std::to_string(reward) + " coins";
+    ASSERT_TRUE(RunUntil([&] { return board.completePopUp->txtDescription->text == message; }, 4))
+        << "no completion message";
+    app.RunFor(1.0);
+    Shot("quiz-of-day-complete.png");
+    EXPECT_EQ(UserData::coins, coinsBefore + reward);
+    const std::string user = UserData::id;
+    EXPECT_EQ(ServerScalar("SELECT COUNT(*) FROM quiz_answers WHERE user_id = " + user +
+                           " AND question_id = " + firstId),
+              1);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return ServerScalar("SELECT coins FROM users WHERE id = " + user) ==
+                   coinsBefore + reward;
+        },
+        3))
+        << "the server's balance does not show the reward";
+    // No pack's after-answer routine: nothing was counted as a pack answer.
+    EXPECT_EQ(ServerScalar("SELECT COUNT(*) FROM answers WHERE user_id = " + user), 0);
+
+    // The dialog's button: back to the list, the entry no longer marked.
+    board.completePopUp->OkayClick();
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 6)) << "never back on the pack list";
+    app.RunFor(1.0);
+    EXPECT_FALSE(UserGameData::isQuizOfDayPlay);
+    EXPECT_FALSE(Marked());
+    EXPECT_EQ(UserData::coins, coinsBefore + reward) << "the dialog's coin pays nothing more";
+    app.scene().Input().TapObject(*app.packList().quizOfDayButton);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return app.modal().txtDescription->text ==
+                   QuizView::QuizPacksView::QuizOfDaySolvedMessage;
+        },
+        3));
+    app.modal().CancelClickEvent();
+    app.RunFor(0.6);
+
+    // The server's next day: the entry is marked again and offers another question.
+    StartServer({"--days-ahead", "1"});
+    app.scene().Input().TapObject(*app.packList().quizOfDayButton);
+    ASSERT_TRUE(RunUntil([this] { return QuizBoardReady(); }, 8))
+        << "the next day's quiz never came on the board";
+    EXPECT_NE(QuizOfTheDay::todayQuiz->question_id, firstId);
+    EXPECT_EQ(QuizOfTheDay::packageQuestionList.size(), 2u);
+}
+
+}  // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -141,6 +143,14 @@ TEST_F(HostileClientTest, AnEndlessChunkedBodyIsCutOff) {
 // open than the server has threads, every other client is still served.
 TEST_F(HostileClientTest, SlowClientsDoNotHoldBackOthers) {
     constexpr int SlowClients = 500;
+    // Both ends of every connection live in this process: room for a thousand descriptors and
+    // more, where the soft limit is lower than the hard one.
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 4096 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
     std::vector<RawClient> slow;
     slow.reserve(SlowClients);
     for (int i = 0; i < SlowClients; ++i) {

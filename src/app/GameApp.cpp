@@ -7,13 +7,15 @@
 
 #include "app/BoardAudio.h"
 #include "app/BoardScene.h"
+#include "app/BuyCoinsScene.h"
 #include "app/ConnectionNoticeScene.h"
+#include "app/DailyRewardScene.h"
 #include "app/DownloadProgressScene.h"
+#include "app/HouseAdScene.h"
 #include "app/LoadingScene.h"
 #include "app/ModalScene.h"
 #include "app/PackDetailsScene.h"
 #include "app/PackListScene.h"
-#include "app/SettingsScene.h"
 #include "app/SettingsScene.h"
 #include "board/GameSceneView.h"
 #include "catalogue/PackDetailsView.h"
@@ -24,7 +26,6 @@
 #include "engage/AnalyticsController.h"
 #include "engage/MessagingService.h"
 #include "engage/PushNotification.h"
-#include "engage/SettingsView.h"
 #include "engage/SettingsView.h"
 #include "net/CertificateNotice.h"
 #include "net/InternetPopUp.h"
@@ -38,6 +39,7 @@
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/Text.h"
 #include "play/DownloadProgressView.h"
 #include "play/GameplayController.h"
 #include "ui/LoadingManager.h"
@@ -105,6 +107,12 @@ void GameApp::Build() {
             packDetails_ = &PackDetailsScene::Build(scene, &storyboardObject, DetailsDepth,
                                                     *packList_, *gameScreen_);
             packList_->packDetailsView = packDetails_;
+            buyCoins_ = &BuyCoinsScene::Build(scene, &storyboardObject, StoreDepth, *packList_,
+                                              *packDetails_, *gameScreen_);
+            GameObject* coinCounter =
+                packList_->coinsTxt ? packList_->coinsTxt->gameObject().parent() : nullptr;
+            dailyReward_ = &DailyRewardScene::Build(scene, &storyboardObject, DailyRewardDepth,
+                                                    *packList_, coinCounter);
             const SettingsScene::Parts settings = SettingsScene::Build(
                 scene, &storyboardObject, StoryboardScene::ScreenDepth, *packList_);
             settings_ = settings.view;
@@ -132,6 +140,7 @@ void GameApp::Build() {
         },
         options_.splashSeconds);
     loading_ = &LoadingScene::Build(scene);
+    ads_ = HouseAdScene::Build(scene).manager;
     BoardAudio::Build(scene, host_->sound());
     scene.CreateObject("AnalyticsController").AddComponent<AnalyticsController>();
 

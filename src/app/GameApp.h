@@ -20,12 +20,15 @@ class QuizPacksController;
 class UserController;
 }  // namespace QuizController
 namespace QuizView {
+class BuyCoinsView;
+class DailyRewardView;
 class GameSceneView;
 class ModalView;
 class PackDetailsView;
 class QuizPacksView;
 class SettingsView;
 }  // namespace QuizView
+class GoolgeAdsManager;
 class InternetPopUp;
 class LoadingManager;
 
@@ -54,6 +57,9 @@ class GameApp {
     // The game screen over the pack list and its detail screen.
     static constexpr float DetailsDepth = StoryboardScene::ScreenDepth + 1;
     static constexpr float GameDepth = StoryboardScene::ScreenDepth + 2;
+    // The coin store over the game screen, and the daily reward over them all.
+    static constexpr float StoreDepth = StoryboardScene::ScreenDepth + 3;
+    static constexpr float DailyRewardDepth = StoryboardScene::ScreenDepth + 4;
 
     // The data and assets directories must be set; the preference store is opened in the data
     // directory unless it is open already.
@@ -86,6 +92,9 @@ class GameApp {
     QuizView::PackDetailsView& packDetails() const { return *packDetails_; }
     QuizView::GameSceneView& gameScreen() const { return *gameScreen_; }
     Platform::ScrollView& packScroll() const { return *packScroll_; }
+    QuizView::BuyCoinsView& buyCoins() const { return *buyCoins_; }
+    QuizView::DailyRewardView& dailyReward() const { return *dailyReward_; }
+    GoolgeAdsManager& ads() const { return *ads_; }
     QuizView::SettingsView& settings() const { return *settings_; }
 
   private:
@@ -111,6 +120,9 @@ class GameApp {
     QuizView::PackDetailsView* packDetails_ = nullptr;
     QuizView::GameSceneView* gameScreen_ = nullptr;
     Platform::ScrollView* packScroll_ = nullptr;
+    QuizView::BuyCoinsView* buyCoins_ = nullptr;
+    QuizView::DailyRewardView* dailyReward_ = nullptr;
+    GoolgeAdsManager* ads_ = nullptr;
     QuizView::SettingsView* settings_ = nullptr;
     bool built_ = false;
     bool splashShot_ = false;

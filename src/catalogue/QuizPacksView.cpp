@@ -9,6 +9,7 @@
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
+#include "engage/GoolgeAdsManager.h"
 #include "net/NetworkController.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
@@ -101,7 +102,7 @@ void QuizPacksView::OnDestroy() {
 
 void QuizPacksView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
     (void)sourceView;
-    // Completed by the coin store: the advertising manager's banner is hidden here.
+    if (GoolgeAdsManager::instance) GoolgeAdsManager::instance->BannerAdsEnable(false);
     if (UserGameData::isTutorialStart)
         Platform::Invoke(this, "GotoTutorial", TutorialDelay, [this] { GotoTutorial(); });
 }

@@ -19,6 +19,8 @@ class Text;
 namespace UIToolkit::UI {
 class UISegue;
 }
+class RateAppPopUp;
+class ReviewAndRatePopUp;
 
 namespace QuizView {
 
@@ -50,8 +52,11 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     Platform::Text* coinsTxt = nullptr;
     PackDetailsView* packDetailsView = nullptr;
     Platform::Image* blackImgObj = nullptr;
-    // The rate-and-review pop-up's review panel; none until that screen exists.
+    // The rate-and-review pop-up's review panel, the pop-up itself, and the rate screen offered
+    // at score thresholds when no review prompt came.
     Platform::GameObject* ratePopUp = nullptr;
+    ReviewAndRatePopUp* reviewAndRatePopUp = nullptr;
+    RateAppPopUp* rateAppPopUp = nullptr;
     // The quiz of the day's entry, and its mark shown while today's quiz is still to be solved.
     Platform::GameObject* quizOfDayButton = nullptr;
     Platform::GameObject* quizOfDayMark = nullptr;

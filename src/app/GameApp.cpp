@@ -16,6 +16,7 @@
 #include "app/ModalScene.h"
 #include "app/PackDetailsScene.h"
 #include "app/PackListScene.h"
+#include "app/RateScene.h"
 #include "app/SettingsScene.h"
 #include "board/GameSceneView.h"
 #include "catalogue/PackDetailsView.h"
@@ -107,6 +108,7 @@ void GameApp::Build() {
             packDetails_ = &PackDetailsScene::Build(scene, &storyboardObject, DetailsDepth,
                                                     *packList_, *gameScreen_);
             packList_->packDetailsView = packDetails_;
+            RateScene::Build(scene, &storyboardObject, DetailsDepth, *packList_);
             buyCoins_ = &BuyCoinsScene::Build(scene, &storyboardObject, StoreDepth, *packList_,
                                               *packDetails_, *gameScreen_);
             GameObject* coinCounter =

@@ -10,6 +10,8 @@
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
 #include "engage/GoolgeAdsManager.h"
+#include "engage/RateAppPopUp.h"
+#include "engage/ReviewAndRatePopUp.h"
 #include "net/NetworkController.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
@@ -199,12 +201,15 @@ void QuizPacksView::NextTutorial() {
 
 void QuizPacksView::CheckRateAndReviewScore() {
     if (Platform::Prefs::GetInt(PrefKeys::ShowRateScore) < RateScoreThreshold ||
-        Platform::Prefs::GetInt(PrefKeys::ReviewShow) != 0 || NetworkController::isDisconnect)
+        Platform::Prefs::GetInt(PrefKeys::ReviewShow) != 0 || NetworkController::isDisconnect ||
+        !ratePopUp) {
+        // One prompt at a time: the score's rate screen only when no review prompt came.
+        if (rateAppPopUp) rateAppPopUp->CheckScoreForPopUp();
         return;
-    // Completed by the rate prompts: the pop-up shows its review panel itself (PopUpShow).
-    if (!ratePopUp) return;
+    }
     ratePopUp->SetActive(true);
     ActionEvents::FadeInEvent(0.5f);
+    if (reviewAndRatePopUp) reviewAndRatePopUp->PopUpShow();
     Platform::Prefs::SetInt(PrefKeys::ShowRateScore, RateScoreAfterPrompt);
 }
 

@@ -197,15 +197,18 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     packs.rateButton->GetComponent<Button>()->onClick.Add([&packs] { packs.OpenRatePopUp(); });
     packs.storeButton->GetComponent<Button>()->onClick.Add([&packs] { packs.StoreClickEvent(); });
 
-    // --- the tutorial's hint: a hand on the first of your packs ---
+    // --- the tutorial's hint: a hand on the first of your packs, as the list shows at its top
+    // (below the quiz of the day's row and the section's title), over the list ---
     GameObject& hint = area.AddChild("TutorialHint");
-    hint.localPosition = {-330, 250, 0};
+    hint.localPosition = {-390, 150, 0};
     hint.size = {220, 220};
     Art(hint, "Hand", "hand", {0, 0}, {200, 200}, Colour::White());
-    Image& bubble = ViewBuilder::Panel(hint, "Bubble", {330, 150}, {440, 110}, Pill, 55);
+    // Beside the section's title.
+    Image& bubble = ViewBuilder::Panel(hint, "Bubble", {560, 342}, {560, 100}, Pill, 50);
     bubble.raycastTarget = false;
-    ViewBuilder::Label(bubble.gameObject(), "Text", "Tap a pack to play", {0, 0}, {420, 100}, 42,
-                       UiPalette::OnColour, true);
+    ViewBuilder::Label(bubble.gameObject(), "Text", "Tap a pack to play", {0, 0}, {540, 90}, 44,
+                       UiPalette::OnColour, true)
+        .wrap = false;
     hint.SetActive(false);
     packs.tutorialParts = {&hint};
 

@@ -9,6 +9,7 @@
 // in which the server's replies, which arrive in real time, come back within a few frames.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -95,7 +96,13 @@ class GameAppTest : public Testing::GameTest {
         return *app_;
     }
     // The tutorial done on an earlier run: the pack list is where the game starts.
-    void TutorialDone() { Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1); }
+    // Today's daily reward is taken too, so its pop-up stays shut (the server's day runs on
+    // this machine's clock).
+    void TutorialDone() {
+        Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
+        Platform::Prefs::SetString(QuizCore::PrefKeys::PlayDate,
+                                   std::to_string(std::time(nullptr)));
+    }
 
     // Steps the game until `done` holds, `seconds` at most; false when it never did.
     bool RunUntil(const std::function<bool()>& done, double seconds) {
@@ -297,6 +304,13 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
     ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 10));
+
+    // The first run's hint, on the first of your packs at the top of the list.
+    app.packList().currentTutorial = 0;
+    app.packList().TutorialShow();
+    app.RunFor(0.1);
+    Shot("pack-list-tutorial-hint.png");
+    app.packList().NextTutorial();
 
     // A long catalogue, scrolled half way down.
     auto& catalogue = app.catalogue();

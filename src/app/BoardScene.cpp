@@ -16,7 +16,6 @@
 #include "board/GameSceneView.h"
 #include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
-#include "engage/GoolgeAdsManager.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/GameObject.h"
@@ -366,8 +365,6 @@ QuizController::GameplayController& BoardScene::BuildController(Scene& scene,
         scene.CreateObject("GameplayController").AddComponent<QuizController::GameplayController>();
     controller.gameSceneView = &view;
     controller.eventObj = &scene.Input();
-    // Completed by the coin store, which owns the advertising manager's place in the scene.
-    scene.CreateObject("GoolgeAdsManager").AddComponent<GoolgeAdsManager>();
     return controller;
 }
 

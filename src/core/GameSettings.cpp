@@ -37,6 +37,13 @@ const std::pair<const char*, Field> Fields[] = {
     {"adRewardedUnitId", &GameSettings::adRewardedUnitId},
 };
 
+const std::pair<const char*, int GameSettings::*> IntFields[] = {
+    {"videosPerDay", &GameSettings::videosPerDay},
+};
+const std::pair<const char*, double GameSettings::*> NumberFields[] = {
+    {"adLoadSeconds", &GameSettings::adLoadSeconds},
+};
+
 // "http://host:port/any/path" -> "http://host:port"
 std::string Origin(const std::string& url) {
     const auto scheme = url.find("://");
@@ -55,6 +62,8 @@ GameSettings& GameSettings::Current() {
 std::string GameSettings::ToJson() const {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (const auto& [key, field] : Fields) j[key] = this->*field;
+    for (const auto& [key, field] : IntFields) j[key] = this->*field;
+    for (const auto& [key, field] : NumberFields) j[key] = this->*field;
     return j.dump(2) + "\n";
 }
 
@@ -64,6 +73,18 @@ bool GameSettings::FromJson(const std::string& text) {
     for (const auto& [key, field] : Fields) {
         auto it = j.find(key);
         if (it != j.end() && it->is_string()) this->*field = it->get<std::string>();
+    }
+    // A count or time that is not a plain non-negative number keeps its default.
+    for (const auto& [key, field] : IntFields) {
+        auto it = j.find(key);
+        if (it != j.end() && it->is_number_integer() && it->get<long long>() >= 0 &&
+            it->get<long long>() <= 100000)
+            this->*field = static_cast<int>(it->get<long long>());
+    }
+    for (const auto& [key, field] : NumberFields) {
+        auto it = j.find(key);
+        if (it != j.end() && it->is_number() && it->get<double>() >= 0 && it->get<double>() <= 60)
+            this->*field = it->get<double>();
     }
     return true;
 }

@@ -30,6 +30,11 @@ struct GameSettings {
     std::string adBannerUnitId = "house-banner";
     std::string adInterstitialUnitId = "house-interstitial";
     std::string adRewardedUnitId = "house-rewarded";
+    // Rewarded videos the ad network fills in one day; the reference server's coin ledger
+    // allows the same number of video rewards a day (its --videos-per-day).
+    int videosPerDay = 20;
+    // Seconds the ad network takes to load an ad.
+    double adLoadSeconds = 1.0;
 
     // The settings in force; set once at start-up by the app.
     static GameSettings& Current();

@@ -14,6 +14,7 @@
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
+#include "engage/DailyRewardView.h"
 #include "net/NetworkController.h"
 #include "platform/Files.h"
 #include "platform/InputDispatcher.h"
@@ -294,7 +295,7 @@ void GameplayController::TutorialComplete() {
 }
 
 void GameplayController::ShowDailyreward() {
-    // Completed by the daily reward: DailyRewardView::instance->CheckRewardDay().
+    if (QuizView::DailyRewardView::instance) QuizView::DailyRewardView::instance->CheckRewardDay();
 }
 
 // --- small forwards ------------------------------------------------------------------------

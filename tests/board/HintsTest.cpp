@@ -3,6 +3,7 @@
 #include "BoardTestScene.h"
 #include "core/GameSettings.h"
 #include "net/NetworkController.h"
+#include "platform/HouseAdNetwork.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpScriptedTransport.h"
 
@@ -191,6 +192,7 @@ TEST_F(HintsTest, AHintThatCompletesARightAnswerDoesNotSaveTheJudgedBoard) {
 }
 
 TEST_F(HintsTest, TheVideoButtonIsGreyAndDeadWhileNoVideoIsReadyAndTestedEveryTwoSeconds) {
+    Platform::HouseAdNetwork::loadSeconds = 100;  // no video arrives until the case says so
     Play(MakeQuestion("OWL"));
     loop().RunFor(3.2);  // past the screen's own ResetPictureImage 4 s after it started
     const Platform::Colour grey{214.0f / 255, 214.0f / 255, 214.0f / 255, 1};
@@ -199,7 +201,12 @@ TEST_F(HintsTest, TheVideoButtonIsGreyAndDeadWhileNoVideoIsReadyAndTestedEveryTw
     EXPECT_FALSE(Tap(view_->adsButton->gameObject())) << "a grey button takes no tap";
 
     // The network finishes loading a video: the next test, at most 2 s later, lights the button.
-    GoolgeAdsManager::isLoadReward = true;
+    // (Videos load only online.)
+    NetworkController::isDisconnect = false;
+    Platform::HouseAdNetwork::loadSeconds = 0;
+    ads_->LoadRewardAds();
+    loop().Step();
+    NetworkController::isDisconnect = true;
     loop().RunFor(2.0);
     EXPECT_EQ(view_->adsImage->colour, Platform::Colour::White());
     ASSERT_TRUE(view_->adsButton->interactable);

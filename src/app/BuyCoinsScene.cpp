@@ -1,0 +1,111 @@
+#include "app/BuyCoinsScene.h"
+
+#include "app/UiArt.h"
+#include "app/UiPalette.h"
+#include "app/ViewBuilder.h"
+#include "board/GameSceneView.h"
+#include "catalogue/PackDetailsView.h"
+#include "catalogue/QuizPacksView.h"
+#include "engage/BuyCoinsView.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "ui/UISegue.h"
+
+namespace App {
+
+using namespace Platform;
+using namespace UIToolkit::UI;
+
+namespace {
+
+constexpr Vec2 CardSize{1300, 1500};
+
+UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
+    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
+    segue.transitionType = type;
+    segue.targetView = target;
+    segue.animatedTransition = true;
+    segue.animatedTransitionType = AnimatedTransitionType::fade;
+    segue.transitionTime = 0.4f;
+    return segue;
+}
+
+Image& Art(GameObject& parent, const char* name, const char* art, Vec2 at, Vec2 size) {
+    Image& image = ViewBuilder::Panel(parent, name, at, size, Colour::White());
+    image.picture = UiArt::Art(art);
+    image.preserveAspect = true;
+    image.raycastTarget = false;
+    return image;
+}
+
+}  // namespace
+
+QuizView::BuyCoinsView& BuyCoinsScene::Build(Scene& scene, GameObject* parent, float depth,
+                                             QuizView::QuizPacksView& packList,
+                                             QuizView::PackDetailsView& details,
+                                             QuizView::GameSceneView& game) {
+    Scene::BuildScope build(scene);
+    const ViewBuilder::Parts parts = ViewBuilder::MakeView(scene, parent, "BuyCoinsView", depth);
+    auto& store = parts.view->AddComponent<QuizView::BuyCoinsView>();
+    GameObject& area = *parts.safeArea;
+
+    ViewBuilder::Backdrop(area, "Veil", Colour::Black().WithAlpha(0.35f), true);
+    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
+        false;
+    GameObject& card =
+        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    Button& back = ViewBuilder::TextButton(card, "Back", "\u2190", {-510, 640}, {150, 130},
+                                           UiPalette::Sky, UiPalette::Ink, 70);
+    back.onClick.Add([&store] { store.Back(); });
+    ViewBuilder::Label(card, "Title", "Coin Store", {60, 640}, {900, 120}, 80, UiPalette::Ink, true)
+        .wrap = false;
+
+    Image& balance = ViewBuilder::Panel(card, "Balance", {0, 440}, {520, 140}, UiPalette::Sky, 70);
+    balance.raycastTarget = false;
+    Art(balance.gameObject(), "Coin", "coin", {-170, 0}, {110, 110});
+    store.coinsTxt = &ViewBuilder::Label(balance.gameObject(), "Coins", "0", {50, 0}, {320, 120},
+                                         68, UiPalette::GoldInk, true);
+    store.coinsTxt->wrap = false;
+
+    // The video offer: its amount is row 5 of the server's table.
+    Image& offer =
+        ViewBuilder::Panel(card, "VideoOffer", {0, -120}, {1120, 820}, Colour::Hex(0xFFF4D6), 60);
+    offer.raycastTarget = false;
+    GameObject& offerObject = offer.gameObject();
+    ViewBuilder::Label(offerObject, "Heading", "Watch a video", {0, 300}, {1000, 110}, 72,
+                       UiPalette::Ink, true)
+        .wrap = false;
+    Art(offerObject, "Coin", "coin", {-150, 110}, {200, 200});
+    Text& amount = ViewBuilder::Label(offerObject, "Amount", "0", {110, 110}, {340, 160}, 110,
+                                      UiPalette::GoldInk, true);
+    amount.wrap = false;
+    ViewBuilder::Label(offerObject, "Explain",
+                       "Watch a short ad to the end and the coins are yours.", {0, -70}, {980, 160},
+                       50, UiPalette::InkSoft);
+    // Seen only while no video is ready: the button covers it otherwise.
+    ViewBuilder::Label(offerObject, "NoVideo", "No video right now. Try again in a moment.",
+                       {0, -270}, {980, 120}, 48, UiPalette::InkSoft);
+    Button& watch =
+        ViewBuilder::TextButton(offerObject, "WatchVideo", "\u25B6  Watch video", {0, -270},
+                                {760, 180}, UiPalette::LeafDeep, UiPalette::OnColour, 68);
+    watch.onClick.Add([&store] { store.WatchVideoClickEvent(); });
+    store.adsButton = &watch.gameObject();
+    store.coinsTextList.assign(QuizView::BuyCoinsView::VideoRow + 1, nullptr);
+    store.coinsTextList[QuizView::BuyCoinsView::VideoRow] = &amount;
+
+    store.segueQuizPacksView =
+        &MakeSegue(*parts.view, "SegueQuizPacksView", TransitionType::dismiss, nullptr);
+    packList.segueBuyCoinsView = &MakeSegue(packList.gameObject(), "SegueBuyCoinsView",
+                                            TransitionType::presentOnTop, &store);
+    details.segueBuyCoinsView =
+        &MakeSegue(details.gameObject(), "SegueBuyCoinsView", TransitionType::presentOnTop, &store);
+    game.segueBuyCoinsView =
+        &MakeSegue(game.gameObject(), "SegueBuyCoinsView", TransitionType::presentOnTop, &store);
+    game.segueInAppView = game.segueBuyCoinsView;
+    return store;
+}
+
+}  // namespace App

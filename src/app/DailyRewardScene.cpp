@@ -1,0 +1,140 @@
+#include "app/DailyRewardScene.h"
+
+#include <string>
+
+#include "app/UiArt.h"
+#include "app/UiPalette.h"
+#include "app/ViewBuilder.h"
+#include "catalogue/QuizPacksView.h"
+#include "engage/DailyRewardCoinAnimation.h"
+#include "engage/DailyRewardController.h"
+#include "engage/DailyRewardView.h"
+#include "engage/RewardDay.h"
+#include "platform/Button.h"
+#include "platform/CanvasGroup.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "ui/UISegue.h"
+
+namespace App {
+
+using namespace Platform;
+using namespace UIToolkit::UI;
+
+namespace {
+
+constexpr Vec2 CardSize{1420, 1560};
+constexpr Vec2 CellSize{300, 400};
+
+UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
+    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
+    segue.transitionType = type;
+    segue.targetView = target;
+    segue.animatedTransition = true;
+    segue.animatedTransitionType = AnimatedTransitionType::fade;
+    segue.transitionTime = 0.3f;
+    return segue;
+}
+
+Image& Art(GameObject& parent, const std::string& name, const char* art, Vec2 at, Vec2 size) {
+    Image& image = ViewBuilder::Panel(parent, name, at, size, Colour::White());
+    image.picture = UiArt::Art(art);
+    image.preserveAspect = true;
+    image.raycastTarget = false;
+    return image;
+}
+
+// Day i's centre: four cells in the top row, three below.
+Vec2 CellAt(int i) {
+    if (i < 4) return {-480.0f + 320.0f * float(i), 230};
+    return {-320.0f + 320.0f * float(i - 4), -200};
+}
+
+}  // namespace
+
+QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* parent, float depth,
+                                                   QuizView::QuizPacksView& packList,
+                                                   GameObject* coinCounter) {
+    Scene::BuildScope build(scene);
+    scene.CreateObject("DailyRewardController")
+        .AddComponent<QuizController::DailyRewardController>();
+    const ViewBuilder::Parts parts = ViewBuilder::MakeView(scene, parent, "DailyRewardView", depth);
+    auto& daily = parts.view->AddComponent<QuizView::DailyRewardView>();
+    GameObject& area = *parts.safeArea;
+
+    GameObject& background = area.AddChild("Background");
+    background.size = ViewBuilder::ScreenSize;
+    background.AddComponent<CanvasGroup>();
+    daily.backgroundImg = &background;
+    ViewBuilder::Backdrop(background, "Veil", Colour::Black().WithAlpha(0.45f), true);
+    ViewBuilder::Panel(background, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80)
+        .raycastTarget = false;
+    GameObject& card =
+        ViewBuilder::Panel(background, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    ViewBuilder::Label(card, "Title", "Daily Reward", {0, 640}, {1200, 130}, 88, UiPalette::Ink,
+                       true)
+        .wrap = false;
+    ViewBuilder::Label(card, "Subtitle", "Come back every day for bigger rewards", {0, 520},
+                       {1300, 90}, 50, UiPalette::InkSoft)
+        .wrap = false;
+
+    const Picture check = UiArt::Art("check");
+    for (int i = 0; i < QuizView::DailyRewardView::DayCount; ++i) {
+        const bool last = i == QuizView::DailyRewardView::DayCount - 1;
+        Image& panel = ViewBuilder::Panel(card, "Day" + std::to_string(i + 1), CellAt(i), CellSize,
+                                          last ? Colour::Hex(0xFFE7A3) : UiPalette::Sky, 40);
+        panel.raycastTarget = false;
+        GameObject& cell = panel.gameObject();
+        auto& day = cell.AddComponent<QuizView::RewardDay>();
+        day.canvasGroup = &cell.AddComponent<CanvasGroup>();
+        ViewBuilder::Label(cell, "Name", "Day " + std::to_string(i + 1), {0, 140}, {280, 80}, 50,
+                           UiPalette::Ink, true)
+            .wrap = false;
+        day.coinImage = &Art(cell, "Coin", "coin", {0, 10}, {150, 150}).gameObject();
+        day.coinValueTxt = &ViewBuilder::Label(cell, "Amount", "", {0, -130}, {280, 80}, 54,
+                                               UiPalette::GoldInk, true);
+        day.coinValueTxt->wrap = false;
+        Image& mark =
+            ViewBuilder::Panel(cell, "Collected", {80, 60}, {150, 150}, UiPalette::LeafDeep);
+        mark.picture = check;
+        mark.preserveAspect = true;
+        mark.raycastTarget = false;
+        mark.gameObject().SetActive(false);
+        day.collectedMark = &mark.gameObject();
+        daily.rewardDayObjects.push_back(&day);
+        daily.dailyCoinsValue[static_cast<std::size_t>(i)] = DefaultAmounts[i];
+    }
+
+    daily.collectButton =
+        &ViewBuilder::TextButton(card, "Collect", "Collect", {0, -580}, {700, 190},
+                                 UiPalette::LeafDeep, UiPalette::OnColour, 76);
+
+    // The burst flies over the whole screen, above the card.
+    GameObject& coins = background.AddChild("Coins");
+    coins.size = ViewBuilder::ScreenSize;
+    for (int i = 0; i < CoinCount; ++i) {
+        GameObject& coin = coins.AddChild("Coin" + std::to_string(i));
+        coin.size = {120, 120};
+        Image& face = coin.AddComponent<Image>();
+        face.picture = UiArt::Art("coin");
+        face.preserveAspect = true;
+        face.raycastTarget = false;
+        auto& flight = coin.AddComponent<QuizView::DailyRewardCoinAnimation>();
+        flight.dailyRewardView = &daily;
+        flight.soundBeatIndex = i % 5;
+        flight.isLast = i == CoinCount - 1;
+        coin.SetActive(false);
+        daily.coinObjects.push_back(&flight);
+    }
+    daily.coinButtonObj = coinCounter;
+
+    daily.segueDailyRewardView = &MakeSegue(packList.gameObject(), "SegueDailyRewardView",
+                                            TransitionType::presentOnTop, &daily);
+    daily.segueDailyRewardDismiss =
+        &MakeSegue(*parts.view, "SegueDailyRewardDismiss", TransitionType::dismiss, nullptr);
+    return daily;
+}
+
+}  // namespace App

@@ -1,0 +1,176 @@
+#include "engage/BuyCoinsView.h"
+
+#include <string>
+#include <utility>
+
+#include "catalogue/PackDetailsView.h"
+#include "core/InAppCoinsData.h"
+#include "core/JsonReader.h"
+#include "core/PrefKeys.h"
+#include "core/RunReader.h"
+#include "core/UserData.h"
+#include "engage/AnalyticsController.h"
+#include "engage/AudioController.h"
+#include "engage/GoolgeAdsManager.h"
+#include "net/APIConstant.h"
+#include "net/NetworkController.h"
+#include "net/ServerReply.h"
+#include "net/ServerRequest.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/StaticState.h"
+#include "platform/Text.h"
+#include "play/GameplayController.h"
+#include "ui/ActionEvents.h"
+#include "ui/LoadingManager.h"
+#include "ui/UISegue.h"
+
+namespace QuizView {
+
+using Platform::Log;
+using QuizController::GameplayController;
+
+BuyCoinsView* BuyCoinsView::instance = nullptr;
+
+namespace {
+
+const bool registered = Platform::StaticState::Register([] { BuyCoinsView::instance = nullptr; });
+
+void Sound(void (AudioController::*play)()) {
+    if (AudioController::instance) (AudioController::instance->*play)();
+}
+
+}  // namespace
+
+BuyCoinsView::~BuyCoinsView() {
+    if (instance == this) instance = nullptr;
+}
+
+void BuyCoinsView::Awake() {
+    instance = this;
+    UIView::Awake();
+}
+
+void BuyCoinsView::Start() {
+    coinsHandle_ =
+        GameplayController::coinsUpdate.Add([this](int coins) { CoinUpdateEvent(coins); });
+    CoinUpdateEvent(QuizCore::UserData::coins);
+    Platform::Invoke(this, "GetInAppCoins", FetchDelay, [this] { GetInAppCoins(); });
+}
+
+void BuyCoinsView::OnDestroy() {
+    GameplayController::coinsUpdate.Remove(coinsHandle_);
+    Platform::CancelInvoke(this);
+    Platform::StopRoutines(this);
+    if (instance == this) instance = nullptr;
+}
+
+void BuyCoinsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
+    (void)sourceView;
+    Log::Info("ViewWillAppear");
+    if (GameplayController::instance) GameplayController::instance->EventObjDisable();
+    Platform::Invoke(this, "EnableEvents", EnableEventsDelay, [this] { EnableEvents(); });
+    CheckRewardAdsLoadOrNot();
+}
+
+void BuyCoinsView::ViewAppeared() {
+    UIView::ViewAppeared();
+    if (AnalyticsController::instance)
+        AnalyticsController::instance->LogEventCalled("Screen_Name", "Coin_Store_View", 1);
+}
+
+void BuyCoinsView::ViewWillDissappear() {
+    UIView::ViewWillDissappear();
+}
+
+void BuyCoinsView::CoinUpdateEvent(int totalCoins) {
+    if (coinsTxt) coinsTxt->text = std::to_string(totalCoins);
+}
+
+void BuyCoinsView::EnableEvents() {
+    if (GameplayController::instance) GameplayController::instance->EventObjEnable();
+}
+
+void BuyCoinsView::CheckRewardAdsLoadOrNot() {
+    const GoolgeAdsManager* ads = GoolgeAdsManager::instance;
+    if (adsButton) adsButton->SetActive(ads && ads->isRewardLoad());
+}
+
+void BuyCoinsView::WatchVideoClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    GoolgeAdsManager* ads = GoolgeAdsManager::instance;
+    if (!ads) return;
+    ads->ShowRewardsAds([this] {
+        const int coins = Platform::Prefs::GetInt(QuizCore::PrefKeys::InAppCoins(VideoRow));
+        if (GameplayController* play = GameplayController::instance) {
+            play->UpdateCoins(coins);
+            play->PostGameCoins();
+        }
+        if (AnalyticsController::instance)
+            AnalyticsController::instance->LogEventCalled("Coin_Store", "Watched_Video", 1);
+        if (adsButton) adsButton->SetActive(false);
+        Platform::Invoke(this, "CheckRewardAdsLoadOrNot", RecheckDelay,
+                         [this] { CheckRewardAdsLoadOrNot(); });
+    });
+}
+
+void BuyCoinsView::Back() {
+    Sound(&AudioController::TapCloseSound);
+    if (segueQuizPacksView) segueQuizPacksView->Perform();
+    if (PackDetailsView::isDarkFade && PackDetailsView::instance) {
+        PackDetailsView::instance->BlackFadeOut(0.5f);
+    } else {
+        ActionEvents::FadeOutEvent(0.5f);
+    }
+    Sound(&AudioController::SideCloseSound);
+}
+
+void BuyCoinsView::GetInAppCoins() {
+    if (NetworkController::isDisconnect) {
+        ShowCoins();
+        return;
+    }
+    Platform::StartRoutine(
+        this, WaitForCoins(ServerRequest::Get(APIConstant::Url(APIConstant::inAppCoinsUrl))),
+        "GetInAppCoins");
+}
+
+Platform::Routine BuyCoinsView::WaitForCoins(Platform::HttpClient::Request request) {
+    co_await Platform::WaitFor(*request);
+    if (!request->Succeeded()) {
+        if (LoadingManager::instance) LoadingManager::instance->EnableLoading(false);
+        Log::Error(request->Error());
+        co_return;
+    }
+    if (ApplyCoins(request->ResponseBody())) ShowCoins();
+}
+
+bool BuyCoinsView::ApplyCoins(const std::string& reply) {
+    bool applied = false;
+    QuizCore::RunReader("GetInAppCoins", [&] {
+        const auto json = ServerReply::Parse(reply);
+        if (!ServerReply::IsSuccess(json)) return;
+        int i = 0;
+        QuizCore::JsonReader::ForEachObject(json, "data", [&](const auto& row) {
+            InAppCoinsData data;
+            data.coin_id = QuizCore::JsonReader::Text(row, "buy_coin_id");
+            data.coins = QuizCore::JsonReader::Int(row, "coins");
+            Platform::Prefs::SetInt(QuizCore::PrefKeys::InAppCoins(i), data.coins);
+            ++i;
+        });
+        applied = true;
+    });
+    return applied;
+}
+
+void BuyCoinsView::ShowCoins() {
+    for (std::size_t i = 0; i < coinsTextList.size(); ++i) {
+        if (coinsTextList[i])
+            coinsTextList[i]->text =
+                std::to_string(Platform::Prefs::GetInt(QuizCore::PrefKeys::InAppCoins(int(i))));
+    }
+}
+
+}  // namespace QuizView

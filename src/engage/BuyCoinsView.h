@@ -1,0 +1,65 @@
+#pragma once
+// The coin store: the coin amounts the server configures, and the button that pays the video
+// reward ("InAppCoins5") for a rewarded video watched to the end. It is presented over the pack
+// list, the pack detail screen or the game screen, and Back takes it away again.
+#include <vector>
+
+#include "platform/Event.h"
+#include "platform/HttpClient.h"
+#include "platform/Routine.h"
+#include "ui/UIView.h"
+
+namespace Platform {
+class GameObject;
+class Text;
+}  // namespace Platform
+namespace UIToolkit::UI {
+class UISegue;
+}
+
+namespace QuizView {
+
+class BuyCoinsView : public UIToolkit::UI::UIView {
+  public:
+    BuyCoinsView() = default;
+    BuyCoinsView(const BuyCoinsView&) = delete;
+    ~BuyCoinsView() override;
+
+    // The store, set when it is created.
+    static BuyCoinsView* instance;
+
+    static constexpr double FetchDelay = 2.0;
+    static constexpr double EnableEventsDelay = 1.0;
+    static constexpr double RecheckDelay = 3.0;
+    static constexpr int VideoRow = 5;
+
+    // Scene values.
+    UIToolkit::UI::UISegue* segueQuizPacksView = nullptr;
+    Platform::GameObject* adsButton = nullptr;
+    std::vector<Platform::Text*> coinsTextList;
+    // The player's balance, kept current while the store exists; optional.
+    Platform::Text* coinsTxt = nullptr;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+    void ViewWillAppear(UIToolkit::UI::UIView* sourceView) override;
+    void ViewAppeared() override;
+    void ViewWillDissappear() override;
+
+    void CheckRewardAdsLoadOrNot();
+    void WatchVideoClickEvent();
+    void Back();
+    void GetInAppCoins();
+    void ShowCoins();
+    void EnableEvents();
+    // Applies a reply of "Purchases/buy_coins"; false when it changed nothing.
+    bool ApplyCoins(const std::string& reply);
+
+  private:
+    void CoinUpdateEvent(int totalCoins);
+    Platform::Event<int>::Handle coinsHandle_ = 0;
+    Platform::Routine WaitForCoins(Platform::HttpClient::Request request);
+};
+
+}  // namespace QuizView

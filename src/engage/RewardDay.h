@@ -1,0 +1,37 @@
+#pragma once
+// One day cell of the daily reward pop-up: the day's amount, its collected mark and the place the
+// coin burst starts from.
+#include "platform/Behaviour.h"
+
+namespace Platform {
+class CanvasGroup;
+class GameObject;
+class Text;
+}  // namespace Platform
+
+namespace QuizView {
+
+class RewardDay : public Platform::Behaviour {
+  public:
+    static constexpr float CollectedAlpha = 0.5f;
+
+    // Scene values.
+    Platform::CanvasGroup* canvasGroup = nullptr;
+    Platform::GameObject* collectedMark = nullptr;
+    Platform::Text* coinValueTxt = nullptr;
+    int rewardCoins = 0;
+    Platform::GameObject* coinImage = nullptr;
+
+    void OnDestroy() override;
+
+    // Keeps the amount and shows it as " +" and the digits.
+    void SetCoinValue(int value);
+    // Dimmed, with the mark.
+    void CollectReward();
+    // Not collected: full colour, no mark.
+    void ClearReward();
+    void CurrentDay();
+    void CheckMarkStampEffect();
+};
+
+}  // namespace QuizView

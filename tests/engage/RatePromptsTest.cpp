@@ -279,6 +279,17 @@ TEST_F(RatePromptsTest, WithoutAStorePageTheStoresOwnLinkIsOpened) {
     EXPECT_EQ(device_.LastOpenedUrl(), "market://details?id=com.marlowen.picturequiz");
 }
 
+TEST_F(RatePromptsTest, AStorePageNoHandlerTakesIsLoggedAndThePromptStillCloses) {
+    Platform::LogCapture log;
+    QuizCore::GameSettings::Current().storePageUrl = "store page";
+    review_->gameObject().localScale = {1, 1, 1};
+    review_->OnRateAppClickEvent();
+    EXPECT_TRUE(device_.OpenedUrls().empty());
+    EXPECT_TRUE(log.Contains("no handler opened store page"));
+    Run(0.5);
+    EXPECT_EQ(OverlayScale(), 0.0f);
+}
+
 TEST_F(RatePromptsTest, TheScoreOffersTheRateScreenAtTheLowestUnusedThresholdOnePerCall) {
     struct Case {
         int score;

@@ -177,8 +177,8 @@ void IdentityProvider::ApplySchema(Database& db) {
     db.Execute(Tables);
 }
 
-std::string IdentityProvider::SocialId(const std::string& kind, const std::string& publicId) {
-    return (kind == "facebook" ? "fb-" : "g-") + publicId;
+std::string IdentityProvider::SocialId(const std::string& publicId) {
+    return "id-" + publicId;
 }
 
 std::string IdentityProvider::IssueToken(const std::string& kind,
@@ -262,7 +262,7 @@ IdentityProvider::Reply IdentityProvider::SignedIn(Database& db, std::int64_t ac
         .Bind(3, kind)
         .Bind(4, clock_() + RefreshSeconds)
         .Run();
-    const std::string socialId = SocialId(kind, publicId);
+    const std::string socialId = SocialId(publicId);
     nlohmann::ordered_json reply;
     reply["ResultCode"] = 1;
     reply["Message"] = message;

@@ -57,8 +57,9 @@ class IdentityProvider {
 
     // A token of the local provider (tests, and the sign-in replies).
     std::string IssueToken(const std::string& kind, const std::string& socialId) const;
-    // The social id of an account's public id under a kind: "fb-..." or "g-...".
-    static std::string SocialId(const std::string& kind, const std::string& publicId);
+    // The social id of an account: "id-" and its public id. One account signs in under either
+    // kind with the same id, so the same e-mail and password find the same game account.
+    static std::string SocialId(const std::string& publicId);
     const std::string& PublicKey() const { return publicKey_; }
 
   private:

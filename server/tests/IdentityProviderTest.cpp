@@ -68,7 +68,7 @@ TEST_F(IdentityProviderTest, SignUpAndSignInAnswerTheSocialIdAndATokenSignedByTh
     EXPECT_EQ(up.json["Message"], "Account created");
     const auto& data = up.json["data"];
     const std::string socialId = data["social_id"];
-    EXPECT_EQ(socialId.rfind("fb-", 0), 0u) << socialId;
+    EXPECT_EQ(socialId.rfind("id-", 0), 0u) << socialId;
     EXPECT_EQ(socialId.size(), 3u + 16u);
     EXPECT_EQ(data["name"], "Ada");
     EXPECT_EQ(data["email"], "ada@example.com");
@@ -87,13 +87,17 @@ TEST_F(IdentityProviderTest, SignUpAndSignInAnswerTheSocialIdAndATokenSignedByTh
     EXPECT_EQ(claims->issuedAt, TestServer::StartTime);
     EXPECT_EQ(claims->expiresAt, TestServer::StartTime + 600);
 
-    // The same account under either kind: the same person, a social id of that kind.
+    // The same account under either kind: the same person, the same social id.
     const auto in = SignIn("ada@example.com", "correct horse");
     ASSERT_EQ(in.status, 200) << in.body;
     EXPECT_EQ(in.json["Message"], "Signed in");
     EXPECT_EQ(in.json["data"]["social_id"], socialId);
     const auto google = SignIn("ADA@example.com", "correct horse", "google");
-    EXPECT_EQ(google.json["data"]["social_id"], "g-" + socialId.substr(3));
+    EXPECT_EQ(google.json["data"]["social_id"], socialId);
+    const auto googleClaims =
+        IdentityToken::Verify(google.json["data"]["id_token"].get<std::string>(), *key);
+    ASSERT_TRUE(googleClaims);
+    EXPECT_EQ(googleClaims->issuer, "google");
 
     // The password is kept only as an argon2id hash.
     EXPECT_EQ(server.Scalar("SELECT count(*) FROM identity_accounts WHERE password_hash LIKE "
@@ -239,7 +243,7 @@ TEST_F(IdentityProviderTest, TheSocialLoginRefusesEveryTokenThatIsNotTheProvider
     auto otherAudience = good;
     otherAudience.audience = "another-game";
     auto otherSubject = good;
-    otherSubject.subject = "fb-0000000000000001";
+    otherSubject.subject = "id-0000000000000001";
     auto unknownIssuer = good;
     unknownIssuer.issuer = "myspace";
     const struct {

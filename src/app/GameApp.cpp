@@ -18,19 +18,26 @@
 #include "app/PackListScene.h"
 #include "app/RateScene.h"
 #include "app/SettingsScene.h"
+#include "app/SignInSheetScene.h"
 #include "board/GameSceneView.h"
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
+#include "core/GameSettings.h"
 #include "core/JsonReader.h"
 #include "core/RunReader.h"
+#include "core/UserSocialData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/MessagingService.h"
 #include "engage/PushNotification.h"
 #include "engage/SettingsView.h"
 #include "net/CertificateNotice.h"
+#include "net/FBcontroller.h"
+#include "net/GoogleSignInManager.h"
 #include "net/InternetPopUp.h"
+#include "net/LocalSignIn.h"
 #include "net/NetworkController.h"
+#include "net/SocialLoginController.h"
 #include "net/UserController.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
@@ -118,9 +125,22 @@ void GameApp::Build() {
             const SettingsScene::Parts settings = SettingsScene::Build(
                 scene, &storyboardObject, StoryboardScene::ScreenDepth, *packList_);
             settings_ = settings.view;
-            const SettingsScene::Parts settings = SettingsScene::Build(
-                scene, &storyboardObject, StoryboardScene::ScreenDepth, *packList_);
-            settings_ = settings.view;
+            // Both sign-in kinds are the local identity provider, behind the sheet drawn over
+            // the settings screen.
+            auto& signIn =
+                scene.CreateObject("LocalSignIn").AddComponent<QuizController::LocalSignIn>();
+            signIn.sheet = &SignInSheetScene::Build(scene, *settings.safeArea);
+            auto& facebook = scene.CreateObject("FBcontroller").AddComponent<FBcontroller>();
+            facebook.sdk = &signIn;
+            facebook.message = settings.profileName;
+            auto& google = scene.CreateObject("GoogleSignInManager")
+                               .AddComponent<QuizController::GoogleSignInManager>();
+            google.sdk = &signIn;
+            google.webClientId = QuizCore::GameSettings::Current().googleWebClientId;
+            scene.CreateObject("SocialLoginController")
+                .AddComponent<QuizController::SocialLoginController>();
+            QuizCore::UserSocialData::profilePic =
+                QuizCore::GameSettings::Current().defaultProfilePicture;
 
             // The game screen's Back and back key lead to the pack list.
             UISegue& back = game.view->AddChild("SegueQuizPackView").AddComponent<UISegue>();

@@ -129,8 +129,12 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     Image& namePill =
         ViewBuilder::Panel(logout, "NamePill", {0, 85}, {RowWidth, 150}, UiPalette::Card, 40);
     namePill.raycastTarget = false;
-    parts.profileName = &ViewBuilder::Label(namePill.gameObject(), "Name", "", {0, 0},
-                                            {RowWidth - 60, 120}, 58, UiPalette::Ink, true);
+    ViewBuilder::Label(namePill.gameObject(), "Caption", "Signed in", {-330, 0}, {520, 120}, 58,
+                       UiPalette::LeafDeep, true, TextAlignment::MiddleLeft)
+        .wrap = false;
+    // The Facebook controller writes the profile's name here.
+    parts.profileName = &ViewBuilder::Label(namePill.gameObject(), "Name", "", {260, 0}, {660, 120},
+                                            54, UiPalette::Ink, true, TextAlignment::MiddleRight);
     parts.profileName->wrap = false;
     RowButton(logout, "SignOut", "Sign out", {0, -85}, {RowWidth, 150}, UiPalette::CoralDeep,
               UiPalette::OnColour)

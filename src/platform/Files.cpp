@@ -173,7 +173,7 @@ std::optional<std::string> Files::ReadAll(const Path& path) {
     return bytes;
 }
 
-bool Files::WriteAtomic(const Path& path, std::string_view bytes) {
+bool Files::WriteAtomic(const Path& path, std::string_view bytes, unsigned mode) {
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == "..") {
         LogFailure(path, "no file name", EINVAL);
@@ -185,7 +185,8 @@ bool Files::WriteAtomic(const Path& path, std::string_view bytes) {
     const Path temp =
         dir / ("." + name + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter));
 
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         LogFailure(path, "create temporary file", errno);
         return false;

@@ -32,7 +32,9 @@ class Files {
     // directory. Returns false (and logs why) when any step fails; the old file is then intact,
     // except when only the final directory sync failed: the new content is then in place but may
     // not survive a power loss. A kill mid-write can leave a hidden ".<name>.tmp.*" file behind.
-    static bool WriteAtomic(const Path& path, std::string_view bytes);
+    // `mode` is the new file's permission bits before the umask (0600: the owner's alone, from
+    // the first byte on).
+    static bool WriteAtomic(const Path& path, std::string_view bytes, unsigned mode = 0666);
     static bool Exists(const Path& path);
     static bool IsDirectory(const Path& path);
     static bool MakeDirectories(const Path& dir);

@@ -3,7 +3,9 @@
 // the same account found again from a second device.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,8 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "engage/SettingsView.h"
+#include "net/LocalSignIn.h"
+#include "net/SignInSheet.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/DeviceRecorder.h"
@@ -28,7 +32,9 @@
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/StaticState.h"
 #include "platform/Text.h"
+#include "platform/TextField.h"
 #include "platform/Toggle.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
@@ -115,6 +121,30 @@ class SettingsJourneyTest : public Testing::GameTest {
         ASSERT_TRUE(RunUntil([this] { return SettingsUp(); }, 3)) << "no settings screen";
         app_->RunFor(1.1);
     }
+    Platform::GameObject& Named(std::string_view name) {
+        for (std::size_t i = 0; i < app_->scene().rootCount(); ++i) {
+            if (auto* found = app_->scene().GetRoot(i).FindInDescendants(name)) return *found;
+        }
+        ADD_FAILURE() << "no " << name;
+        return app_->scene().GetRoot(0);
+    }
+    QuizController::SignInSheet& Sheet() {
+        return *app_->scene().Find("SignInSheet")->GetComponent<QuizController::SignInSheet>();
+    }
+    // Taps the field's box and types into it.
+    void Type(Platform::TextField& field, const std::string& text) {
+        ASSERT_TRUE(Tap(field.gameObject()));
+        ASSERT_TRUE(field.focused());
+        field.TypeText(text);
+    }
+    bool SignedIn() const {
+        const auto& settings = app_->settings();
+        return settings.logOutBtn->activeSelf() && !settings.loginBtns->activeSelf() &&
+               !app_->loading().loadingOject->activeSelf();
+    }
+    int Count(const std::string& line) const {
+        return static_cast<int>(std::count(log_.begin(), log_.end(), line));
+    }
     void Shot(const std::string& name) {
         ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
         shots_.Publish(name);
@@ -177,6 +207,117 @@ TEST_F(SettingsJourneyTest, TheSettingsScreenOpensFromThePackListAndLeadsBack) {
     // Back to the pack list.
     ASSERT_TRUE(Tap(*settings.gameObject().FindInDescendants("Back")));
     EXPECT_TRUE(RunUntil([this] { return PackListUp() && !app_->settings().IsVisible(); }, 2));
+}
+
+TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    OpenSettings();
+    const std::string guest = QuizCore::UserData::id;
+    ASSERT_FALSE(guest.empty());
+
+    // Google: the sheet opens over the settings screen; Create account shows the name field.
+    ASSERT_TRUE(Tap(Named("Google")));
+    app.RunFor(0.2);
+    QuizController::SignInSheet& sheet = Sheet();
+    ASSERT_TRUE(sheet.IsOpen());
+    EXPECT_FALSE(sheet.nameRow->activeSelf());
+    ASSERT_TRUE(Tap(Named("Switch")));
+    EXPECT_TRUE(sheet.nameRow->activeSelf());
+    EXPECT_EQ(sheet.title->text, "Create account");
+    Type(*sheet.nameField, "Ada Lovelace");
+    sheet.nameField->PressKey(Platform::TextField::Key::Tab);
+    ASSERT_TRUE(sheet.emailField->focused());
+    sheet.emailField->TypeText("ada@example.com");
+    sheet.emailField->PressKey(Platform::TextField::Key::Tab);
+    ASSERT_TRUE(sheet.passwordField->focused());
+    sheet.passwordField->TypeText("correct horse");
+    // The password shows as one bullet a character.
+    std::string bullets;
+    for (int i = 0; i < 13; ++i) bullets += Platform::TextField::Bullet;
+    EXPECT_EQ(sheet.passwordField->Shown().substr(0, bullets.size()), bullets);
+    EXPECT_EQ(sheet.passwordField->text(), "correct horse");
+    app.RunFor(0.1);
+    Shot("sign-in-sheet.png");
+
+    // Enter creates the account; the guest becomes it and the catalogue is fetched again.
+    const int fetches = Count("ResponseTotalPacks");
+    sheet.passwordField->PressKey(Platform::TextField::Key::Enter);
+    ASSERT_TRUE(RunUntil([this] { return SignedIn(); }, 10)) << "never signed in";
+    ASSERT_TRUE(RunUntil([&] { return Count("ResponseTotalPacks") > fetches; }, 5));
+    EXPECT_FALSE(sheet.IsOpen());
+    EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::LoginSuccess), 2);
+    EXPECT_EQ(QuizCore::UserData::id, guest);
+    EXPECT_FALSE(app.catalogue().yourPackParent->children().empty());
+    const int coins = QuizCore::UserData::coins;
+    const int score = QuizCore::UserData::score;
+    // The sign-in is remembered for the silent sign-in, readable by the user only.
+    const auto tokens = dataDir() / QuizController::LocalSignIn::TokenFile;
+    ASSERT_TRUE(Files::Exists(tokens));
+    EXPECT_EQ(std::filesystem::status(tokens).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    app.RunFor(1.0);
+    Shot("settings-signed-in.png");
+
+    // Sign out: the question, then a fresh guest.
+    ASSERT_TRUE(Tap(Named("SignOut")));
+    app.RunFor(0.6);
+    EXPECT_EQ(app.modal().txtDescription->text, "This will reset the game to the begining.");
+    Shot("settings-sign-out-question.png");
+    ASSERT_TRUE(Tap(app.modal().txtAction->gameObject()));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return QuizCore::UserData::id != guest && !QuizCore::UserData::id.empty() &&
+                   !app_->loading().loadingOject->activeSelf();
+        },
+        10))
+        << "no fresh guest";
+    EXPECT_TRUE(app.settings().loginBtns->activeSelf());
+    EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::LoginSuccess), 0);
+    EXPECT_FALSE(Files::Exists(tokens));
+    app_.reset();
+
+    // A second device: its own data directory and device identifier.
+    Testing::TempDir second;
+    Platform::Prefs::Close();
+    Files::SetDataDir(second.path());
+    ASSERT_TRUE(Platform::Prefs::Open((second.path() / "prefs.db").string()));
+    Platform::StaticState::ResetAll();
+    Files::WriteAtomic(second.path() / "machine-id", "fedcba9876543210fedcba9876543210\n");
+    Platform::Device::SetMachineIdPath(second.path() / "machine-id");
+    Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
+    App::GameApp& device = Start();
+    ASSERT_TRUE(device.Ready());
+    OpenSettings();
+    EXPECT_NE(QuizCore::UserData::id, guest);
+    ASSERT_TRUE(Tap(Named("Facebook")));
+    app_->RunFor(0.2);
+    QuizController::SignInSheet& again = Sheet();
+    ASSERT_TRUE(again.IsOpen());
+    Type(*again.emailField, "ada@example.com");
+    Type(*again.passwordField, "wrong horse");
+    again.passwordField->PressKey(Platform::TextField::Key::Enter);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return !again.message->text.empty() &&
+                   again.message->text.find("...") == std::string::npos;
+        },
+        5));
+    EXPECT_EQ(again.message->text, "wrong e-mail address or password");
+    EXPECT_TRUE(again.IsOpen());
+    // The account's next try waits out the slowdown (the server keeps real time).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    again.passwordField->SetText("correct horse");
+    ASSERT_TRUE(Tap(*again.submitButton->gameObject().parent()->FindInDescendants("Submit")));
+    ASSERT_TRUE(RunUntil([this] { return SignedIn(); }, 10)) << again.message->text;
+    EXPECT_EQ(QuizCore::UserData::id, guest);
+    EXPECT_EQ(QuizCore::UserData::coins, coins);
+    EXPECT_EQ(QuizCore::UserData::score, score);
+    EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::LoginSuccess), 1);
+    app_.reset();
+    Platform::Prefs::Close();
+    Files::SetDataDir(dataDir());
+    ASSERT_TRUE(Platform::Prefs::Open((dataDir() / "prefs.db").string()));
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "net/SignInSheet.h"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/GameSettings.h"
+#include "net/ServerRequest.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/HttpForm.h"
+#include "platform/Log.h"
+#include "platform/Loop.h"
+#include "platform/Text.h"
+#include "platform/TextField.h"
+
+namespace QuizController {
+
+using Platform::Log;
+
+void SignInSheet::Start() {
+    if (sheet && !done_) sheet->SetActive(false);
+    if (nameField) nameField->onTab.Add([this] { emailField->Focus(); });
+    if (emailField) {
+        emailField->onTab.Add([this] { passwordField->Focus(); });
+        emailField->onSubmit.Add([this] { passwordField->Focus(); });
+    }
+    if (passwordField) {
+        passwordField->onTab.Add([this] {
+            if (creating_ && nameField) {
+                nameField->Focus();
+            } else {
+                emailField->Focus();
+            }
+        });
+        passwordField->onSubmit.Add([this] { SubmitClickEvent(); });
+    }
+    if (nameField) nameField->onSubmit.Add([this] { emailField->Focus(); });
+}
+
+void SignInSheet::OnDestroy() {
+    Platform::StopRoutines(this);
+}
+
+bool SignInSheet::IsOpen() const {
+    return static_cast<bool>(done_);
+}
+
+void SignInSheet::Open(const std::string& kind, Done done) {
+    if (done_) Close(Outcome{});
+    kind_ = kind;
+    done_ = std::move(done);
+    creating_ = false;
+    sending_ = false;
+    if (passwordField) passwordField->SetText("");
+    if (kindLabel) kindLabel->text = kind == "google" ? "with Google" : "with Facebook";
+    Say("");
+    ShowMode();
+    if (sheet) sheet->SetActive(true);
+    if (emailField) emailField->Focus();
+}
+
+void SignInSheet::ShowMode() {
+    if (title) title->text = creating_ ? CreateTitle : SignInTitle;
+    if (submitLabel) submitLabel->text = creating_ ? CreateTitle : SignInTitle;
+    if (switchLabel) switchLabel->text = creating_ ? "I have an account" : CreateTitle;
+    if (nameRow) nameRow->SetActive(creating_);
+}
+
+void SignInSheet::Say(const std::string& text) {
+    if (message) message->text = text;
+}
+
+void SignInSheet::SwitchClickEvent() {
+    if (!done_ || sending_) return;
+    creating_ = !creating_;
+    Say("");
+    ShowMode();
+    if (creating_ && nameField) nameField->Focus();
+}
+
+void SignInSheet::CancelClickEvent() {
+    if (!done_) return;
+    Close(Outcome{});
+}
+
+void SignInSheet::SubmitClickEvent() {
+    if (!done_ || sending_) return;
+    const std::string email = emailField ? emailField->text() : std::string();
+    const std::string password = passwordField ? passwordField->text() : std::string();
+    const std::string name = nameField ? nameField->text() : std::string();
+    if (creating_ && name.empty()) {
+        Say(MissingName);
+        return;
+    }
+    if (email.empty() || password.empty()) {
+        Say(MissingFields);
+        return;
+    }
+    Platform::HttpForm form;
+    form.AddField("kind", kind_);
+    if (creating_) form.AddField("name", name);
+    form.AddField("email", email).AddField("password", password);
+    const std::string url =
+        QuizCore::GameSettings::Current().identityUrl + (creating_ ? "sign_up" : "sign_in");
+    sending_ = true;
+    if (submitButton) submitButton->interactable = false;
+    Say(creating_ ? "Creating your account..." : "Signing in...");
+    Platform::StartRoutine(this, Send(ServerRequest::FormPost(url, form)), "Send");
+}
+
+Platform::Routine SignInSheet::Send(Platform::HttpClient::Request request) {
+    co_await Platform::WaitFor(*request);
+    sending_ = false;
+    if (submitButton) submitButton->interactable = true;
+    // The provider answers a refusal with an error status and its reason in the body.
+    const auto reply = nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+    const bool readable = reply.is_object() && reply.contains("ResultCode");
+    if (!readable) {
+        Log::Error("Sign-in: " +
+                   (request->Error().empty() ? std::string("unreadable reply") : request->Error()));
+        Say(Unreachable);
+        co_return;
+    }
+    if (reply.value("ResultCode", 0) != 1 || !reply.contains("data") ||
+        !reply["data"].is_object()) {
+        Say(reply.value("Message", std::string("The sign-in was refused.")));
+        co_return;
+    }
+    const auto& data = reply["data"];
+    const auto text = [&data](const char* key) {
+        const auto it = data.find(key);
+        return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::SignedIn;
+    outcome.socialId = text("social_id");
+    outcome.name = text("name");
+    outcome.email = text("email");
+    outcome.idToken = text("id_token");
+    outcome.refreshToken = text("refresh_token");
+    if (outcome.socialId.empty() || outcome.idToken.empty()) {
+        Say("The sign-in reply was incomplete. Try again.");
+        co_return;
+    }
+    Close(outcome);
+}
+
+void SignInSheet::Close(const Outcome& outcome) {
+    Platform::StopRoutines(this);
+    sending_ = false;
+    if (submitButton) submitButton->interactable = true;
+    // Nothing typed outlives the sheet.
+    if (passwordField) {
+        passwordField->SetText("");
+        passwordField->Blur();
+    }
+    if (emailField) emailField->Blur();
+    if (nameField) nameField->Blur();
+    if (sheet) sheet->SetActive(false);
+    if (auto done = std::exchange(done_, nullptr)) done(outcome);
+}
+
+}  // namespace QuizController

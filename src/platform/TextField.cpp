@@ -1,0 +1,241 @@
+#include "platform/TextField.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <utility>
+
+#include "platform/Loop.h"
+#include "platform/Text.h"
+
+namespace Platform {
+
+TextField* TextField::focused_ = nullptr;
+bool TextField::watching_ = false;
+
+namespace {
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (const char c : text) n += IsContinuation(static_cast<unsigned char>(c)) ? 0 : 1;
+    return n;
+}
+
+// Control characters (a pasted line break, a tab) have no place in a one-line field.
+std::string OneLine(const std::string& utf8) {
+    std::string out;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TextField::OnDestroy() {
+    if (focused_ == this) Blur();
+}
+
+void TextField::Update() {
+    Refresh();
+}
+
+void TextField::SetText(std::string text) {
+    text_.clear();
+    caret_ = 0;
+    Insert(std::move(text));
+    Refresh();
+}
+
+void TextField::Focus() {
+    if (focused_ == this) return;
+    TextField* previous = std::exchange(focused_, this);
+    if (previous) previous->Refresh();
+    focusedAt_ = Loop::Current().Time();
+    if (!watching_ && SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_AddEventWatch(&TextField::Watch, nullptr);
+        watching_ = true;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+    caret_ = text_.size();
+    Refresh();
+}
+
+void TextField::Blur() {
+    if (focused_ != this) return;
+    focused_ = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    if (watching_) {
+        SDL_DelEventWatch(&TextField::Watch, nullptr);
+        watching_ = false;
+    }
+    Refresh();
+}
+
+void TextField::TypeText(const std::string& utf8) {
+    if (!focused()) return;
+    Insert(OneLine(utf8));
+    focusedAt_ = Loop::Current().Time();
+    Refresh();
+}
+
+void TextField::Insert(std::string utf8) {
+    // Whole characters only, up to the cap.
+    std::size_t take = 0;
+    while (take < utf8.size()) {
+        std::size_t next = take + 1;
+        while (next < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[next]))) ++next;
+        if (text_.size() + next > maxBytes) break;
+        take = next;
+    }
+    text_.insert(caret_, utf8, 0, take);
+    caret_ += take;
+}
+
+void TextField::PressKey(Key key) {
+    if (!focused()) return;
+    // The start of the character that ends just before `at`.
+    const auto back = [this](std::size_t at) {
+        std::size_t start = at - 1;
+        while (start > 0 && IsContinuation(static_cast<unsigned char>(text_[start]))) --start;
+        return start;
+    };
+    switch (key) {
+        case Key::Backspace:
+            if (caret_ > 0) {
+                const std::size_t start = back(caret_);
+                text_.erase(start, caret_ - start);
+                caret_ = start;
+            }
+            break;
+        case Key::Delete:
+            if (caret_ < text_.size()) {
+                std::size_t end = caret_ + 1;
+                while (end < text_.size() && IsContinuation(static_cast<unsigned char>(text_[end])))
+                    ++end;
+                text_.erase(caret_, end - caret_);
+            }
+            break;
+        case Key::Left:
+            if (caret_ > 0) caret_ = back(caret_);
+            break;
+        case Key::Right:
+            if (caret_ < text_.size()) {
+                ++caret_;
+                while (caret_ < text_.size() &&
+                       IsContinuation(static_cast<unsigned char>(text_[caret_])))
+                    ++caret_;
+            }
+            break;
+        case Key::Home:
+            caret_ = 0;
+            break;
+        case Key::End:
+            caret_ = text_.size();
+            break;
+        case Key::Paste:
+            if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_HasClipboardText()) {
+                char* clip = SDL_GetClipboardText();
+                if (clip) {
+                    Insert(OneLine(clip));
+                    SDL_free(clip);
+                }
+            }
+            break;
+        case Key::Tab:
+            onTab.Invoke();
+            return;
+        case Key::Enter:
+            onSubmit.Invoke();
+            return;
+    }
+    focusedAt_ = Loop::Current().Time();
+    Refresh();
+}
+
+void TextField::HandleEvent(const SDL_Event& event) {
+    TextField* field = focused_;
+    if (!field) return;
+    if (event.type == SDL_TEXTINPUT) {
+        field->TypeText(event.text.text);
+        return;
+    }
+    if (event.type != SDL_KEYDOWN) return;
+    const SDL_Keycode sym = event.key.keysym.sym;
+    const bool ctrl = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    switch (sym) {
+        case SDLK_BACKSPACE:
+            field->PressKey(Key::Backspace);
+            break;
+        case SDLK_DELETE:
+            field->PressKey(Key::Delete);
+            break;
+        case SDLK_LEFT:
+            field->PressKey(Key::Left);
+            break;
+        case SDLK_RIGHT:
+            field->PressKey(Key::Right);
+            break;
+        case SDLK_HOME:
+            field->PressKey(Key::Home);
+            break;
+        case SDLK_END:
+            field->PressKey(Key::End);
+            break;
+        case SDLK_TAB:
+            field->PressKey(Key::Tab);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (event.key.repeat == 0) field->PressKey(Key::Enter);
+            break;
+        case SDLK_v:
+            if (ctrl) field->PressKey(Key::Paste);
+            break;
+        default:
+            break;
+    }
+}
+
+int TextField::Watch(void*, SDL_Event* event) {
+    // SDL calls watches from the thread that pumps events, which is the frame loop's.
+    if (event) HandleEvent(*event);
+    return 0;
+}
+
+std::string TextField::Shown() const {
+    const bool hasFocus = focused();
+    if (text_.empty() && !hasFocus) return placeholder;
+    std::string shown;
+    std::size_t caretAt = caret_;
+    if (masked) {
+        shown.clear();
+        const std::size_t before = CharacterCount(text_.substr(0, caret_));
+        const std::size_t total = CharacterCount(text_);
+        for (std::size_t i = 0; i < total; ++i) shown += Bullet;
+        caretAt = before * std::string(Bullet).size();
+    } else {
+        shown = text_;
+    }
+    if (hasFocus) {
+        // Shown for the first half of each second after the last keystroke, hidden for the other.
+        const double since = Loop::Current().Time() - focusedAt_;
+        const bool on = std::fmod(since, 2 * BlinkSeconds) < BlinkSeconds;
+        shown.insert(caretAt, on ? Caret : " ");
+    }
+    return shown;
+}
+
+void TextField::Refresh() {
+    if (!label) return;
+    label->text = Shown();
+    label->colour = text_.empty() && !focused() ? placeholderColour : textColour;
+}
+
+}  // namespace Platform

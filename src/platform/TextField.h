@@ -1,0 +1,81 @@
+#pragma once
+// A one-line text field: typing through SDL's text input, a caret that Left, Right, Home and End
+// move, Backspace and Delete, paste (Ctrl+V) from the clipboard, a masked form for passwords,
+// Tab to the next field and Enter to submit. The field shows itself through its `label` Text:
+// the text (or one bullet a character), with a blinking bar at the caret while it has focus, or
+// the placeholder while it is empty. One field of a scene has focus at a time.
+#include <cstddef>
+#include <string>
+
+#include "platform/Behaviour.h"
+#include "platform/Colour.h"
+#include "platform/Event.h"
+
+union SDL_Event;
+
+namespace Platform {
+
+class Text;
+
+class TextField : public Behaviour {
+  public:
+    enum class Key { Backspace, Delete, Left, Right, Home, End, Tab, Enter, Paste };
+
+    static constexpr double BlinkSeconds = 0.5;
+    static constexpr const char* Bullet = "\u2022";
+    static constexpr const char* Caret = "|";
+
+    // Scene values.
+    Text* label = nullptr;
+    std::string placeholder;
+    bool masked = false;
+    // In bytes of UTF-8; typing and pasting stop there (whole characters only).
+    std::size_t maxBytes = 254;
+    Colour textColour = Colour::Black();
+    Colour placeholderColour = Colour::Hex(0x6B6B6B);
+
+    // Tab (the form moves the focus on) and Enter (the form submits).
+    Event<> onTab;
+    Event<> onSubmit;
+
+    TextField() = default;
+    TextField(const TextField&) = delete;
+    TextField& operator=(const TextField&) = delete;
+
+    void Update() override;
+    void OnDestroy() override;
+
+    const std::string& text() const { return text_; }
+    // Replaces the text; the caret goes to its end.
+    void SetText(std::string text);
+    // Caret position in bytes, always on a character boundary.
+    std::size_t caret() const { return caret_; }
+
+    // Takes the keyboard from whichever field had it, and starts SDL's text input.
+    void Focus();
+    void Blur();
+    bool focused() const { return focused_ == this; }
+    static TextField* Focused() { return focused_; }
+
+    // What the keyboard does; a field without focus ignores both.
+    void TypeText(const std::string& utf8);
+    void PressKey(Key key);
+    // An SDL event: text input and the editing keys reach the focused field.
+    static void HandleEvent(const SDL_Event& event);
+
+    // What the label shows now.
+    std::string Shown() const;
+
+  private:
+    void Insert(std::string utf8);
+    void Refresh();
+    static int Watch(void* data, SDL_Event* event);
+
+    std::string text_;
+    std::size_t caret_ = 0;
+    double focusedAt_ = 0;
+    static TextField* focused_;
+    static bool watching_;
+};
+
+}  // namespace Platform

@@ -1,0 +1,147 @@
+// The text field: typing and editing at the caret by whole characters, the cap, masking, the
+// blinking caret to the frame, the one focused field, and SDL's own events reaching it.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "platform/TextField.h"
+#include "support/GameTest.h"
+
+namespace {
+
+using Platform::TextField;
+using Key = TextField::Key;
+
+class TextFieldTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        scene_ = std::make_unique<Platform::Scene>(loop());
+        field = &Make("Email");
+        other = &Make("Password");
+        other->masked = true;
+    }
+    void TearDown() override {
+        scene_.reset();
+        GameTest::TearDown();
+    }
+    TextField& Make(const char* name) {
+        Platform::GameObject& object = scene_->CreateObject(name);
+        TextField& f = object.AddComponent<TextField>();
+        f.label = &object.AddChild("Label").AddComponent<Platform::Text>();
+        f.placeholder = "you@example.com";
+        return f;
+    }
+
+    std::unique_ptr<Platform::Scene> scene_;
+    TextField* field = nullptr;
+    TextField* other = nullptr;
+};
+
+TEST_F(TextFieldTest, EditsAtTheCaretByWholeCharacters) {
+    field->Focus();
+    field->TypeText("caf\xC3\xA9");  // café: the é is two bytes
+    EXPECT_EQ(field->caret(), 5u);
+    const struct {
+        Key key;
+        const char* text;
+        std::size_t caret;
+    } steps[] = {
+        {Key::Left, "caf\xC3\xA9", 3},  {Key::Left, "caf\xC3\xA9", 2},
+        {Key::Delete, "ca\xC3\xA9", 2}, {Key::Right, "ca\xC3\xA9", 4},
+        {Key::Backspace, "ca", 2},      {Key::Home, "ca", 0},
+        {Key::Backspace, "ca", 0},      {Key::End, "ca", 2},
+        {Key::Right, "ca", 2},          {Key::Delete, "ca", 2},
+    };
+    for (const auto& step : steps) {
+        field->PressKey(step.key);
+        EXPECT_EQ(field->text(), step.text) << static_cast<int>(step.key);
+        EXPECT_EQ(field->caret(), step.caret) << static_cast<int>(step.key);
+    }
+    field->PressKey(Key::Home);
+    field->TypeText("X\nY\t");  // no control characters in one line
+    EXPECT_EQ(field->text(), "XYca");
+    EXPECT_EQ(field->caret(), 2u);
+}
+
+TEST_F(TextFieldTest, TypingStopsAtTheCapOnACharacterBoundary) {
+    field->maxBytes = 5;
+    field->Focus();
+    field->TypeText("abc\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(field->text(), "abc\xC3\xA9");
+    field->TypeText("z");
+    EXPECT_EQ(field->text(), "abc\xC3\xA9");
+}
+
+TEST_F(TextFieldTest, OnlyTheFocusedFieldTakesKeysAndTheLabelShowsTheCaretBlinking) {
+    EXPECT_EQ(field->Shown(), "you@example.com");
+    field->TypeText("lost");
+    EXPECT_EQ(field->text(), "");
+    field->Focus();
+    field->TypeText("ab");
+    EXPECT_EQ(field->Shown(), "ab|");
+    loop().RunFrames(29);
+    EXPECT_EQ(field->Shown(), "ab|");
+    loop().RunFrames(1);  // 0.5 s after the last keystroke
+    EXPECT_EQ(field->Shown(), "ab ");
+    loop().RunFrames(30);
+    EXPECT_EQ(field->Shown(), "ab|");
+    field->PressKey(Key::Left);
+    EXPECT_EQ(field->Shown(), "a|b");
+
+    other->Focus();
+    EXPECT_FALSE(field->focused());
+    EXPECT_EQ(TextField::Focused(), other);
+    EXPECT_EQ(field->Shown(), "ab");
+    other->TypeText("s\xC3\xA9" "cret");
+    loop().RunFrames(1);
+    EXPECT_EQ(other->label->text, "\u2022\u2022\u2022\u2022\u2022\u2022|");
+    other->PressKey(Key::Home);
+    EXPECT_EQ(other->Shown(), "|\u2022\u2022\u2022\u2022\u2022\u2022");
+    other->Blur();
+    EXPECT_EQ(TextField::Focused(), nullptr);
+}
+
+TEST_F(TextFieldTest, TabAndEnterAreTheFormsAndDoNotChangeTheText) {
+    int tabs = 0, submits = 0;
+    field->onTab.Add([&] { ++tabs; });
+    field->onSubmit.Add([&] { ++submits; });
+    field->Focus();
+    field->TypeText("a");
+    field->PressKey(Key::Tab);
+    field->PressKey(Key::Enter);
+    EXPECT_EQ(tabs, 1);
+    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(field->text(), "a");
+}
+
+TEST_F(TextFieldTest, SdlTextInputKeysAndPasteReachTheFocusedField) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    field->Focus();
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, "hello", sizeof event.text.text);
+    SDL_PushEvent(&event);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_PushEvent(&key);
+    EXPECT_EQ(field->text(), "hell");
+    SDL_SetClipboardText("o world\n");
+    key.key.keysym.sym = SDLK_v;
+    key.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&key);
+    // The offscreen driver may keep no clipboard; where it does, the paste lands at the caret.
+    if (SDL_HasClipboardText()) EXPECT_EQ(field->text(), "hello world");
+    field->Blur();
+    SDL_PushEvent(&event);
+    EXPECT_EQ(field->text().substr(0, 4), "hell");
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace

@@ -36,7 +36,7 @@ InternetPopUp& ConnectionNoticeScene::Build(Scene& scene) {
                        "tap Try again.",
                        {0, 50}, {1060, 300}, 58, UiPalette::InkSoft);
     Button& retry = ViewBuilder::TextButton(card, "TryAgain", "Try again", {0, -260}, {620, 190},
-                                            UiPalette::Leaf, UiPalette::OnColour, 72);
+                                            UiPalette::LeafDeep, UiPalette::OnColour, 72);
 
     InternetPopUp& popup = scene.CreateObject("InternetPopUp").AddComponent<InternetPopUp>();
     popup.notice = parts.view;

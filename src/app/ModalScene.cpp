@@ -60,9 +60,9 @@ ModalView& ModalScene::Build(Scene& scene, GameObject& storyboard) {
     row.spacing = {60, 0};
     row.columnCount = 2;
     Button& cancel = ViewBuilder::TextButton(buttons, "CancelButton", "No", {0, 0}, {500, 190},
-                                             UiPalette::Coral, UiPalette::OnColour, 72);
+                                             UiPalette::CoralDeep, UiPalette::OnColour, 72);
     Button& action = ViewBuilder::TextButton(buttons, "ActionButton", "Yes", {0, 0}, {500, 190},
-                                             UiPalette::Leaf, UiPalette::OnColour, 72);
+                                             UiPalette::LeafDeep, UiPalette::OnColour, 72);
     modal.txtCancel = cancel.gameObject().Find("Label")->GetComponent<Text>();
     modal.txtAction = action.gameObject().Find("Label")->GetComponent<Text>();
     cancel.onClick.Add([&modal] { modal.CancelClickEvent(); });

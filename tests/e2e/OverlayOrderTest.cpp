@@ -135,7 +135,7 @@ TEST_F(OverlayOrderTest, NoticeAndBusyIndicatorStayOnTopAfterSixtyDialogs) {
     const Vec2 face = okay.WorldCentre() + Vec2{180, 0};
     const Vec2 px = Letterbox(frame->width(), frame->height()).ToPixels(face);
     const auto got = frame->PixelAt(static_cast<int>(px.x), static_cast<int>(px.y));
-    const Colour leaf = App::UiPalette::Leaf, veil = App::UiPalette::Ink;
+    const Colour leaf = App::UiPalette::LeafDeep, veil = App::UiPalette::Ink;
     const float a = 0.28f;  // the busy veil's alpha
     const float want[3] = {leaf.r * (1 - a) + veil.r * a, leaf.g * (1 - a) + veil.g * a,
                            leaf.b * (1 - a) + veil.b * a};

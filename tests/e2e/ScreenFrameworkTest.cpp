@@ -195,9 +195,9 @@ TEST_F(ScreenFrameworkTest, DialogsDarkenTheScreenAndCloseOnTheirButtons) {
     EXPECT_LT(Brightness(At(two, corner)), Brightness(before) * 0.4) << "the screen is darkened";
     GameObject& cancel = Button("CancelButton");
     GameObject& action = Button("ActionButton");
-    ExpectColour(two, cancel.Find("Face")->WorldCentre() + Vec2{-180, 0}, App::UiPalette::Coral,
+    ExpectColour(two, cancel.Find("Face")->WorldCentre() + Vec2{-180, 0}, App::UiPalette::CoralDeep,
                  "the No button");
-    ExpectColour(two, action.Find("Face")->WorldCentre() + Vec2{180, 0}, App::UiPalette::Leaf,
+    ExpectColour(two, action.Find("Face")->WorldCentre() + Vec2{180, 0}, App::UiPalette::LeafDeep,
                  "the Yes button");
     EXPECT_LT(cancel.WorldCentre().x, 0);
     EXPECT_GT(action.WorldCentre().x, 0);
@@ -214,7 +214,7 @@ TEST_F(ScreenFrameworkTest, DialogsDarkenTheScreenAndCloseOnTheirButtons) {
     const Picture one = Shoot("ui-modal-one-button.png");
     EXPECT_FALSE(cancel.activeSelf());
     EXPECT_NEAR(action.WorldCentre().x, 0, 0.5) << "a lone button sits centred";
-    ExpectColour(one, action.Find("Face")->WorldCentre() + Vec2{-180, 0}, App::UiPalette::Leaf,
+    ExpectColour(one, action.Find("Face")->WorldCentre() + Vec2{-180, 0}, App::UiPalette::LeafDeep,
                  "the Okay button");
     ASSERT_EQ(scene_->Input().TapObject(action), &action);
     loop().RunFor(0.6);

@@ -21,7 +21,7 @@ using namespace UIToolkit::UI;
 
 namespace {
 
-constexpr Vec2 CardSize{1300, 1500};
+constexpr Vec2 CardSize{1300, 1400};
 
 UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
     UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
@@ -57,13 +57,13 @@ QuizView::BuyCoinsView& BuyCoinsScene::Build(Scene& scene, GameObject* parent, f
         false;
     GameObject& card =
         ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
-    Button& back = ViewBuilder::TextButton(card, "Back", "\u2190", {-510, 640}, {150, 130},
+    Button& back = ViewBuilder::TextButton(card, "Back", "\u2190", {-510, 580}, {150, 130},
                                            UiPalette::Sky, UiPalette::Ink, 70);
     back.onClick.Add([&store] { store.Back(); });
-    ViewBuilder::Label(card, "Title", "Coin Store", {60, 640}, {900, 120}, 80, UiPalette::Ink, true)
+    ViewBuilder::Label(card, "Title", "Coin Store", {60, 580}, {900, 120}, 80, UiPalette::Ink, true)
         .wrap = false;
 
-    Image& balance = ViewBuilder::Panel(card, "Balance", {0, 440}, {520, 140}, UiPalette::Sky, 70);
+    Image& balance = ViewBuilder::Panel(card, "Balance", {0, 400}, {520, 140}, UiPalette::Sky, 70);
     balance.raycastTarget = false;
     Art(balance.gameObject(), "Coin", "coin", {-170, 0}, {110, 110});
     store.coinsTxt = &ViewBuilder::Label(balance.gameObject(), "Coins", "0", {50, 0}, {320, 120},
@@ -72,7 +72,7 @@ QuizView::BuyCoinsView& BuyCoinsScene::Build(Scene& scene, GameObject* parent, f
 
     // The video offer: its amount is row 5 of the server's table.
     Image& offer =
-        ViewBuilder::Panel(card, "VideoOffer", {0, -120}, {1120, 820}, Colour::Hex(0xFFF4D6), 60);
+        ViewBuilder::Panel(card, "VideoOffer", {0, -160}, {1120, 820}, Colour::Hex(0xFFF4D6), 60);
     offer.raycastTarget = false;
     GameObject& offerObject = offer.gameObject();
     ViewBuilder::Label(offerObject, "Heading", "Watch a video", {0, 300}, {1000, 110}, 72,
@@ -86,8 +86,8 @@ QuizView::BuyCoinsView& BuyCoinsScene::Build(Scene& scene, GameObject* parent, f
                        "Watch a short ad to the end and the coins are yours.", {0, -70}, {980, 160},
                        50, UiPalette::InkSoft);
     // Seen only while no video is ready: the button covers it otherwise.
-    ViewBuilder::Label(offerObject, "NoVideo", "No video right now. Try again in a moment.",
-                       {0, -270}, {980, 120}, 48, UiPalette::InkSoft);
+    ViewBuilder::Label(offerObject, "NoVideo", "No video right now, try later", {0, -270},
+                       {820, 120}, 48, UiPalette::InkSoft);
     Button& watch =
         ViewBuilder::TextButton(offerObject, "WatchVideo", "\u25B6  Watch video", {0, -270},
                                 {760, 180}, UiPalette::LeafDeep, UiPalette::OnColour, 68);

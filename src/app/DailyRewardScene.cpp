@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/UiArt.h"
+#include "app/UiButtonLook.h"
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
 #include "catalogue/QuizPacksView.h"
@@ -97,7 +98,7 @@ QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* par
                                                UiPalette::GoldInk, true);
         day.coinValueTxt->wrap = false;
         Image& mark =
-            ViewBuilder::Panel(cell, "Collected", {80, 60}, {150, 150}, UiPalette::LeafDeep);
+            ViewBuilder::Panel(cell, "Collected", {0, 10}, {190, 190}, UiPalette::LeafDeep);
         mark.picture = check;
         mark.preserveAspect = true;
         mark.raycastTarget = false;
@@ -110,6 +111,14 @@ QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* par
     daily.collectButton =
         &ViewBuilder::TextButton(card, "Collect", "Collect", {0, -580}, {700, 190},
                                  UiPalette::LeafDeep, UiPalette::OnColour, 76);
+    // Grey once tapped: one collection per opening (the lip and the face).
+    auto& look = daily.collectButton->gameObject().AddComponent<UiButtonLook>();
+    look.button = daily.collectButton;
+    Image& lip = *daily.collectButton->gameObject().GetComponent<Image>();
+    look.parts.push_back({&lip, lip.colour, Colour::Hex(0x5E5E5E)});
+    if (GameObject* face = daily.collectButton->gameObject().Find("Face"))
+        look.parts.push_back(
+            {face->GetComponent<Image>(), UiPalette::LeafDeep, Colour::Hex(0x767676)});
 
     // The burst flies over the whole screen, above the card.
     GameObject& coins = background.AddChild("Coins");

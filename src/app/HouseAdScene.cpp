@@ -87,8 +87,8 @@ HouseAdScene::Parts HouseAdScene::Build(Scene& scene) {
     coin.picture = UiArt::Art("coin");
     coin.preserveAspect = true;
     coin.raycastTarget = false;
-    ViewBuilder::Label(strip, "Text", "Marlowen \u00B7 a new picture pack every week", {60, 0},
-                       {1200, 110}, 56, UiPalette::OnColour, true)
+    ViewBuilder::Label(strip, "Text", "Marlowen: new picture packs every week", {60, 0},
+                       {1100, 110}, 52, UiPalette::OnColour, true)
         .wrap = false;
     ViewBuilder::Label(strip, "Ad", "Ad", {700, 60}, {100, 60}, 36, UiPalette::OnColour, true)
         .wrap = false;

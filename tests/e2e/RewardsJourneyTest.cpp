@@ -1,0 +1,253 @@
+// The daily reward, the coin store and the rewarded video in the whole game, headless against the
+// real marlowen-server: the daily pop-up after the first run's tutorial, collected and posted; the
+// store's video watched to the end and the balance the server keeps afterwards; the banner.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/GameApp.h"
+#include "catalogue/QuizPacksView.h"
+#include "core/GameSettings.h"
+#include "core/PrefKeys.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "engage/BuyCoinsView.h"
+#include "engage/DailyRewardController.h"
+#include "engage/DailyRewardView.h"
+#include "engage/GoolgeAdsManager.h"
+#include "engage/RewardDay.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/Files.h"
+#include "platform/GameObject.h"
+#include "platform/Host.h"
+#include "platform/HouseAdNetwork.h"
+#include "platform/HouseAdView.h"
+#include "platform/HttpClient.h"
+#include "platform/InputDispatcher.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "play/GameplayController.h"
+#include "support/GameTest.h"
+#include "support/ScreenShots.h"
+#include "support/ServerProcess.h"
+#include "ui/LoadingManager.h"
+#include "ui/LoadingView.h"
+
+namespace {
+
+using Platform::Files;
+using Platform::Prefs;
+using QuizCore::PrefKeys;
+using QuizCore::UserData;
+using QuizView::DailyRewardView;
+
+constexpr long long Zone = 5 * 3600 + 30 * 60;
+
+// The first second of the server's day (UTC+05:30) `daysAgo` days before today.
+long long ServerDayStart(int daysAgo) {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    return ((now + Zone) / 86400 - daysAgo) * 86400 - Zone;
+}
+
+class RewardsJourneyTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        savedSettings_ = QuizCore::GameSettings::Current();
+        server_ = std::make_unique<Testing::ServerProcess>(scratch_.path() / "marlowen.db",
+                                                           SourceDir() / "content" / "build");
+        auto& settings = QuizCore::GameSettings::Current();
+        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
+        settings.probeUrl = server_->Origin() + "/probe.html";
+        settings.addressEchoUrl = server_->Origin() + "/ip";
+        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
+        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
+        Platform::HttpClient::SetTransport(nullptr);
+    }
+    void TearDown() override {
+        app_.reset();
+        server_.reset();
+        Platform::Device::SetMachineIdPath({});
+        QuizCore::GameSettings::Current() = savedSettings_;
+        GameTest::TearDown();
+    }
+
+    App::GameApp& Start() {
+        App::GameApp::Options options;
+        options.headless = true;
+        app_ = std::make_unique<App::GameApp>(options);
+        return *app_;
+    }
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        const double end = app_->loop().Time() + seconds;
+        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
+        return done();
+    }
+    bool PackListUp() const {
+        return app_->packList().IsVisible() && app_->packList().InputActive() &&
+               !app_->storyboard().loadingView->IsVisible() &&
+               !app_->loading().loadingOject->activeSelf();
+    }
+    bool PopUpUp() const {
+        return app_->dailyReward().IsVisible() && app_->dailyReward().InputActive();
+    }
+    bool Tap(const Platform::GameObject& object) {
+        return app_->scene().Input().TapObject(object) != nullptr;
+    }
+    void Shot(const std::string& name) {
+        ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
+        shots_.Publish(name);
+    }
+    std::string Marks() const {
+        std::string marks;
+        for (const QuizView::RewardDay* day : app_->dailyReward().rewardDayObjects)
+            marks += day->collectedMark->activeSelf() ? 'x' : '.';
+        return marks;
+    }
+    // The balance the server keeps for the player.
+    long long ServerCoins() const {
+        sqlite3* db = nullptr;
+        long long value = -1;
+        const std::string path = (scratch_.path() / "marlowen.db").string();
+        const std::string sql =
+            "SELECT coins FROM users WHERE id = " + std::to_string(std::stoll(UserData::id));
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                value = sqlite3_column_int64(statement, 0);
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return value;
+    }
+
+    Testing::TempDir scratch_;
+    Testing::ScreenShots shots_;
+    QuizCore::GameSettings savedSettings_;
+    std::unique_ptr<Testing::ServerProcess> server_;
+    std::unique_ptr<App::GameApp> app_;
+};
+
+TEST_F(RewardsJourneyTest, TheFirstRunOffersDayOneAfterTheTutorialAndTheServerKeepsItsCoins) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp() && DailyRewardView::currentDate != 0; }, 15))
+        << "the reward table never came";
+    EXPECT_TRUE(QuizCore::UserGameData::isTutorialStart);
+    app.RunFor(1.0);
+    EXPECT_FALSE(app.dailyReward().IsVisible()) << "not over the tutorial";
+
+    // The tutorial's last question solved: the game screen goes and, a second later, the pop-up.
+    const double done = app.loop().Time();
+    app.gameplay().TutorialComplete();
+    ASSERT_TRUE(RunUntil([this] { return app_->dailyReward().IsVisible(); }, 3));
+    EXPECT_GE(app.loop().Time() - done, 1.0);
+    ASSERT_TRUE(RunUntil([this] { return PopUpUp(); }, 2));
+    EXPECT_EQ(Marks(), ".......");
+    EXPECT_EQ(app.dailyReward().currentRewardDay, app.dailyReward().rewardDayObjects[0]);
+    const int amount = app.dailyReward().currentRewardDay->rewardCoins;
+    EXPECT_GT(amount, 0) << "the server's amount for day 1";
+    app.RunFor(1.0);  // the screen's input is back a second after it appeared
+
+    const int before = UserData::coins;
+    ASSERT_TRUE(Tap(app.dailyReward().collectButton->gameObject()));
+    app.RunFor(2.0);
+    Shot("daily-reward-coins.png");
+    EXPECT_EQ(UserData::coins, before) << "paid when the last coin lands";
+    app.RunFor(1.6);
+    EXPECT_EQ(UserData::coins, before + amount);
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::RewardDay), 1);
+    EXPECT_EQ(Prefs::GetString(PrefKeys::PlayDate), std::to_string(DailyRewardView::currentDate));
+    ASSERT_TRUE(RunUntil([this] { return !app_->dailyReward().IsVisible(); }, 2));
+    ASSERT_TRUE(RunUntil([&] { return ServerCoins() == before + amount; }, 5))
+        << "the server has " << ServerCoins();
+    EXPECT_EQ(app.packList().coinsTxt->text, std::to_string(before + amount));
+}
+
+TEST_F(RewardsJourneyTest, TheThirdDayOfAStreakShowsTwoDaysCollected) {
+    Prefs::SetInt(PrefKeys::AppOpen, 1);
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(1) + 3600));
+    Prefs::SetInt(PrefKeys::RewardDay, 2);
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return DailyRewardView::currentDate != 0 && PopUpUp(); }, 15))
+        << "no pop-up";
+    app.RunFor(1.0);
+    EXPECT_EQ(Marks(), "xx.....");
+    EXPECT_EQ(app.dailyReward().currentRewardDay, app.dailyReward().rewardDayObjects[2]);
+    Shot("daily-reward.png");
+}
+
+TEST_F(RewardsJourneyTest, TheStoresVideoPaysItsCoinsAndTheServerKeepsTheBalance) {
+    Prefs::SetInt(PrefKeys::AppOpen, 1);
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(0)));
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    app.RunFor(0.5);
+    ASSERT_NE(Platform::HouseBanner::Current(), nullptr);
+    EXPECT_TRUE(Platform::HouseBanner::Current()->IsShown()) << "shown when created";
+    ASSERT_TRUE(RunUntil([this] { return PackListUp() && app_->ads().isRewardLoad(); }, 15));
+    EXPECT_FALSE(Platform::HouseBanner::Current()->IsShown()) << "hidden by the pack list";
+    ASSERT_TRUE(RunUntil([] { return Prefs::GetInt(PrefKeys::InAppCoins(5)) > 0; }, 5))
+        << "the store's amounts never came";
+    const int videoCoins = Prefs::GetInt(PrefKeys::InAppCoins(5));
+
+    // The banner's picture, switched on for it.
+    app.ads().BannerAdsEnable(true);
+    app.RunFor(0.1);
+    Shot("house-ad-banner.png");
+    app.ads().BannerAdsEnable(false);
+    app.RunFor(0.1);
+
+    ASSERT_TRUE(Tap(*app.packList().storeButton));
+    ASSERT_TRUE(RunUntil(
+        [this] { return app_->buyCoins().IsVisible() && app_->buyCoins().InputActive(); }, 2));
+    app.RunFor(1.0);
+    EXPECT_EQ(app.buyCoins().coinsTextList[5]->text, std::to_string(videoCoins));
+    ASSERT_TRUE(app.buyCoins().adsButton->activeSelf());
+    Shot("coin-store.png");
+
+    const int before = UserData::coins;
+    ASSERT_TRUE(Tap(*app.buyCoins().adsButton));
+    app.RunFor(2.2);
+    Platform::HouseAdView& card =
+        *app.scene().Find("HouseAdView")->GetComponent<Platform::HouseAdView>();
+    ASSERT_TRUE(card.card->activeSelf());
+    EXPECT_EQ(card.countdown->text, "Reward in 3");
+    Shot("rewarded-video.png");
+    EXPECT_EQ(UserData::coins, before);
+    app.RunFor(3.0);
+    EXPECT_EQ(UserData::coins, before + videoCoins);
+    EXPECT_EQ(card.countdown->text, "Reward earned!");
+    ASSERT_TRUE(Tap(card.closeButton->gameObject()));
+    app.RunFor(0.1);
+    EXPECT_FALSE(card.card->activeSelf());
+    EXPECT_FALSE(app.buyCoins().adsButton->activeSelf());
+    ASSERT_TRUE(RunUntil([&] { return ServerCoins() == before + videoCoins; }, 5))
+        << "the server has " << ServerCoins();
+    EXPECT_EQ(app.buyCoins().coinsTxt->text, std::to_string(before + videoCoins));
+    // Closed 0.2 s after the reward, the next video is asked for 2 s after the close and ready a
+    // second later: too late for the store's check 3 s after the reward, so the button waits.
+    app.RunFor(3.5);
+    EXPECT_FALSE(app.buyCoins().adsButton->activeSelf());
+    EXPECT_TRUE(app.ads().isRewardLoad());
+
+    // Back: the store goes and the pack list takes taps again.
+    app.buyCoins().Back();
+    ASSERT_TRUE(RunUntil([this] { return !app_->buyCoins().IsVisible() && PackListUp(); }, 2));
+    // Opened again, the store offers the video that is ready now.
+    ASSERT_TRUE(Tap(*app.packList().storeButton));
+    app.RunFor(0.1);
+    EXPECT_TRUE(app.buyCoins().adsButton->activeSelf());
+}
+
+}  // namespace

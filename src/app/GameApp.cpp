@@ -19,6 +19,7 @@
 #include "app/RateScene.h"
 #include "app/SettingsScene.h"
 #include "app/SignInSheetScene.h"
+#include "board/BoardKeyboard.h"
 #include "board/GameSceneView.h"
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksController.h"
@@ -43,6 +44,7 @@
 #include "platform/GameObject.h"
 #include "platform/Host.h"
 #include "platform/HttpClient.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
@@ -164,6 +166,14 @@ void GameApp::Build() {
     loading_ = &LoadingScene::Build(scene);
     ads_ = HouseAdScene::Build(scene).manager;
     BoardAudio::Build(scene, host_->sound());
+    // Keys reach the scene as taps: the focus ring on every screen, the letters on the board.
+    KeyboardFocus& keys = scene.CreateObject("KeyboardFocus").AddComponent<KeyboardFocus>();
+    keys.backNames = {"Back", "Close", "CancelButton", "Cancel"};
+    host_->SetKeyboard(&keys);
+    QuizView::BoardKeyboard& boardKeys =
+        scene.CreateObject("BoardKeyboard").AddComponent<QuizView::BoardKeyboard>();
+    boardKeys.view = gameScreen_;
+    boardKeys.focus = &keys;
     scene.CreateObject("AnalyticsController").AddComponent<AnalyticsController>();
 
     scene.CreateObject("NetworkController").AddComponent<NetworkController>();

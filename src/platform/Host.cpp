@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include "platform/InputDispatcher.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Letterbox.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/SoundPlayer.h"
+#include "platform/TextField.h"
 #include "platform/Window.h"
 
 namespace Platform {
@@ -17,8 +19,8 @@ Host::Host(Loop& loop, Scene& scene, HostOptions options)
     : loop_(loop), scene_(scene), options_(std::move(options)) {
     if (options_.video != VideoMode::None) {
         const bool headless = options_.video == VideoMode::Headless;
-        window_ =
-            std::make_unique<Window>(options_.title, options_.width, options_.height, headless);
+        window_ = std::make_unique<Window>(options_.title, options_.width, options_.height,
+                                           headless, options_.pixelDensity);
         if (window_->ok()) {
             renderer_ = std::make_unique<Renderer>(*window_, headless);
             if (!renderer_->ok()) renderer_.reset();
@@ -26,6 +28,8 @@ Host::Host(Loop& loop, Scene& scene, HostOptions options)
             window_.reset();
         }
     }
+    // Typed letters arrive as text, so that a layout's own letters (and dead keys) work.
+    if (window_) SDL_StartTextInput();
     sound_ = SoundPlayer::Open(options_.audio);
     eventsHook_ = loop_.AddHook(LoopPhase::PlatformEvents, [this] { PollEvents(); });
     renderHook_ = loop_.AddHook(LoopPhase::Render, [this] { RenderFrame(); });
@@ -41,6 +45,8 @@ Host::~Host() {
 
 void Host::PollEvents() {
     if (!window_) return;
+    // A text field stops text input when it loses focus; the board's letters need it back.
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }
@@ -66,21 +72,26 @@ void Host::HandleEvent(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 scene_.SendApplicationFocus(false);
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) loop_.Quit();
+            if (window_ && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                window_->RememberSize();
             if (renderer_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                               event.window.event == SDL_WINDOWEVENT_RESTORED))
                 renderer_->Invalidate();
             break;
         case SDL_KEYDOWN:
-            if (!event.key.repeat &&
-                (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))
-                input.PressBack();
+            HandleKey(event);
+            break;
+        case SDL_TEXTINPUT:
+            // A focused text field takes what is typed (it watches the events itself).
+            if (keyboard_ && !TextField::Focused()) keyboard_->TypeText(event.text.text);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches arrive as finger events too; their mouse echoes would tap twice.
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
                 break;
+            if (keyboard_ && event.type == SDL_MOUSEBUTTONDOWN) keyboard_->PointerUsed();
             if (event.type == SDL_MOUSEBUTTONDOWN) {
                 if (WindowToScreen(
                         {static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
@@ -126,6 +137,7 @@ void Host::HandleEvent(const SDL_Event& event) {
             const Vec2 point{event.tfinger.x * static_cast<float>(window_->width()),
                              event.tfinger.y * static_cast<float>(window_->height())};
             const auto finger = static_cast<std::int64_t>(event.tfinger.fingerId);
+            if (keyboard_ && event.type == SDL_FINGERDOWN) keyboard_->PointerUsed();
             if (event.type == SDL_FINGERDOWN) {
                 if (WindowToScreen(point, at)) input.Press(at, finger);
             } else {
@@ -134,6 +146,46 @@ void Host::HandleEvent(const SDL_Event& event) {
             }
             break;
         }
+        default:
+            break;
+    }
+}
+
+void Host::HandleKey(const SDL_Event& event) {
+    using Key = KeyboardFocus::Key;
+    const SDL_Keycode sym = event.key.keysym.sym;
+    const bool repeat = event.key.repeat != 0;
+    if (sym == SDLK_F11) {
+        if (!repeat && window_) window_->ToggleFullScreen();
+        return;
+    }
+    if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) {
+        if (repeat) return;
+        if (!keyboard_ || !keyboard_->PressKey(Key::Back)) scene_.Input().PressBack();
+        return;
+    }
+    if (!keyboard_ || TextField::Focused()) return;
+    switch (sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            // Held down, Enter would confirm the next dialog as soon as it opens.
+            if (!repeat) keyboard_->PressKey(Key::Enter);
+            break;
+        case SDLK_BACKSPACE:
+            keyboard_->PressKey(Key::Backspace);
+            break;
+        case SDLK_LEFT:
+            keyboard_->PressKey(Key::Left);
+            break;
+        case SDLK_RIGHT:
+            keyboard_->PressKey(Key::Right);
+            break;
+        case SDLK_UP:
+            keyboard_->PressKey(Key::Up);
+            break;
+        case SDLK_DOWN:
+            keyboard_->PressKey(Key::Down);
+            break;
         default:
             break;
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Hosts a Scene on a Loop: opens the window (or the headless surface) and the sound player, and
 // hooks the loop: at the PlatformEvents step it reads window, key and pointer events (a closed
-// window quits the loop, focus changes reach the behaviours, Escape or the Android back key
-// raises the input dispatcher's onBack, pointer presses and releases become taps); at the Render
+// window quits the loop, focus changes reach the behaviours, keys and typed text go to the
+// keyboard focus unless a text field has the keyboard (Escape or the Android back key that the
+// focus leaves raises the input dispatcher's onBack), F11 toggles full screen, pointer presses
+// and releases become taps); at the Render
 // step, after the scene's layout, it draws and presents the frame. The scene itself runs its
 // behaviours and its queued destruction.
 //
@@ -17,6 +19,7 @@ union SDL_Event;
 
 namespace Platform {
 
+class KeyboardFocus;
 class Loop;
 class Renderer;
 class Scene;
@@ -35,6 +38,8 @@ class Host {
     Window* window() const { return window_.get(); }
     Renderer* renderer() const { return renderer_.get(); }
     SoundPlayer& sound() const { return *sound_; }
+    // Where keys and typed text go; null drops them (the back key still raises onBack).
+    void SetKeyboard(KeyboardFocus* keyboard) { keyboard_ = keyboard; }
 
     // What the hooks run; public for tests that step by hand.
     void PollEvents();
@@ -47,12 +52,15 @@ class Host {
     bool WindowToScreen(Vec2 window, Vec2& screen) const;
 
   private:
+    void HandleKey(const SDL_Event& event);
+
     Loop& loop_;
     Scene& scene_;
     HostOptions options_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SoundPlayer> sound_;
+    KeyboardFocus* keyboard_ = nullptr;
     int eventsHook_ = 0;
     int renderHook_ = 0;
 };

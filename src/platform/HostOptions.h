@@ -16,6 +16,9 @@ struct HostOptions {
     std::string title = "Marlowen";
     // Open the audio device; without it (or without a device) sounds are recorded, not played.
     bool audio = true;
+    // Headless only: pixels per window unit, as a HiDPI display has them (the window's size stays
+    // in units; its drawing and screenshots are this many times larger).
+    int pixelDensity = 1;
 };
 
 }  // namespace Platform

@@ -5,11 +5,33 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/Prefs.h"
 
 namespace Platform {
 
-Window::Window(const std::string& title, int width, int height, bool headless)
-    : headless_(headless) {
+Size Window::FitPortrait(Size area) {
+    int height = std::max(area.height, 0);
+    int width = height * 3 / 4;
+    if (width > area.width) {
+        width = std::max(area.width, 0) / 3 * 3;
+        height = width * 4 / 3;
+    } else {
+        width = width / 3 * 3;
+        height = width * 4 / 3;
+    }
+    return {width, height};
+}
+
+Size Window::OpeningSize(Size area, Size remembered) {
+    const Size fit = FitPortrait(area);
+    if (remembered.width < MinWidth || remembered.height < MinHeight)
+        return {std::max(fit.width, MinWidth), std::max(fit.height, MinHeight)};
+    return {std::min(remembered.width, std::max(area.width, MinWidth)),
+            std::min(remembered.height, std::max(area.height, MinHeight))};
+}
+
+Window::Window(const std::string& title, int width, int height, bool headless, int density)
+    : headless_(headless), density_(headless ? std::max(density, 1) : 1) {
     // The driver can only be chosen before video starts; an already running driver is kept and
     // the window is merely hidden.
     if (headless && !SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -18,20 +40,48 @@ Window::Window(const std::string& title, int width, int height, bool headless)
         return;
     }
     videoReady_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string driverName = driver ? driver : "";
+    // With no display SDL falls back to a driver that shows nothing; a window there would run
+    // the game unseen, so a desktop run stops instead.
+    if (!headless && (driverName == "offscreen" || driverName == "dummy" || driverName.empty())) {
+        Log::Error("no display: SDL found only its \"" + driverName + "\" video driver");
+        return;
+    }
+    SDL_Rect usable{0, 0, 0, 0};
+    const bool hasArea =
+        !headless && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
     if (width <= 0 || height <= 0) {
-        width = 768;
-        height = 1024;
-        SDL_Rect usable;
-        if (!headless && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-            height = std::min(1024, usable.h * 9 / 10);
-            width = height * 3 / 4;
+        width = HeadlessWidth;
+        height = HeadlessHeight;
+        if (hasArea) {
+            Size remembered;
+            if (Prefs::IsOpen()) remembered = {Prefs::GetInt(WidthKey), Prefs::GetInt(HeightKey)};
+            const Size size = OpeningSize({usable.w, usable.h}, remembered);
+            width = size.width;
+            height = size.height;
         }
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, flags);
-    if (!window_) Log::Error(std::string("window cannot be made: ") + SDL_GetError());
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width * density_, height * density_, flags);
+    if (!window_) {
+        Log::Error(std::string("window cannot be made: ") + SDL_GetError());
+        return;
+    }
+    if (hasArea) {
+        SDL_SetWindowMinimumSize(window_, MinWidth, MinHeight);
+        // The usable area counts the title bar, which the window's size does not.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+            (height + top + bottom > usable.h || width + left + right > usable.w)) {
+            const Size inner = FitPortrait({usable.w - left - right, usable.h - top - bottom});
+            SDL_SetWindowSize(window_, std::max(inner.width, MinWidth),
+                              std::max(inner.height, MinHeight));
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
 }
 
 Window::~Window() {
@@ -42,12 +92,32 @@ Window::~Window() {
 int Window::width() const {
     int w = 0, h = 0;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
-    return w;
+    return w / density_;
 }
 
 int Window::height() const {
     int w = 0, h = 0;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return h / density_;
+}
+
+int Window::pixelWidth() const {
+    int w = 0, h = 0;
+    if (!window_) return 0;
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window_);
+        renderer && SDL_GetRendererOutputSize(renderer, &w, &h) == 0)
+        return w;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return w;
+}
+
+int Window::pixelHeight() const {
+    int w = 0, h = 0;
+    if (!window_) return 0;
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window_);
+        renderer && SDL_GetRendererOutputSize(renderer, &w, &h) == 0)
+        return h;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
     return h;
 }
 
@@ -56,7 +126,27 @@ std::uint32_t Window::id() const {
 }
 
 void Window::Resize(int width, int height) {
-    if (window_) SDL_SetWindowSize(window_, width, height);
+    if (window_) SDL_SetWindowSize(window_, width * density_, height * density_);
+}
+
+bool Window::fullScreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::ToggleFullScreen() {
+    if (!window_ || headless_) return;
+    if (SDL_SetWindowFullscreen(window_, fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::Error(std::string("full screen refused: ") + SDL_GetError());
+}
+
+void Window::RememberSize() const {
+    if (!window_ || headless_ || fullScreen() || !Prefs::IsOpen()) return;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w < MinWidth || h < MinHeight) return;
+    Prefs::SetInt(WidthKey, w);
+    Prefs::SetInt(HeightKey, h);
 }
 
 }  // namespace Platform

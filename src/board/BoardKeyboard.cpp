@@ -1,0 +1,221 @@
+#include "board/BoardKeyboard.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+
+#include "board/AnswerCharacters.h"
+#include "board/GamePlayPopUp.h"
+#include "board/GameSceneView.h"
+#include "board/QuestionCharacter.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/KeyboardFocus.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+#include "ui/ModalView.h"
+
+namespace QuizView {
+
+using Platform::KeyboardFocus;
+
+namespace {
+
+// Decodes one UTF-8 character at `at`; its length goes to `length` (1 for a stray byte, which
+// comes back as -1).
+long Decode(const std::string& s, std::size_t at, std::size_t& length) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
+    if (n == 0 || at + n > s.size()) {
+        length = 1;
+        return -1;
+    }
+    long cp = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[at + i]);
+        if ((b >> 6) != 0x2) {
+            length = 1;
+            return -1;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    length = n;
+    return cp;
+}
+
+void Encode(long cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Its own locale object, so that folding never depends on (or changes) the process's locale.
+locale_t FoldLocale() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return locale;
+}
+
+Platform::GameObject* ButtonOf(Platform::Text* label) {
+    return label ? label->gameObject().parent() : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> BoardKeyboard::Characters(const std::string& utf8) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = 1;
+        Decode(utf8, at, length);
+        out.push_back(utf8.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
+std::string BoardKeyboard::Fold(const std::string& utf8) {
+    std::string out;
+    const locale_t locale = FoldLocale();
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = 1;
+        const long cp = Decode(utf8, at, length);
+        if (cp < 0) {
+            out.push_back(utf8[at]);
+        } else if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp));
+        } else {
+            Encode(locale ? static_cast<long>(towlower_l(static_cast<wint_t>(cp), locale)) : cp,
+                   out);
+        }
+        at += length;
+    }
+    return out;
+}
+
+void BoardKeyboard::Start() {
+    if (!focus) return;
+    keyHandle_ = focus->AddKeyHandler([this](KeyboardFocus::Key key) {
+        switch (key) {
+            case KeyboardFocus::Key::Backspace:
+                return Backspace();
+            case KeyboardFocus::Key::Back:
+                return DialogKey(true);
+            case KeyboardFocus::Key::Enter:
+                return DialogKey(false);
+            default:
+                return false;
+        }
+    });
+    textHandle_ = focus->AddTextHandler([this](const std::string& text) { return TypeText(text); });
+}
+
+void BoardKeyboard::OnDestroy() {
+    if (focus) {
+        focus->RemoveHandler(keyHandle_);
+        focus->RemoveHandler(textHandle_);
+    }
+}
+
+void BoardKeyboard::Update() {
+    TrackPlaced();
+}
+
+void BoardKeyboard::TrackPlaced() {
+    if (!view) return;
+    const auto& slots = view->answerCharacters;
+    auto placedNow = [&slots](std::size_t i) {
+        const AnswerCharacters* slot = i < slots.size() ? slots[i] : nullptr;
+        if (!slot || !slot->shown() || !slot->isFillCharacter || slot->isLock || slot->isSpace)
+            return -1;
+        return slot->questionIndex;
+    };
+    std::erase_if(placed_, [&](const std::pair<std::size_t, int>& p) {
+        return placedNow(p.first) != p.second;
+    });
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const int tile = placedNow(i);
+        if (tile < 0) continue;
+        const bool known = std::any_of(placed_.begin(), placed_.end(),
+                                       [i](const auto& p) { return p.first == i; });
+        if (!known) placed_.emplace_back(i, tile);
+    }
+}
+
+bool BoardKeyboard::TypeText(const std::string& utf8) {
+    if (!view) return false;
+    bool took = false;
+    for (const std::string& character : Characters(utf8)) took |= TypeOne(Fold(character));
+    return took;
+}
+
+bool BoardKeyboard::TypeOne(const std::string& folded) {
+    Platform::InputDispatcher& input = gameObject().scene().Input();
+    for (QuestionCharacter* tile : view->questionCharacters) {
+        if (!tile || !tile->shown() || tile->isClick || tile->isHintUse || !tile->questionButton)
+            continue;
+        if (Fold(tile->currentChar) != folded) continue;
+        if (KeyboardFocus::TapIfReachable(input, tile->questionButton->gameObject())) return true;
+    }
+    return false;
+}
+
+bool BoardKeyboard::Backspace() {
+    if (!view) return false;
+    TrackPlaced();
+    Platform::InputDispatcher& input = gameObject().scene().Input();
+    for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+        AnswerCharacters* slot = view->answerCharacters[it->first];
+        if (!slot->answerButton) continue;
+        // Only the last one: an older letter is not given back in its place.
+        return KeyboardFocus::TapIfReachable(input, slot->answerButton->gameObject());
+    }
+    return false;
+}
+
+bool BoardKeyboard::DialogKey(bool back) {
+    Platform::InputDispatcher& input = gameObject().scene().Input();
+    struct Dialog {
+        Platform::Text* action;
+        Platform::Text* cancel;
+    };
+    std::vector<Dialog> dialogs;
+    // The game's dialog draws over the game screen's own.
+    if (ModalView* modal = ModalView::instance)
+        dialogs.push_back({modal->txtAction, modal->txtCancel});
+    if (GamePlayPopUp* popUp = GamePlayPopUp::instance)
+        dialogs.push_back({popUp->txtAction, popUp->txtCancel});
+    for (const Dialog& dialog : dialogs) {
+        Platform::GameObject* action = ButtonOf(dialog.action);
+        Platform::GameObject* cancel = ButtonOf(dialog.cancel);
+        const bool actionShown = action && KeyboardFocus::IsReachable(input, *action);
+        const bool cancelShown = cancel && KeyboardFocus::IsReachable(input, *cancel);
+        if (!actionShown && !cancelShown) continue;
+        if (back) {
+            KeyboardFocus::TapIfReachable(input, cancelShown ? *cancel : *action);
+            return true;
+        }
+        // Enter on a ringed button presses that one: the player moved there on purpose.
+        if (focus && focus->focused()) return false;
+        if (actionShown) KeyboardFocus::TapIfReachable(input, *action);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace QuizView

@@ -1,0 +1,59 @@
+#pragma once
+// The game's own keys, on top of the keyboard focus: on the game screen a typed letter places the
+// first tile a tap could reach that shows it (case aside, in any script), Backspace gives back the
+// letter placed last; over the dialog Escape taps its cancel button (its only button when it has
+// one) and Enter its action, unless the focus ring stands on a button. Every key is a tap through
+// the input dispatcher, so a tile the tutorial keeps closed, a board still building or a screen
+// that blocks taps takes no key either.
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Behaviour.h"
+
+namespace Platform {
+class GameObject;
+class KeyboardFocus;
+}  // namespace Platform
+
+namespace QuizView {
+
+class GameSceneView;
+
+class BoardKeyboard : public Platform::Behaviour {
+  public:
+    BoardKeyboard() = default;
+    BoardKeyboard(const BoardKeyboard&) = delete;
+    BoardKeyboard& operator=(const BoardKeyboard&) = delete;
+
+    // Scene values.
+    GameSceneView* view = nullptr;
+    Platform::KeyboardFocus* focus = nullptr;
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    bool TypeText(const std::string& utf8);
+    bool Backspace();
+
+    // Lower case of one UTF-8 character or more, for any script the C library knows; bytes that
+    // are not UTF-8 are kept as they are.
+    static std::string Fold(const std::string& utf8);
+    // The UTF-8 characters of a text, one string each.
+    static std::vector<std::string> Characters(const std::string& utf8);
+
+  private:
+    bool TypeOne(const std::string& folded);
+    bool DialogKey(bool back);
+    // Follows the board's placed letters, oldest first, whoever placed them (key or tap).
+    void TrackPlaced();
+
+    // Slot number and the tile it took its letter from.
+    std::vector<std::pair<std::size_t, int>> placed_;
+    int keyHandle_ = 0;
+    int textHandle_ = 0;
+};
+
+}  // namespace QuizView

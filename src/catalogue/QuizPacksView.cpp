@@ -203,8 +203,9 @@ void QuizPacksView::CheckRateAndReviewScore() {
     if (Platform::Prefs::GetInt(PrefKeys::ShowRateScore) < RateScoreThreshold ||
         Platform::Prefs::GetInt(PrefKeys::ReviewShow) != 0 || NetworkController::isDisconnect ||
         !ratePopUp) {
-        // One prompt at a time: the score's rate screen only when no review prompt came.
-        if (rateAppPopUp) rateAppPopUp->CheckScoreForPopUp();
+        // One prompt at a time: the score's rate screen only when no review prompt came, and
+        // only over the list itself (not under a pack already tapped or the daily reward).
+        if (rateAppPopUp && InFront()) rateAppPopUp->CheckScoreForPopUp();
         return;
     }
     ratePopUp->SetActive(true);

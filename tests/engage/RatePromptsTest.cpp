@@ -342,6 +342,13 @@ TEST_F(RatePromptsTest, ThePackListOffersTheRateScreenOnlyWhenNoReviewPromptCame
     EXPECT_FALSE(rate_->IsVisible()) << "one prompt at a time";
     EXPECT_EQ(Prefs::GetInt(PrefKeys::RatePopUp50), 0);
 
+    // Another screen over the list (here the rate screen itself, opened by its button): no offer.
+    rate_->SetVisible(true);
+    ListAppears();
+    Run(0.5);
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::RatePopUp50), 0);
+    rate_->SetVisible(false);
+
     ListAppears();
     Run(0.5);
     EXPECT_TRUE(rate_->IsVisible());

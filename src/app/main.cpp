@@ -1,6 +1,7 @@
 // Entry point of the game. Settings and directories first (the settings file lives in the user's
-// configuration directory; the data directory holds the preference store and the log), then the
-// screens: the splash while the device registers with the server, then the game screen.
+// configuration directory, the data directory holds the preference store, the log lives in the
+// state directory), then the screens: the splash while the device registers with the server,
+// then the game screen.
 // --board-demo keeps the board demo on its own, without the server, in a data directory of its own.
 #include <cstdio>
 #include <cstdlib>
@@ -15,21 +16,49 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 
+#ifndef MARLOWEN_VERSION
+#define MARLOWEN_VERSION "0.1"
+#endif
+
 namespace {
 
-void Usage() {
-    std::puts(
+namespace fs = std::filesystem;
+
+// An installed game finds its assets beside its binary's prefix (<prefix>/bin/marlowen and
+// <prefix>/share/marlowen/assets); a game run from its build tree finds the repository's.
+void FindInstalledAssets() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "marlowen" / "assets";
+    if (fs::is_directory(installed / "art", ec)) Platform::Files::SetAssetsDir(installed);
+}
+
+void Usage(FILE* to, const fs::path& dataDir, const fs::path& logDir) {
+    std::fprintf(
+        to,
         "usage: marlowen [--data-dir DIR] [--assets-dir DIR] [--server URL] [--board-demo]\n"
-        "                [--headless] [--seconds N] [--screenshots DIR]\n"
-        "  --data-dir DIR     persistent data (default: $XDG_DATA_HOME/marlowen)\n"
-        "  --assets-dir DIR   read-only assets (default: the repo's assets/)\n"
-        "  --server URL       game server base address (default from\n"
-        "                     $XDG_CONFIG_HOME/marlowen/marlowen.json)\n"
+        "                [--headless] [--seconds N] [--screenshots DIR] [--version] [--help]\n"
+        "  --data-dir DIR     persistent data\n"
+        "  --assets-dir DIR   read-only assets\n"
+        "  --server URL       game server base address (default from the settings file)\n"
         "  --board-demo       only the game screen with its sample questions, no server\n"
         "  --headless         draw off screen and play by itself\n"
         "  --seconds N        with --headless: game seconds to run (default 8; the board demo\n"
         "                     runs until its last question)\n"
-        "  --screenshots DIR  with --headless: save PNG screenshots there");
+        "  --screenshots DIR  with --headless: save PNG screenshots there\n"
+        "  --version          print the version and exit\n"
+        "\n"
+        "Keys: letters place tiles, Backspace takes the last one back, Escape goes back,\n"
+        "arrows and Enter move and press the focus ring, F11 toggles full screen.\n"
+        "\n"
+        "Files:\n"
+        "  data      %s\n"
+        "  settings  %s\n"
+        "  log       %s\n"
+        "  assets    %s\n",
+        dataDir.c_str(), QuizCore::GameSettings::DefaultPath().c_str(),
+        (logDir / "marlowen.log").c_str(), Platform::Files::AssetsDir().c_str());
 }
 
 }  // namespace
@@ -37,6 +66,9 @@ void Usage() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::filesystem::path dataDir = Platform::Files::DefaultDataDir();
+    const std::filesystem::path logDir = Platform::Log::DefaultDir();
+    FindInstalledAssets();
+    bool help = false;
     App::BoardDemoOptions demo;
     App::GameApp::Options game;
     bool boardDemo = false;
@@ -62,15 +94,24 @@ int main(int argc, char** argv) {
         } else if (a == "--screenshots" && hasValue) {
             demo.screenshotDir = game.screenshotDir = args[++i];
         } else if (a == "--help" || a == "-h") {
-            Usage();
+            help = true;
+        } else if (a == "--version") {
+            std::printf("marlowen %s\n", MARLOWEN_VERSION);
             return 0;
         } else {
             rest.push_back(a);
         }
     }
 
+    if (help) {
+        // After the loop, so that --data-dir and --assets-dir show as they would be used.
+        Usage(stdout, dataDir, logDir);
+        return 0;
+    }
+
     Platform::Files::SetDataDir(dataDir);
-    Platform::Log::OpenFile((dataDir / "marlowen.log").string());
+    Platform::Files::MakeDirectories(logDir);
+    Platform::Log::OpenFile((logDir / "marlowen.log").string());
     auto& settings = QuizCore::GameSettings::Current();
     // Older versions kept the settings in the data directory; they are taken over once.
     settings.LoadOrCreate(QuizCore::GameSettings::DefaultPath().string(),
@@ -78,7 +119,7 @@ int main(int argc, char** argv) {
     rest = settings.ApplyCommandLine(rest);
     if (!rest.empty()) {
         std::fprintf(stderr, "marlowen: unknown argument %s\n", rest.front().c_str());
-        Usage();
+        Usage(stderr, dataDir, logDir);
         return 2;
     }
     Platform::Log::Info("Marlowen starting; data in " + dataDir.string() + ", server " +
@@ -90,7 +131,18 @@ int main(int argc, char** argv) {
         // player's progress.
         result = App::RunBoardDemo(demo);
     } else {
+        // No size: the window opens at what the player left it at, or the largest portrait
+        // window the screen holds.
+        game.windowWidth = game.windowHeight = 0;
         App::GameApp app(game);
+        if (!app.Ready()) {
+            std::fprintf(stderr, game.headless
+                                     ? "marlowen: the off-screen renderer could not be made\n"
+                                     : "marlowen: no display to open a window on (is DISPLAY or "
+                                       "WAYLAND_DISPLAY set?)\n");
+            Platform::Log::CloseFile();
+            return 1;
+        }
         result = app.Run();
     }
     Platform::Log::CloseFile();

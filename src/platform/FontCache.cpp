@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include "platform/Log.h"
+#include "platform/SystemFont.h"
 
 namespace Platform {
 
@@ -22,6 +23,16 @@ TTF_Font* FontCache::Get(const std::string& name, int pixelSize) {
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     const std::filesystem::path file = directory_ / (name + ".ttf");
     TTF_Font* font = TTF_OpenFont(file.string().c_str(), pixelSize);
+    if (!font) {
+        const std::string reason = TTF_GetError();
+        // Texts drawn in a system face beat a game with no words on it.
+        if (const auto fallback = SystemFont::Find(name)) {
+            font = TTF_OpenFont(fallback->string().c_str(), pixelSize);
+            if (font && fallbackLogged_.insert(name).second)
+                Log::Error("font " + file.string() + " cannot be opened (" + reason +
+                           "); using the system's " + fallback->string());
+        }
+    }
     if (!font) {
         missing_.insert(name);
         Log::Error("font " + file.string() + " cannot be opened: " + TTF_GetError());

@@ -1,6 +1,7 @@
 #pragma once
 // Open fonts by file name and pixel size. Fonts are files <dir>/<name>.ttf; a missing one is
-// reported once and then draws nothing.
+// replaced by the system's sans-serif face of its weight (SystemFont), and reported once; with
+// no such face either it draws nothing.
 #include <filesystem>
 #include <map>
 #include <set>
@@ -25,6 +26,7 @@ class FontCache {
     std::filesystem::path directory_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::set<std::string> missing_;
+    std::set<std::string> fallbackLogged_;  // names told once that a system face stands in
     bool ready_ = false;
 };
 

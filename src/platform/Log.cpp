@@ -1,11 +1,14 @@
 #include "platform/Log.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -20,6 +23,10 @@ struct LogState {
     std::map<int, Log::Sink> sinks;  // ordered by handle, so sinks run in the order they were added
     int nextHandle = 1;
     int fileFd = -1;
+    std::string path;
+    std::uint64_t size = 0;
+    std::uint64_t maxBytes = Log::DefaultMaxBytes;
+    int keep = Log::DefaultKeep;
     bool echo = true;
 };
 
@@ -61,12 +68,45 @@ void WriteFully(int fd, const std::string& bytes) {
     }
 }
 
+int OpenAppend(const std::string& path, std::uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    struct stat info {};
+    size = fd >= 0 && ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return fd;
+}
+
+// marlowen.log.(keep-1) -> .keep, ..., marlowen.log -> .1; the oldest is overwritten by rename.
+void Rotate(const std::string& path, int keep) {
+    if (keep <= 0) {
+        ::unlink(path.c_str());
+        return;
+    }
+    for (int i = keep - 1; i >= 1; --i) {
+        const std::string from = path + "." + std::to_string(i);
+        const std::string to = path + "." + std::to_string(i + 1);
+        ::rename(from.c_str(), to.c_str());
+    }
+    ::rename(path.c_str(), (path + ".1").c_str());
+}
+
+// Called with the lock held.
+void RotateIfFull(LogState& state, std::uint64_t adding) {
+    if (state.fileFd < 0 || state.size == 0 || state.size + adding <= state.maxBytes) return;
+    ::close(state.fileFd);
+    Rotate(state.path, state.keep);
+    state.fileFd = OpenAppend(state.path, state.size);
+}
+
 void Emit(LogState& state, LogLevel level, std::string_view line) {
     std::string full = Prefix(level);
     full.append(line);
     full.push_back('\n');
     if (state.echo) WriteFully(STDERR_FILENO, full);
-    if (state.fileFd >= 0) WriteFully(state.fileFd, full);
+    if (state.fileFd >= 0) {
+        RotateIfFull(state, full.size());
+        WriteFully(state.fileFd, full);
+        state.size += full.size();
+    }
 }
 
 }  // namespace
@@ -94,14 +134,34 @@ void Log::Write(LogLevel level, std::string_view line) {
     for (auto& [handle, sink] : state.sinks) sink(level, line);
 }
 
-void Log::OpenFile(const std::string& path) {
+std::filesystem::path Log::DefaultDir() {
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
+        return std::filesystem::path(xdg) / "marlowen";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "state" / "marlowen";
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
+        return std::filesystem::path(user->pw_dir) / ".local" / "state" / "marlowen";
+    return ".marlowen-state";
+}
+
+void Log::OpenFile(const std::string& path, std::uint64_t maxBytes, int keep) {
     LogState& state = State();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    std::uint64_t size = 0;
+    int fd = OpenAppend(path, size);
+    if (fd >= 0 && size >= maxBytes && maxBytes > 0) {
+        ::close(fd);
+        Rotate(path, keep);
+        fd = OpenAppend(path, size);
+    }
     const int openErrno = errno;
     {
         std::lock_guard lock(state.mutex);
         if (state.fileFd >= 0) ::close(state.fileFd);
         state.fileFd = fd;
+        state.path = path;
+        state.size = size;
+        state.maxBytes = maxBytes;
+        state.keep = keep;
     }
     if (fd < 0) Error("Log: cannot open " + path + ": " + std::strerror(openErrno));
 }

@@ -176,3 +176,110 @@ TEST_F(LogTest, ASinkThatLogsDoesNotHang) {
 
 }  // namespace
 }  // namespace Platform
+
+namespace Platform {
+namespace {
+
+class LogRotationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Log::SetEchoToStderr(false);
+        std::filesystem::create_directories(file_.parent_path());
+    }
+    void TearDown() override {
+        Log::CloseFile();
+        Log::SetEchoToStderr(true);
+    }
+    static void Write(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    Testing::TempDir dir_;
+    std::filesystem::path file_ = dir_.path() / "state" / "marlowen.log";
+};
+
+TEST_F(LogRotationTest, AFullLogIsRotatedAtOpenKeepingThreeOlderOnes) {
+    Write(file_, std::string(100, 'n'));
+    Write(file_.string() + ".1", "one");
+    Write(file_.string() + ".2", "two");
+    Write(file_.string() + ".3", "three");
+    Log::OpenFile(file_.string(), 100, 3);
+    Log::Info("fresh");
+    Log::CloseFile();
+    EXPECT_EQ(Read(file_.string() + ".1"), std::string(100, 'n'));
+    EXPECT_EQ(Read(file_.string() + ".2"), "one");
+    EXPECT_EQ(Read(file_.string() + ".3"), "two");
+    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".4")) << "the oldest went";
+    EXPECT_NE(Read(file_).find(" fresh\n"), std::string::npos);
+    EXPECT_EQ(Read(file_).find('n'), std::string::npos);
+}
+
+TEST_F(LogRotationTest, ALogUnderItsLimitIsAppendedTo) {
+    Log::OpenFile(file_.string(), 1000, 3);
+    Log::Info("first");
+    Log::CloseFile();
+    Log::OpenFile(file_.string(), 1000, 3);
+    Log::Info("second");
+    Log::CloseFile();
+    const std::string text = Read(file_);
+    EXPECT_LT(text.find(" first\n"), text.find(" second\n"));
+    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".1"));
+}
+
+// Each line is 26 bytes of stamp and level plus its text and newline.
+TEST_F(LogRotationTest, ALineThatWouldPassTheLimitStartsTheNextFileWhole) {
+    Log::OpenFile(file_.string(), 80, 2);
+    for (const char* line : {"aaaaaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbbbbb",
+                             "ccccccccccccccccccccccccc", "ddddddddddddddddddddddddd"})
+        Log::Info(line);
+    Log::CloseFile();
+    // 52 bytes a line: one per file, the first line rotated out of the two kept.
+    EXPECT_NE(Read(file_).find(" ddddd"), std::string::npos);
+    EXPECT_NE(Read(file_.string() + ".1").find(" ccccc"), std::string::npos);
+    EXPECT_NE(Read(file_.string() + ".2").find(" bbbbb"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".3"));
+    for (const auto& name : {file_.string(), file_.string() + ".1", file_.string() + ".2"}) {
+        const std::string text = Read(name);
+        EXPECT_EQ(text.size(), 52u) << name;
+        EXPECT_EQ(text.back(), '\n') << name;
+    }
+}
+
+TEST(LogDirTest, TheStateDirectoryFollowsTheXdgRules) {
+    struct Case {
+        const char* name;
+        const char* state;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"XDG_STATE_HOME set", "/x/state", "/home/p", "/x/state/marlowen"},
+        {"a relative XDG_STATE_HOME is ignored", "rel/state", "/home/p",
+         "/home/p/.local/state/marlowen"},
+        {"unset", nullptr, "/home/p", "/home/p/.local/state/marlowen"},
+    };
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = oldState ? oldState : "";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.state)
+            setenv("XDG_STATE_HOME", c.state, 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(Log::DefaultDir(), std::filesystem::path(c.expected));
+    }
+    if (oldState)
+        setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace Platform

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -24,92 +26,6 @@ extern char** environ;
 namespace Platform {
 
 namespace {
-
-// ---- SHA-256 (FIPS 180-4) and HMAC (RFC 2104), enough for one identifier ----
-
-using Digest = std::array<std::uint8_t, 32>;
-
-constexpr std::array<std::uint32_t, 64> RoundConstants = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-constexpr std::uint32_t Rotate(std::uint32_t x, int n) {
-    return (x >> n) | (x << (32 - n));
-}
-
-Digest Sha256(std::string_view message) {
-    std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::vector<std::uint8_t> data(message.begin(), message.end());
-    const std::uint64_t bits = static_cast<std::uint64_t>(message.size()) * 8;
-    data.push_back(0x80);
-    while (data.size() % 64 != 56) data.push_back(0);
-    for (int i = 7; i >= 0; --i) data.push_back(static_cast<std::uint8_t>(bits >> (i * 8)));
-
-    for (std::size_t block = 0; block < data.size(); block += 64) {
-        std::array<std::uint32_t, 64> w{};
-        for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* p = &data[block + 4 * static_cast<std::size_t>(i)];
-            w[i] = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                   (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-        }
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 =
-                Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        auto [a, b, c, d, e, f, g, hh] = h;
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t s1 = Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25);
-            const std::uint32_t choice = (e & f) ^ (~e & g);
-            const std::uint32_t t1 = hh + s1 + choice + RoundConstants[i] + w[i];
-            const std::uint32_t s0 = Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22);
-            const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-            const std::uint32_t t2 = s0 + majority;
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        const std::array<std::uint32_t, 8> add = {a, b, c, d, e, f, g, hh};
-        for (int i = 0; i < 8; ++i) h[i] += add[i];
-    }
-    Digest out{};
-    for (int i = 0; i < 8; ++i) {
-        for (int j = 0; j < 4; ++j)
-            out[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
-    }
-    return out;
-}
-
-Digest HmacSha256(std::string_view key, std::string_view message) {
-    std::string block(64, '\0');
-    if (key.size() > 64) {
-        const Digest k = Sha256(key);
-        std::copy(k.begin(), k.end(), block.begin());
-    } else {
-        std::copy(key.begin(), key.end(), block.begin());
-    }
-    std::string inner(64, '\0');
-    std::string outer(64, '\0');
-    for (int i = 0; i < 64; ++i) {
-        inner[i] = static_cast<char>(block[i] ^ 0x36);
-        outer[i] = static_cast<char>(block[i] ^ 0x5c);
-    }
-    const Digest innerHash = Sha256(inner + std::string(message));
-    return Sha256(outer + std::string(innerHash.begin(), innerHash.end()));
-}
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     static constexpr char Digits[] = "0123456789abcdef";
@@ -231,7 +147,16 @@ void ReapChildren() {
 }  // namespace
 
 std::string Device::IdentifierFromMachineId(std::string_view machineId) {
-    const Digest mac = HmacSha256(machineId, GameName);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), machineId.data(), static_cast<int>(machineId.size()),
+              reinterpret_cast<const unsigned char*>(GameName.data()), GameName.size(), mac.data(),
+              &length) ||
+        length < 16) {
+        // Not expected of OpenSSL; an identifier that changed would lose the player's account.
+        Log::Error("device: HMAC-SHA-256 unavailable");
+        return {};
+    }
     return Hex(mac.data(), 16);
 }
 
@@ -243,11 +168,9 @@ void Device::SetMachineIdPath(std::filesystem::path path) {
 std::string Device::UniqueIdentifier() {
     IdentityState& s = Identity();
     if (!s.identifier) {
-        if (std::optional<std::string> machine = ReadMachineId()) {
-            s.identifier = IdentifierFromMachineId(*machine);
-        } else {
-            s.identifier = StoredUuid();
-        }
+        std::optional<std::string> machine = ReadMachineId();
+        if (machine) s.identifier = IdentifierFromMachineId(*machine);
+        if (!s.identifier || s.identifier->empty()) s.identifier = StoredUuid();
     }
     return *s.identifier;
 }

@@ -317,7 +317,7 @@ TEST(IdentityProvidersFileTest, AConfiguredProviderTakesTheLocalOnesPlaceForItsI
     std::ofstream(dir.path() / IdentityProvider::ProvidersFile)
         << R"([{"issuer":"google","audience":"client-42","key":")"
         << IdentityToken::Base64(other.publicKey) << "\"}]";
-    const std::int64_t now = 1700000000;
+    std::int64_t now = 1700000000;  // a clock the provider reads
     IdentityProvider provider(dir.path(), [now] { return now; });
     const std::string fromOther =
         IdentityToken::Sign({"google", "g-1", "client-42", now, now + 60}, other.secretKey);

@@ -179,7 +179,7 @@ void LocalSignIn::SignIn(std::function<void(const SignInResult&)> done) {
         });
         return;
     }
-    sheet->Open(Google, [this, done](const SignInSheet::Outcome& outcome) {
+    sheet->Open(Google, [done](const SignInSheet::Outcome& outcome) {
         SignInResult r;
         if (outcome.kind == SignInSheet::Outcome::Kind::Cancelled) {
             r.status = SignInResult::Status::Cancelled;

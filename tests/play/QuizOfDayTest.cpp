@@ -162,6 +162,23 @@ TEST_F(QuizOfDayTest, TheBoardTakesTapsAndHintsAfterItsSetUpWithoutSkipOrPackFil
     EXPECT_EQ(UserGameData::relvealCount, 3);
 }
 
+TEST_F(QuizOfDayTest, AHintForCoinsWorksAsInAPackAndWritesNoPackFile) {
+    UserGameData::hintCoinValue = "10";
+    Enter();
+    ASSERT_TRUE(Tap(view_->hintCoinButton->gameObject()));
+    loop().RunFor(0.5);
+    EXPECT_EQ(UserData::coins, 110);
+    ASSERT_EQ(net_->RequestsTo(CoinsUrl).size(), 1u);
+    // The first hint takes away the letters the answer does not need and places the first.
+    EXPECT_EQ(Rows(), "O..---------|------------");
+    std::string left;
+    for (auto* tile : view_->questionCharacters) {
+        if (tile->shown() && !tile->isHintUse) left += tile->currentChar;
+    }
+    EXPECT_EQ(left, "WL");
+    EXPECT_FALSE(Platform::Files::Exists(dataDir() / "testpack.json"));
+}
+
 TEST_F(QuizOfDayTest, AWrongAnswerGivesTheLettersBackAndSendsNothing) {
     Enter();
     TapLetters("LOW");

@@ -9,6 +9,8 @@
 #include "catalogue/QuizPacksView.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
+#include "engage/AnalyticsController.h"
+#include "engage/AnalyticsSink.h"
 #include "engage/RateAppPopUp.h"
 #include "engage/ReviewAndRatePopUp.h"
 #include "net/NetTest.h"
@@ -17,6 +19,7 @@
 #include "platform/Canvas.h"
 #include "platform/CanvasGroup.h"
 #include "platform/DeviceRecorder.h"
+#include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Prefs.h"
@@ -61,6 +64,7 @@ class RatePromptsTest : public NetTesting::NetTest {
             Platform::Scene::BuildScope build(s);
             gameplay_ =
                 &s.CreateObject("Gameplay").AddComponent<QuizController::GameplayController>();
+            gameplay_->gameObject().AddComponent<AnalyticsController>();
             GameObject& listObject = Skeleton("PackList", 1);
             list_ = &listObject.AddComponent<QuizView::QuizPacksView>();
             GameObject& overlay = Child(listObject, "Review");
@@ -360,6 +364,8 @@ TEST_F(RatePromptsTest, TheRateScreenOpensOnItsFirstPanelAndLeavesThroughItsDism
     Run(0.6);
     ASSERT_TRUE(rate_->IsVisible());
     EXPECT_TRUE(rate_->InputActive());
+    const std::string events = Platform::Files::ReadAll(AnalyticsSink::FilePath()).value_or("");
+    EXPECT_EQ(events, "{\"event\":\"Screen_Name\",\"parameters\":{\"RateApp_View\":1}}\n");
     EXPECT_TRUE(rate_->ratePopup->activeSelf());
     EXPECT_FALSE(rate_->rateShowPopup->activeSelf());
     EXPECT_FALSE(rate_->emailPopUp->activeSelf());

@@ -2,10 +2,16 @@
 # Synthesises the game's sound effects with sox into assets/sounds/: short, soft and in one key
 # (C major), so that effects that overlap during play still sound well together. Rerun after
 # changing a recipe; the output is committed so a fresh checkout needs no sox to play.
+# usage: make_sounds.sh [OUT_DIR]   (default: assets/sounds)
+#
+# sox runs in its repeatable mode (-R): noise and dither are seeded alike on every run, so the
+# same recipes give the same bytes and a rebuild shows no change where nothing changed.
 set -eu
 
+sox() { command sox -R "$@"; }
+
 here=$(cd "$(dirname "$0")" && pwd)
-out="$here/../../assets/sounds"
+out="${1:-$here/../../assets/sounds}"
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -208,11 +208,12 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     view.coinsTxt = &ViewBuilder::Label(coinPill.gameObject(), "Coins", "0", {42, 0}, {180, 100},
                                         60, UiPalette::GoldInk, true);
     view.coinsTxt->wrap = false;
-    // Completed by the coin store: the button that opens it stays hidden until there is one.
+    // Hidden until the scene wires a coin store to it.
     Button& store = ViewBuilder::TextButton(header, "InApp", "+", {740, 0}, {96, 96},
                                             UiPalette::LeafDeep, UiPalette::OnColour, 72);
     store.onClick.Add([&view] { view.InAppClickEvent(); });
     store.gameObject().SetActive(false);
+    parts.storeButton = &store.gameObject();
 
     // --- the picture in its frame, under the reveal tiles, and the placeholder that slides in ---
     GameObject& frame =

@@ -57,6 +57,8 @@ class BoardScene {
         Platform::GameObject* view = nullptr;
         QuizView::GameSceneView* gameSceneView = nullptr;
         Platform::GameObject* pictureFrame = nullptr;
+        // The header's button to the coin store: hidden until the scene has a store to open.
+        Platform::GameObject* storeButton = nullptr;
     };
 
     // The game screen as the last child of `parent` (null: top level), drawn at camera `depth`.

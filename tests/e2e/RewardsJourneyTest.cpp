@@ -10,6 +10,10 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "board/GameSceneView.h"
+#include "catalogue/PackDetailsView.h"
+#include "catalogue/QuizPackData.h"
+#include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
@@ -28,10 +32,12 @@
 #include "platform/HouseAdNetwork.h"
 #include "platform/HouseAdView.h"
 #include "platform/HttpClient.h"
+#include "platform/Image.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/ScrollView.h"
 #include "platform/Text.h"
 #include "play/GameplayController.h"
 #include "support/GameTest.h"
@@ -39,6 +45,7 @@
 #include "support/ServerProcess.h"
 #include "ui/LoadingManager.h"
 #include "ui/LoadingView.h"
+#include "ui/ModalView.h"
 
 namespace {
 
@@ -248,6 +255,76 @@ TEST_F(RewardsJourneyTest, TheStoresVideoPaysItsCoinsAndTheServerKeepsTheBalance
     ASSERT_TRUE(Tap(*app.packList().storeButton));
     app.RunFor(0.1);
     EXPECT_TRUE(app.buyCoins().adsButton->activeSelf());
+}
+
+TEST_F(RewardsJourneyTest, TooFewCoinsForAPackLeadToTheStoreAndBackToTheDetailScreen) {
+    Prefs::SetInt(PrefKeys::AppOpen, 1);
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(0)));
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 15));
+    QuizController::QuizPackData* sports = nullptr;
+    for (QuizController::QuizPackData* tile : app.catalogue().allPackageListObj) {
+        if (tile->packageData->package_slug == "sports") sports = tile;
+    }
+    ASSERT_NE(sports, nullptr);
+    ASSERT_LT(UserData::coins, sports->packageData->package_price);
+    app.packScroll().ScrollIntoView(sports->gameObject());
+    app.RunFor(0.2);
+    ASSERT_TRUE(Tap(sports->gameObject()));
+    app.RunFor(1.2);
+    QuizView::PackDetailsView& details = app.packDetails();
+    ASSERT_TRUE(details.IsVisible());
+    ASSERT_TRUE(Tap(details.buyPackBtn->gameObject()));
+    app.RunFor(0.8);
+    EXPECT_EQ(app.modal().txtDescription->text,
+              "You don't have enough coins\n You can get some here!");
+    app.modal().ActionClickEvent();
+    ASSERT_TRUE(RunUntil([this] { return app_->buyCoins().IsVisible(); }, 2));
+    app.RunFor(1.2);
+    EXPECT_TRUE(details.IsVisible()) << "the store comes over the detail screen";
+    EXPECT_GT(details.blackImgObj->colour.a, 0.0f) << "with the detail screen's overlay dark";
+
+    app.buyCoins().Back();
+    app.RunFor(0.6);
+    EXPECT_FALSE(app.buyCoins().IsVisible());
+    EXPECT_TRUE(details.IsVisible()) << "Back returns to the detail screen";
+    EXPECT_FLOAT_EQ(details.blackImgObj->colour.a, 0.0f) << "its overlay faded out";
+}
+
+TEST_F(RewardsJourneyTest, TheGameScreensCoinCounterOpensTheStoreAndBackReturnsToTheGame) {
+    Prefs::SetInt(PrefKeys::AppOpen, 1);
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(0)));
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 15));
+    ASSERT_FALSE(app.catalogue().yourPackageListObj.empty());
+    ASSERT_TRUE(Tap(app.catalogue().yourPackageListObj.at(0)->gameObject()));
+    ASSERT_TRUE(RunUntil(
+        [this] {
+            return app_->gameScreen().IsVisible() && app_->gameScreen().currentQuestionData &&
+                   app_->scene().Input().enabled();
+        },
+        15));
+    app.RunFor(1.5);
+    // The header's coin button, found by its name.
+    std::function<Platform::GameObject*(Platform::GameObject&)> find =
+        [&](Platform::GameObject& object) -> Platform::GameObject* {
+        if (object.name() == "InApp") return &object;
+        for (const auto& child : object.children())
+            if (Platform::GameObject* found = find(*child)) return found;
+        return nullptr;
+    };
+    Platform::GameObject* counter = find(app.gameScreen().gameObject());
+    ASSERT_NE(counter, nullptr);
+    ASSERT_TRUE(Tap(*counter));
+    ASSERT_TRUE(RunUntil([this] { return app_->buyCoins().IsVisible(); }, 2));
+    app.RunFor(1.2);
+    EXPECT_TRUE(app.gameScreen().IsVisible());
+    app.buyCoins().Back();
+    app.RunFor(0.6);
+    EXPECT_FALSE(app.buyCoins().IsVisible());
+    EXPECT_TRUE(app.gameScreen().IsVisible()) << "Back returns to the game screen";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -190,10 +191,18 @@ std::string ZipErrorText(int code) {
 
 class Descriptor {
   public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
     ~Descriptor() { Close(); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int Get() const { return fd_; }
     bool Close() {
         if (fd_ < 0) return true;
@@ -329,11 +338,14 @@ class TempDirectory {
     Path path_;
 };
 
-std::string WriteEntry(zip_t* za, const Entry& entry, const Path& target) {
-    const int fd =
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return Errno("cannot write " + Quoted(entry.name));
-    Descriptor out(fd);
+Descriptor CreateFile(const Path& target) {
+    return Descriptor(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+}
+
+// Writes the entry into `out`, a new file, and leaves it open, so that the batch sync at the end
+// needs no second open.
+std::string WriteEntry(zip_t* za, const Entry& entry, const Descriptor& out) {
     std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(za, entry.index, 0));
     if (!file) return "cannot read entry " + Quoted(entry.name) + ": " + zip_strerror(za);
     std::array<char, 1 << 16> buffer;
@@ -357,9 +369,9 @@ std::string WriteEntry(zip_t* za, const Entry& entry, const Path& target) {
         return "entry " + Quoted(entry.name) + " is truncated: " + std::to_string(total) + " of " +
                std::to_string(entry.size) + " bytes";
     }
-    // Start the write-back now; the one sync pass at the end then mostly waits for the journal.
+    // Start the write-back now, so the disk works while the next entries are unpacked; the one
+    // sync pass at the end then mostly waits for the journal.
     ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (!out.Close()) return Errno("cannot write " + Quoted(entry.name));
     return {};
 }
 
@@ -505,8 +517,25 @@ Result ExtractOpen(zip_t* za, const RawDirectory& raw, const Path& packDirectory
 
     // Nothing but this run writes into the fresh directory, so no name in it can be a link.
     std::vector<Path> files;
+    // The files written and not yet synced, held open; a big archive is synced in batches so as
+    // not to run out of descriptors. Only the data and the size matter: a file's times and mode
+    // need not survive a crash. The first sync of a batch commits the journal for all of it.
+    constexpr std::size_t MaxOpenFiles = 128;
+    std::vector<Descriptor> written;
+    written.reserve(std::min(entries.size(), MaxOpenFiles));
+    const auto syncWritten = [&]() -> std::string {
+        const std::size_t first = files.size() - written.size();
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (::fdatasync(written[i].Get()) != 0 || !written[i].Close()) {
+                return Errno("cannot sync " + Quoted(files[first + i].filename().string()));
+            }
+        }
+        written.clear();
+        return {};
+    };
     std::set<Path> directories{fresh.Get()};
     const auto makeDirectory = [&](const Path& dir) {
+        if (directories.contains(dir)) return true;  // made by this run, which failed otherwise
         for (Path p = dir; p != fresh.Get() && !directories.contains(p); p = p.parent_path()) {
             directories.insert(p);
         }
@@ -523,14 +552,21 @@ Result ExtractOpen(zip_t* za, const RawDirectory& raw, const Path& packDirectory
         if (!makeDirectory(target.parent_path())) {
             return Refuse("cannot make the directory for " + Quoted(entry.name));
         }
-        if (std::string why = WriteEntry(za, entry, target); !why.empty()) return Refuse(why);
+        Descriptor out = CreateFile(target);
+        if (out.Get() < 0 && (errno == EMFILE || errno == ENFILE) && !written.empty()) {
+            // Out of descriptors (a low limit, or other threads hold many): sync what is open.
+            if (std::string why = syncWritten(); !why.empty()) return Refuse(why);
+            out = CreateFile(target);
+        }
+        if (out.Get() < 0) return Refuse(Errno("cannot write " + Quoted(entry.name)));
+        if (std::string why = WriteEntry(za, entry, out); !why.empty()) return Refuse(why);
         files.push_back(target);
+        written.push_back(std::move(out));
+        if (written.size() == MaxOpenFiles) {
+            if (std::string why = syncWritten(); !why.empty()) return Refuse(why);
+        }
     }
-
-    // One pass of syncs once everything is written: each file's data is already on its way.
-    for (const Path& file : files) {
-        if (!SyncPath(file, 0)) return Refuse(Errno("cannot sync " + file.filename().string()));
-    }
+    if (std::string why = syncWritten(); !why.empty()) return Refuse(why);
     for (const Path& dir : directories) {
         if (!SyncPath(dir, O_DIRECTORY)) return Refuse(Errno("cannot sync a directory"));
     }

@@ -2,6 +2,7 @@
 // patched by hand where libzip refuses to write what an attacker would).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -541,6 +542,46 @@ TEST_F(ZipExtractorTest, JobExtractsOnAThreadOfItsOwn) {
     Build({{"c.jpg", "c"}});
     ZipExtractor::StartExtract(archive, out, false, {}).reset();
     EXPECT_EQ(Tree(out), (std::vector<std::string>{"c.jpg"}));
+}
+
+// Files stay open from their writing until the one sync at the end; a pack of more files than
+// the process may open is still unpacked whole.
+TEST_F(ZipExtractorTest, MoreFilesThanDescriptorsLeftAreUnpackedWhole) {
+    std::vector<Item> items;
+    for (int i = 0; i < 60; ++i)
+        items.push_back({"p" + std::to_string(i) + ".jpg", "pic " + std::to_string(i)});
+    Build(items);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        // Room for about ten more descriptors than are open now.
+        const int next = dup(report[1]);
+        close(next);
+        const rlimit limit{static_cast<rlim_t>(next + 10), static_cast<rlim_t>(next + 10)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        const auto result =
+            ZipExtractor::Extract(archive, out, false, ZipExtractor::Limits::ForPack(60));
+        const std::string text = result.ok ? "ok" : result.error;
+        if (write(report[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(text, "ok");
+    ASSERT_EQ(Tree(out).size(), 60u);
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_EQ(ReadBytes(out / ("p" + std::to_string(i) + ".jpg")), "pic " + std::to_string(i));
+    }
 }
 
 // A process killed at a random moment while it unpacks, again and again, leaves the pack's

@@ -40,6 +40,7 @@
 #include "net/NetworkController.h"
 #include "net/SocialLoginController.h"
 #include "net/UserController.h"
+#include "platform/Device.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Host.h"
@@ -69,6 +70,9 @@ GameApp::GameApp(Options options) : options_(std::move(options)) {
         ownsPrefs_ = Prefs::Open((Files::DataDir() / "prefs.db").string());
         if (!ownsPrefs_) Log::Error("game: the preference store could not be opened");
     }
+    if (const std::string& id = QuizCore::GameSettings::Current().deviceIdentifier;
+        !id.empty() && !Device::SetIdentifier(id))
+        Log::Error("game: deviceIdentifier may hold only 1 to 64 letters, digits and ._:-");
     loop_ = std::make_unique<Loop>(options_.headless ? ClockKind::Virtual : ClockKind::Real, 60);
     scene_ = std::make_unique<Scene>(*loop_);
     HostOptions hostOptions;

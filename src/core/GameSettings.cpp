@@ -28,6 +28,7 @@ const std::pair<const char*, Field> Fields[] = {
     {"quizOfTheDayUrl", &GameSettings::quizOfTheDayUrl},
     {"storePageUrl", &GameSettings::storePageUrl},
     {"identityUrl", &GameSettings::identityUrl},
+    {"deviceIdentifier", &GameSettings::deviceIdentifier},
     {"googleWebClientId", &GameSettings::googleWebClientId},
     {"facebookAppId", &GameSettings::facebookAppId},
     {"defaultProfilePicture", &GameSettings::defaultProfilePicture},

@@ -23,6 +23,9 @@ struct GameSettings {
     std::string storePageUrl = "http://127.0.0.1:8080/store.html";
     // The identity provider of both sign-in kinds; the reference server is the local one.
     std::string identityUrl = "http://127.0.0.1:8080/identity/";
+    // This installation's device identifier when set (a second device on one machine); empty:
+    // the one derived from the machine.
+    std::string deviceIdentifier;
     std::string googleWebClientId = "local-web-client";
     std::string facebookAppId = "local-facebook-app";
     std::string defaultProfilePicture = "http://127.0.0.1:8080/content/profile.png";

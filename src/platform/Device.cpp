@@ -165,6 +165,21 @@ void Device::SetMachineIdPath(std::filesystem::path path) {
     Identity().identifier.reset();
 }
 
+bool Device::SetIdentifier(std::string_view identifier) {
+    if (identifier.empty()) {
+        Identity().identifier.reset();
+        return true;
+    }
+    if (identifier.size() > 64) return false;
+    for (const char c : identifier) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == ':' || c == '-';
+        if (!ok) return false;
+    }
+    Identity().identifier = std::string(identifier);
+    return true;
+}
+
 std::string Device::UniqueIdentifier() {
     IdentityState& s = Identity();
     if (!s.identifier) {

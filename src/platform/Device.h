@@ -21,6 +21,10 @@ class Device {
     static std::string IdentifierFromMachineId(std::string_view machineId);
     // Where the machine id is looked for; tests point it elsewhere. Empty restores the default.
     static void SetMachineIdPath(std::filesystem::path path);
+    // An identifier the deployment gives (a second installation on one machine): 1 to 64 of
+    // letters, digits and ._:- ; false (and nothing changed) for anything else. Empty goes back to
+    // the derived one.
+    static bool SetIdentifier(std::string_view identifier);
 
     // Hands an http:, https:, mailto: or market: address to xdg-open, spawned directly with the
     // address as its one argument (no shell). Anything else, or an address with blanks or control

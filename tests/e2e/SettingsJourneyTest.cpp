@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/GameApp.h"
@@ -283,12 +283,12 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     Files::SetDataDir(second.path());
     ASSERT_TRUE(Platform::Prefs::Open((second.path() / "prefs.db").string()));
     Platform::StaticState::ResetAll();
-    Files::WriteAtomic(second.path() / "machine-id", "fedcba9876543210fedcba9876543210\n");
-    Platform::Device::SetMachineIdPath(second.path() / "machine-id");
+    QuizCore::GameSettings::Current().deviceIdentifier = "second-device";
     Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
     App::GameApp& device = Start();
     ASSERT_TRUE(device.Ready());
     OpenSettings();
+    EXPECT_EQ(Platform::Device::UniqueIdentifier(), "second-device");
     EXPECT_NE(QuizCore::UserData::id, guest);
     ASSERT_TRUE(Tap(Named("Facebook")));
     app_->RunFor(0.2);

@@ -155,4 +155,20 @@ TEST_F(DeviceTest, ShareRecordsTitleAndTextOrQuietlyUsesTheClipboard) {
     EXPECT_TRUE(Device::Share("Marlowen", "no video here")) << "no SDL video: still true";
 }
 
+TEST_F(DeviceTest, AGivenIdentifierTakesThePlaceOfTheDerivedOneUntilCleared) {
+    const std::string derived = Device::UniqueIdentifier();
+    const std::pair<std::string, bool> cases[] = {
+        {"second-device", true},       {"a.b_c:d-9", true},    {std::string(64, 'x'), true},
+        {std::string(65, 'x'), false}, {"two words", false},   {"semi;colon", false},
+        {"slash/es", false},           {"caf\xC3\xA9", false},
+    };
+    for (const auto& [id, ok] : cases) {
+        ASSERT_TRUE(Device::SetIdentifier(""));
+        EXPECT_EQ(Device::SetIdentifier(id), ok) << id;
+        EXPECT_EQ(Device::UniqueIdentifier(), ok ? id : derived) << id;
+    }
+    ASSERT_TRUE(Device::SetIdentifier(""));
+    EXPECT_EQ(Device::UniqueIdentifier(), derived);
+}
+
 }  // namespace

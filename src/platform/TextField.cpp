@@ -12,6 +12,7 @@ namespace Platform {
 
 TextField* TextField::focused_ = nullptr;
 bool TextField::watching_ = false;
+bool TextField::startedTextInput_ = false;
 
 namespace {
 
@@ -62,7 +63,11 @@ void TextField::Focus() {
         SDL_AddEventWatch(&TextField::Watch, nullptr);
         watching_ = true;
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+    // The host may keep text input on for its own keys; only what a field turned on it turns off.
+    if (SDL_WasInit(SDL_INIT_VIDEO) && !SDL_IsTextInputActive()) {
+        SDL_StartTextInput();
+        startedTextInput_ = true;
+    }
     caret_ = text_.size();
     Refresh();
 }
@@ -70,7 +75,8 @@ void TextField::Focus() {
 void TextField::Blur() {
     if (focused_ != this) return;
     focused_ = nullptr;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    if (startedTextInput_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    startedTextInput_ = false;
     if (watching_) {
         SDL_DelEventWatch(&TextField::Watch, nullptr);
         watching_ = false;

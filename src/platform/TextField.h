@@ -76,6 +76,7 @@ class TextField : public Behaviour {
     double focusedAt_ = 0;
     static TextField* focused_;
     static bool watching_;
+    static bool startedTextInput_;
 };
 
 }  // namespace Platform

@@ -97,7 +97,9 @@ TEST_F(TextFieldTest, OnlyTheFocusedFieldTakesKeysAndTheLabelShowsTheCaretBlinki
     EXPECT_FALSE(field->focused());
     EXPECT_EQ(TextField::Focused(), other);
     EXPECT_EQ(field->Shown(), "ab");
-    other->TypeText("s\xC3\xA9" "cret");
+    other->TypeText(
+        "s\xC3\xA9"
+        "cret");
     loop().RunFrames(1);
     EXPECT_EQ(other->label->text, "\u2022\u2022\u2022\u2022\u2022\u2022|");
     other->PressKey(Key::Home);
@@ -141,6 +143,26 @@ TEST_F(TextFieldTest, SdlTextInputKeysAndPasteReachTheFocusedField) {
     SDL_PushEvent(&event);
     EXPECT_EQ(field->text().substr(0, 4), "hell");
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(TextFieldTest, TextInputTheHostKeptOnStaysOnAfterTheFieldLetsGo) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const struct {
+        bool onBefore;
+        bool onAfter;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        if (c.onBefore) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+        field->Focus();
+        EXPECT_TRUE(SDL_IsTextInputActive());
+        field->Blur();
+        EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, c.onAfter) << c.onBefore;
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

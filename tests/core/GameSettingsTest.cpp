@@ -148,3 +148,41 @@ TEST_F(GameSettingsTest, ServerOverride) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameSettingsNumbersTest, TheAdNetworksCountAndTimeAreReadOnlyAsPlainNumbersInRange) {
+    struct Case {
+        const char* json;
+        int videosPerDay;
+        double adLoadSeconds;
+    };
+    const GameSettings defaults;
+    const Case cases[] = {
+        {R"({"videosPerDay": 5, "adLoadSeconds": 0.25})", 5, 0.25},
+        {R"({"videosPerDay": 0, "adLoadSeconds": 0})", 0, 0},
+        {R"({"videosPerDay": "5", "adLoadSeconds": "1"})", defaults.videosPerDay,
+         defaults.adLoadSeconds},
+        {R"({"videosPerDay": -1, "adLoadSeconds": -0.5})", defaults.videosPerDay,
+         defaults.adLoadSeconds},
+        {R"({"videosPerDay": 2.5, "adLoadSeconds": 3600})", defaults.videosPerDay,
+         defaults.adLoadSeconds},
+        {R"({"videosPerDay": 99999999999})", defaults.videosPerDay, defaults.adLoadSeconds},
+    };
+    for (const Case& c : cases) {
+        GameSettings settings;
+        ASSERT_TRUE(settings.FromJson(c.json)) << c.json;
+        EXPECT_EQ(settings.videosPerDay, c.videosPerDay) << c.json;
+        EXPECT_EQ(settings.adLoadSeconds, c.adLoadSeconds) << c.json;
+    }
+    // Written with the others, read back the same.
+    GameSettings written;
+    written.videosPerDay = 7;
+    written.adLoadSeconds = 0.5;
+    GameSettings read;
+    ASSERT_TRUE(read.FromJson(written.ToJson()));
+    EXPECT_EQ(read.videosPerDay, 7);
+    EXPECT_EQ(read.adLoadSeconds, 0.5);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "board/GamePlayPopUp.h"
 #include "board/GameSceneView.h"
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPackData.h"
@@ -292,7 +293,8 @@ TEST_F(RewardsJourneyTest, TooFewCoinsForAPackLeadToTheStoreAndBackToTheDetailSc
     EXPECT_FLOAT_EQ(details.blackImgObj->colour.a, 0.0f) << "its overlay faded out";
 }
 
-TEST_F(RewardsJourneyTest, TheGameScreensCoinCounterOpensTheStoreAndBackReturnsToTheGame) {
+TEST_F(RewardsJourneyTest,
+       FromTheGameScreenTheCoinCounterAndTheHintDialogOpenTheStoreAndAVideoGivesAFreeHint) {
     Prefs::SetInt(PrefKeys::AppOpen, 1);
     Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(0)));
     App::GameApp& app = Start();
@@ -325,6 +327,34 @@ TEST_F(RewardsJourneyTest, TheGameScreensCoinCounterOpensTheStoreAndBackReturnsT
     app.RunFor(0.6);
     EXPECT_FALSE(app.buyCoins().IsVisible());
     EXPECT_TRUE(app.gameScreen().IsVisible()) << "Back returns to the game screen";
+    ASSERT_TRUE(RunUntil([this] { return app_->scene().Input().enabled(); }, 2));
+
+    // A hint too dear for the balance: its dialog's Okay leads to the store too.
+    const int coins = UserData::coins;
+    UserData::coins = 5;
+    ASSERT_TRUE(Tap(app.gameScreen().hintCoinButton->gameObject()));
+    app.RunFor(0.8);
+    ASSERT_NE(QuizView::GamePlayPopUp::instance, nullptr);
+    QuizView::GamePlayPopUp::instance->ActionClickEvent();
+    ASSERT_TRUE(RunUntil([this] { return app_->buyCoins().IsVisible(); }, 2));
+    app.RunFor(1.2);
+    app.buyCoins().Back();
+    app.RunFor(0.6);
+    EXPECT_FALSE(app.buyCoins().IsVisible());
+    UserData::coins = coins;
+
+    // The video hint: live once a video is ready, and watched to the end it gives the first hint.
+    ASSERT_TRUE(RunUntil([this] { return app_->gameScreen().adsButton->interactable; }, 5));
+    EXPECT_FALSE(app.gameScreen().isHintUse);
+    ASSERT_TRUE(Tap(app.gameScreen().adsButton->gameObject()));
+    app.RunFor(5.2);
+    ASSERT_TRUE(Tap(app.scene()
+                        .Find("HouseAdView")
+                        ->GetComponent<Platform::HouseAdView>()
+                        ->closeButton->gameObject()));
+    app.RunFor(0.5);
+    EXPECT_TRUE(app.gameScreen().isHintUse) << "the hint the coins would have bought";
+    EXPECT_EQ(UserData::coins, coins) << "for free";
 }
 
 }  // namespace

@@ -55,22 +55,74 @@ std::uint64_t ReadLittle(const unsigned char* p, int bytes) {
     return value;
 }
 
-bool ReadAt(std::ifstream& in, std::uint64_t offset, std::size_t size,
-            std::vector<unsigned char>& out) {
-    out.resize(size);
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in) return false;
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(in.gcount()) == size;
-}
+// The archive's bytes: a pack's archive is read into memory in one go, so that the checks and
+// libzip then make no small reads of their own; one too big to hold is read from the file.
+class ArchiveBytes {
+  public:
+    static constexpr std::uint64_t MaxInMemory = 64ull << 20;
+
+    // False when the archive cannot be opened or read.
+    bool Open(const Path& archive) {
+        const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        size_ = static_cast<std::uint64_t>(st.st_size);
+        if (size_ > MaxInMemory) {
+            in_.open(archive, std::ios::binary);
+            return static_cast<bool>(in_);
+        }
+        memory_.resize(static_cast<std::size_t>(size_));
+        std::size_t done = 0;
+        while (done < memory_.size()) {
+            const ssize_t n = ::read(fd, memory_.data() + done, memory_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        inMemory_ = true;
+        return true;
+    }
+    std::uint64_t Size() const { return size_; }
+
+    bool ReadAt(std::uint64_t offset, std::size_t size, std::vector<unsigned char>& out) {
+        if (offset > size_ || size > size_ - offset) return false;
+        if (inMemory_) {
+            const auto* begin = reinterpret_cast<const unsigned char*>(memory_.data()) + offset;
+            out.assign(begin, begin + size);
+            return true;
+        }
+        out.resize(size);
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        if (!in_) return false;
+        in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in_.gcount()) == size;
+    }
+
+    // What libzip reads the archive from; null and `error` set on failure.
+    zip_source_t* Source(const Path& archive, zip_error_t* error) const {
+        if (inMemory_) return zip_source_buffer_create(memory_.data(), memory_.size(), 0, error);
+        return zip_source_file_create(archive.c_str(), 0, -1, error);
+    }
+
+  private:
+    std::string memory_;
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+    bool inMemory_ = false;
+};
 
 struct RawDirectory {
     std::vector<std::string> names;
     std::string error;
 };
 
-RawDirectory ReadRawNames(const Path& archive, std::size_t maxEntries) {
+RawDirectory ReadRawNames(ArchiveBytes& in, std::size_t maxEntries) {
     constexpr std::uint32_t EndSignature = 0x06054b50;
     constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
     constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
@@ -79,13 +131,7 @@ RawDirectory ReadRawNames(const Path& archive, std::size_t maxEntries) {
     constexpr std::size_t EntrySize = 46;
 
     RawDirectory dir;
-    std::ifstream in(archive, std::ios::binary);
-    std::error_code ec;
-    const std::uint64_t fileSize = std::filesystem::file_size(archive, ec);
-    if (!in || ec) {
-        dir.error = "cannot open the archive";
-        return dir;
-    }
+    const std::uint64_t fileSize = in.Size();
     if (fileSize < EndSize) {
         dir.error = "not a zip archive";
         return dir;
@@ -93,7 +139,7 @@ RawDirectory ReadRawNames(const Path& archive, std::size_t maxEntries) {
     const std::size_t tail =
         static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, EndSize + 0xFFFF));
     std::vector<unsigned char> buf;
-    if (!ReadAt(in, fileSize - tail, tail, buf)) {
+    if (!in.ReadAt(fileSize - tail, tail, buf)) {
         dir.error = "cannot read the archive";
         return dir;
     }
@@ -116,14 +162,14 @@ RawDirectory ReadRawNames(const Path& archive, std::size_t maxEntries) {
     std::uint64_t directoryEnd = endOffset;
     if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
         std::vector<unsigned char> locator;
-        if (endOffset < 20 || !ReadAt(in, endOffset - 20, 20, locator) ||
+        if (endOffset < 20 || !in.ReadAt(endOffset - 20, 20, locator) ||
             ReadLittle(locator.data(), 4) != Zip64LocatorSignature) {
             dir.error = "damaged zip64 directory";
             return dir;
         }
         const std::uint64_t at = ReadLittle(&locator[8], 8);
         std::vector<unsigned char> end64;
-        if (at > endOffset || !ReadAt(in, at, 56, end64) ||
+        if (at > endOffset || !in.ReadAt(at, 56, end64) ||
             ReadLittle(end64.data(), 4) != Zip64EndSignature) {
             dir.error = "damaged zip64 directory";
             return dir;
@@ -146,9 +192,9 @@ RawDirectory ReadRawNames(const Path& archive, std::size_t maxEntries) {
     }
     // An archive with bytes before it (a self-extractor) has its offsets shifted by their length.
     std::vector<unsigned char> cd;
-    if (!ReadAt(in, offset, static_cast<std::size_t>(size), cd) ||
+    if (!in.ReadAt(offset, static_cast<std::size_t>(size), cd) ||
         (size >= 4 && ReadLittle(cd.data(), 4) != EntrySignature)) {
-        if (!ReadAt(in, directoryEnd - size, static_cast<std::size_t>(size), cd)) {
+        if (!in.ReadAt(directoryEnd - size, static_cast<std::size_t>(size), cd)) {
             dir.error = "damaged central directory";
             return dir;
         }
@@ -619,13 +665,25 @@ ZipExtractor::Result ZipExtractor::Extract(const Path& archive, const Path& pack
                                            std::string_view root) {
     Result result;
     {
-        const RawDirectory raw = ReadRawNames(archive, limits.maxEntries);
+        ArchiveBytes bytes;
+        RawDirectory raw;
+        if (!bytes.Open(archive)) {
+            raw.error = "cannot open the archive";
+        } else {
+            raw = ReadRawNames(bytes, limits.maxEntries);
+        }
         if (!raw.error.empty()) {
             result = Refuse(archive.filename().string() + ": " + raw.error);
         } else {
-            int code = 0;
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t* source = bytes.Source(archive, &error);
             std::unique_ptr<zip_t, ArchiveCloser> za(
-                zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+                source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error)
+                       : nullptr);
+            if (!za && source) zip_source_free(source);  // still the caller's when the open fails
+            const int code = zip_error_code_zip(&error);
+            zip_error_fini(&error);
             if (!za) {
                 result = Refuse(archive.filename().string() + ": " +
                                 (code == ZIP_ER_EXISTS ? "two entries have the same name"

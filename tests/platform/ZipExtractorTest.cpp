@@ -168,6 +168,32 @@ TEST_F(ZipExtractorTest, GoodArchiveIsExtractedReplacingOldFiles) {
         << "archive deleted, no .part left";
 }
 
+// Archives are read into memory whole up to 64 MiB; a bigger one is read from its file.
+TEST_F(ZipExtractorTest, ArchiveTooBigToHoldInMemoryIsReadFromItsFile) {
+    std::vector<Item> items;
+    for (char c = 'a'; c < 'a' + 9; ++c) {
+        items.push_back({std::string(1, c) + ".jpg", std::string(7500000, c), Kind::Stored});
+    }
+    items.push_back({"small.jpg", "s"});
+    Build(items);
+    ASSERT_GT(fs::file_size(archive), 64u << 20);
+    const auto result = Extract();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.filesExtracted, 10u);
+    EXPECT_EQ(ReadBytes(out / "i.jpg"), std::string(7500000, 'i'));
+    EXPECT_EQ(ReadBytes(out / "small.jpg"), "s");
+
+    // The same damage is found either way.
+    std::string bytes = ReadBytes(archive);
+    bytes.resize(bytes.size() - 30);
+    WriteBytes(archive, bytes);
+    fs::remove_all(out);
+    const auto refused = Extract();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "pack.zip: not a zip archive");
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(ZipExtractorTest, StarterArchiveWithItsPackDirectoryAndAnEmptyArchive) {
     Build({{"animals/", "", Kind::Directory}, {"animals/cat.jpg", "c"}, {"animals/dog.jpg", "d"}});
     const auto result = Extract();

@@ -13,6 +13,7 @@
 #include "platform/Letterbox.h"
 #include "platform/ResolutionScaler.h"
 #include "platform/Scene.h"
+#include "platform/ScrollView.h"
 #include "platform/Toggle.h"
 
 namespace Platform {
@@ -42,6 +43,14 @@ Bounds WorldBounds(const GameObject& o) {
         b.top = std::max(b.top, p.y);
     }
     return b;
+}
+
+ScrollView* ScrollViewAround(const GameObject& o) {
+    for (const GameObject* p = o.parent(); p; p = p->parent()) {
+        auto* scroll = static_cast<ScrollView*>(p->builtIn(ComponentKind::ScrollView));
+        if (scroll && scroll->enabled && scroll->content) return scroll;
+    }
+    return nullptr;
 }
 
 bool IsControl(const GameObject& o) {
@@ -194,22 +203,13 @@ void KeyboardFocus::PointerUsed() {
     PlaceRing();
 }
 
-void KeyboardFocus::Move(Key direction) {
-    const std::vector<GameObject*> controls = Reachable();
-    GameObject* current = focused();
-    ringShown_ = true;
-    if (controls.empty()) {
-        focusedId_ = 0;
-        PlaceRing();
-        return;
-    }
-    if (!current) {
-        // The first arrow only shows where the ring starts.
-        focusedId_ = controls.front()->id();
-        PlaceRing();
-        return;
-    }
-    const Vec2 from = current->WorldCentre();
+namespace {
+
+// The control that lies furthest straight ahead of `from` that way (within 45 degrees of the
+// arrow), nearer ones first; null when none does.
+GameObject* Ahead(const std::vector<GameObject*>& controls, const GameObject* current, Vec2 from,
+                  KeyboardFocus::Key direction) {
+    using Key = KeyboardFocus::Key;
     GameObject* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
     for (GameObject* o : controls) {
@@ -230,7 +230,6 @@ void KeyboardFocus::Move(Key direction) {
                 along = -d.y, across = d.x;
                 break;
         }
-        // Only what lies within 45 degrees of the arrow counts as that way.
         if (along <= 1 || std::fabs(across) > along) continue;
         // Straight ahead wins over nearer but off to the side.
         const float score = along + 2 * std::fabs(across);
@@ -239,7 +238,45 @@ void KeyboardFocus::Move(Key direction) {
             best = o;
         }
     }
-    if (best) focusedId_ = best->id();
+    return best;
+}
+
+}  // namespace
+
+void KeyboardFocus::Move(Key direction) {
+    const std::vector<GameObject*> controls = Reachable();
+    GameObject* current = focused();
+    ringShown_ = true;
+    if (controls.empty()) {
+        focusedId_ = 0;
+        PlaceRing();
+        return;
+    }
+    if (!current) {
+        // The first arrow only shows where the ring starts.
+        focusedId_ = controls.front()->id();
+        PlaceRing();
+        return;
+    }
+    const Vec2 from = current->WorldCentre();
+    GameObject* best = Ahead(controls, current, from, direction);
+    ScrollView* scroll = ScrollViewAround(*current);
+    if (!best && scroll) {
+        // What the list hides beyond its edge: the next control that way among its content,
+        // scrolled into view, if a tap could then reach it.
+        std::vector<GameObject*> hidden;
+        CollectControls(*scroll->content, hidden);
+        std::erase_if(hidden, [](GameObject* o) { return !o->activeInHierarchy(); });
+        if (GameObject* next = Ahead(hidden, current, from, direction)) {
+            scroll->ScrollIntoView(*next);
+            if (IsReachable(gameObject().scene().Input(), *next)) best = next;
+        }
+    }
+    if (best) {
+        focusedId_ = best->id();
+        // A ringed control half under the list's edge comes wholly into view.
+        if (ScrollView* around = ScrollViewAround(*best)) around->ScrollIntoView(*best);
+    }
     PlaceRing();
 }
 
@@ -268,7 +305,8 @@ void KeyboardFocus::PlaceRing() {
         right.localPosition = {iw / 2 - thickness / 2, 0, 0};
     };
     place(0, 0, t);
-    place(4, t / 3, t / 3);
+    // Dark, gold, dark: a fifth, three fifths and a fifth of the thickness.
+    place(4, t / 5, t * 3 / 5);
     if (!ringObject->activeSelf()) ringObject->SetActive(true);
 }
 

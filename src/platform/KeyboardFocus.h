@@ -37,7 +37,7 @@ class KeyboardFocus : public Behaviour {
     std::vector<std::string> backNames;
     // Screen units between the ringed control's edge and the ring's.
     float ringMargin = 12;
-    float ringThickness = 10;
+    float ringThickness = 20;
 
     void Awake() override;
     void Update() override;

@@ -115,16 +115,15 @@ TEST_F(KeyboardFocusTest, TheRingIsDrawnAroundTheControlAndHiddenByAPointerPress
     // The button is 200 x 100; the ring stands 12 units off it.
     EXPECT_NEAR(ring->size.x, 224, 0.5);
     EXPECT_NEAR(ring->size.y, 124, 0.5);
-    // In the frame (half a pixel a unit): the ring's gold in its top edge at x = -300, rows
-    // 256 to 262 of the screen; the button's own face below it.
+    // In the frame (half a pixel a unit), at x = -300: the ring's top edge runs from y = 262
+    // down 20 units, dark for 4, gold for 12 (pixel rows 383 to 389), dark again; the button's
+    // own face below it.
     const Picture frame = host_->renderer()->Capture();
-    bool gold = false;
-    for (int y = 380; y <= 386; ++y) {
-        const auto p = frame.PixelAt(234, y);
-        gold |= p[0] == 0xFF && p[1] == 0xD2 && p[2] == 0x3F;
-    }
-    EXPECT_TRUE(gold);
-    EXPECT_EQ(frame.PixelAt(234, 412), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    using Rgba = std::array<std::uint8_t, 4>;
+    EXPECT_EQ(frame.PixelAt(234, 382), (Rgba{0x11, 0x18, 0x27, 255}));
+    for (int y = 384; y <= 388; ++y)
+        EXPECT_EQ(frame.PixelAt(234, y), (Rgba{0xFF, 0xD2, 0x3F, 255})) << y;
+    EXPECT_EQ(frame.PixelAt(234, 412), (Rgba{255, 255, 255, 255}));
 
     SDL_Event down{};
     down.type = SDL_MOUSEBUTTONDOWN;

@@ -138,7 +138,9 @@ TEST_F(TextFieldTest, SdlTextInputKeysAndPasteReachTheFocusedField) {
     key.key.keysym.mod = KMOD_LCTRL;
     SDL_PushEvent(&key);
     // The offscreen driver may keep no clipboard; where it does, the paste lands at the caret.
-    if (SDL_HasClipboardText()) EXPECT_EQ(field->text(), "hello world");
+    if (SDL_HasClipboardText()) {
+        EXPECT_EQ(field->text(), "hello world");
+    }
     field->Blur();
     SDL_PushEvent(&event);
     EXPECT_EQ(field->text().substr(0, 4), "hell");

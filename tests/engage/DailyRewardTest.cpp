@@ -324,7 +324,9 @@ TEST_F(DailyRewardTest, AFailedOrRefusedTableChangesNothing) {
         EXPECT_FALSE(Opened());
         EXPECT_FALSE(Platform::Files::Exists(dataDir() / "DailyReward.json"));
         EXPECT_EQ(DailyRewardView::currentDate, 0);
-        if (!refused) EXPECT_FALSE(loading->loadingOject->activeSelf());
+        if (!refused) {
+            EXPECT_FALSE(loading->loadingOject->activeSelf());
+        }
     }
 }
 

@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "SceneTestSupport.h"
+#include "platform/GridLayout.h"
 #include "platform/Host.h"
 #include "platform/InputDispatcher.h"
 #include "platform/KeyboardFocus.h"
 #include "platform/Loop.h"
 #include "platform/Picture.h"
 #include "platform/Renderer.h"
+#include "platform/ScrollView.h"
 #include "platform/Text.h"
 #include "platform/TextField.h"
+#include "platform/VerticalLayout.h"
 #include "platform/Window.h"
 
 using namespace Platform;
@@ -226,6 +229,65 @@ TEST_F(KeyboardFocusTest, AFocusedTextFieldKeepsTheKeysButEscapeStillGoesBack) {
     field.Blur();
     host_->HandleEvent(text);
     EXPECT_EQ(typed, (std::vector<std::string>{"q"}));
+}
+
+// A 1000-unit viewport over ten 200-unit buttons in one column, as the pack list holds its
+// tiles: five show at a time.
+class KeyboardScrollTest : public Testing::SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        GameObject& canvas = MakeView("View", 0);
+        GameObject& viewport = canvas.AddChild("Viewport");
+        viewport.size = {1200, 1000};
+        viewport.AddComponent<Image>().colour = Colour::White().WithAlpha(0);
+        scroll_ = &viewport.AddComponent<ScrollView>();
+        GameObject& content = viewport.AddChild("Content");
+        content.size = {1200, 10};
+        content.AddComponent<VerticalLayout>();
+        scroll_->content = &content;
+        scroll_->fitContent = true;
+        GameObject& grid = content.AddChild("Grid");
+        grid.size = {1200, 0};
+        auto& layout = grid.AddComponent<GridLayout>();
+        layout.columnCount = 1;
+        layout.cellSize = {1000, 200};
+        for (int i = 0; i < 10; ++i) {
+            GameObject& b = MakeButton(grid, "Item" + std::to_string(i), {0, 0}, {1000, 180});
+            b.GetComponent<Button>()->onClick.Add([this, i] { clicks_.push_back(i); });
+        }
+        focus_ = &scene().CreateObject("Keys").AddComponent<KeyboardFocus>();
+        loop().Step();
+    }
+    std::string Press(Key key, int times) {
+        for (int i = 0; i < times; ++i) focus_->PressKey(key);
+        loop().Step();
+        return focus_->focused() ? focus_->focused()->name() : "";
+    }
+
+    ScrollView* scroll_ = nullptr;
+    KeyboardFocus* focus_ = nullptr;
+    std::vector<int> clicks_;
+};
+
+TEST_F(KeyboardScrollTest, ArrowsPastTheListsEdgeScrollTheNextControlIntoView) {
+    struct Step {
+        Key key;
+        int times;
+        const char* focused;
+        float offset;
+    } steps[] = {
+        {Key::Down, 1, "Item0", 0},    {Key::Down, 4, "Item4", 0},    {Key::Down, 1, "Item5", 200},
+        {Key::Down, 4, "Item9", 1000}, {Key::Down, 1, "Item9", 1000}, {Key::Up, 4, "Item5", 1000},
+        {Key::Up, 1, "Item4", 800},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.focused);
+        EXPECT_EQ(Press(step.key, step.times), step.focused);
+        EXPECT_FLOAT_EQ(scroll_->offset(), step.offset);
+    }
+    focus_->PressKey(Key::Enter);
+    EXPECT_EQ(clicks_, std::vector<int>{4});
 }
 
 TEST(WindowSizeTest, OpensAtTheLargestPortraitSizeOrTheRememberedOneCutToTheScreen) {

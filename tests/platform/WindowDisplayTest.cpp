@@ -1,0 +1,110 @@
+// The desktop window on a real X server (Xvfb, started for the test on a display of its own):
+// the size it opens at, the size it remembers, and full screen.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Prefs.h"
+#include "platform/Window.h"
+#include "support/GameTest.h"
+
+extern char** environ;
+
+// libdbus, which SDL's X11 driver opens, keeps a buffer for the life of the process; it is no
+// leak of ours, and only this binary's leak check is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace Platform {
+namespace {
+
+class WindowDisplayTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+        // Xvfb writes the display number it took to the pipe, so no number is guessed.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string fd = std::to_string(fds[1]);
+        std::string program = "/usr/bin/Xvfb", displayfd = "-displayfd", screen = "-screen",
+                    zero = "0", geometry = "1600x1000x24", nolisten = "-nolisten", tcp = "tcp";
+        std::array<char*, 9> argv = {
+            program.data(),  displayfd.data(), const_cast<char*>(fd.c_str()),
+            screen.data(),   zero.data(),      geometry.data(),
+            nolisten.data(), tcp.data(),       nullptr};
+        ASSERT_EQ(posix_spawn(&xvfb_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        // The test run asks for the offscreen driver everywhere; this test wants the real one.
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void TearDown() override {
+        SDL_Quit();
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+        unsetenv("DISPLAY");
+        if (savedDriver_.empty())
+            unsetenv("SDL_VIDEODRIVER");
+        else
+            setenv("SDL_VIDEODRIVER", savedDriver_.c_str(), 1);
+        GameTest::TearDown();
+    }
+    static Size SizeOf(const Window& w) { return {w.width(), w.height()}; }
+
+    pid_t xvfb_ = 0;
+    std::string savedDriver_;
+};
+
+TEST_F(WindowDisplayTest, OpensAtTheLargestPortraitSizeOrTheRememberedOne) {
+    ASSERT_TRUE(Prefs::IsOpen());
+    {
+        Window window("Marlowen", 0, 0, false);
+        ASSERT_TRUE(window.ok());
+        EXPECT_EQ(SizeOf(window), (Size{750, 1000}));
+    }
+    Prefs::SetInt(Window::WidthKey, 600);
+    Prefs::SetInt(Window::HeightKey, 820);
+    {
+        Window window("Marlowen", 0, 0, false);
+        EXPECT_EQ(SizeOf(window), (Size{600, 820}));
+    }
+}
+
+TEST_F(WindowDisplayTest, AResizedWindowIsRememberedButAFullScreenOneIsNot) {
+    Window window("Marlowen", 0, 0, false);
+    ASSERT_TRUE(window.ok());
+    window.Resize(480, 640);
+    SDL_PumpEvents();
+    window.RememberSize();
+    EXPECT_EQ(Prefs::GetInt(Window::WidthKey), 480);
+    EXPECT_EQ(Prefs::GetInt(Window::HeightKey), 640);
+
+    window.ToggleFullScreen();
+    SDL_PumpEvents();
+    EXPECT_TRUE(window.fullScreen());
+    window.RememberSize();
+    EXPECT_EQ(Prefs::GetInt(Window::WidthKey), 480) << "full screen is no size to come back to";
+    window.ToggleFullScreen();
+    SDL_PumpEvents();
+    EXPECT_FALSE(window.fullScreen());
+}
+
+}  // namespace
+}  // namespace Platform

@@ -14,7 +14,23 @@
 #include "GameServer.h"
 #include "ServerOptions.h"
 
+#ifndef MARLOWEN_VERSION
+#define MARLOWEN_VERSION "0.1"
+#endif
+
 int main(int argc, char** argv) {
+    // Asked for, help and the version are answers, not faults: stdout and 0.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(ServerOptions::Usage().c_str(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("marlowen-server %s\n", MARLOWEN_VERSION);
+            return 0;
+        }
+    }
     std::string error;
     const auto options =
         ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error);

@@ -35,6 +35,9 @@ version=$("$root/bin/marlowen" --version) || fail "--version returned $?"
 [ "$version" = "marlowen 0.1" ] || fail "--version said '$version'"
 
 "$root/bin/marlowen" --help >"$tmp/help.txt" || fail "--help returned $?"
+server_version=$("$root/bin/marlowen-server" --version) || fail "server --version returned $?"
+[ "$server_version" = "marlowen-server 0.1" ] || fail "server --version said '$server_version'"
+"$root/bin/marlowen-server" --help | grep -q "^usage: marlowen-server" || fail "server --help"
 for line in "  data      $HOME/.local/share/marlowen" \
     "  settings  $HOME/.config/marlowen/marlowen.json" \
     "  log       $HOME/.local/state/marlowen/marlowen.log" \

@@ -177,6 +177,11 @@ bool KeyboardFocus::PressKey(Key key) {
             return true;
         case Key::Enter:
             if (GameObject* o = focused()) return TapIfReachable(input, *o);
+            for (GameObject* o : Reachable()) {
+                if (std::find(confirmNames.begin(), confirmNames.end(), o->name()) !=
+                    confirmNames.end())
+                    return TapIfReachable(input, *o);
+            }
             return false;
         case Key::Back:
             for (GameObject* o : Reachable()) {

@@ -6,8 +6,9 @@
 //
 // Handlers (the game's own keys: letters on the board, a dialog's buttons) are asked first,
 // newest first; what none of them takes is the focus ring's: the arrows move a visible ring over
-// the controls a tap could reach, Enter taps the ringed one, and the back key taps a reachable
-// control named in backNames. A pointer press hides the ring until the next arrow key.
+// the controls a tap could reach, Enter taps the ringed one (with no ring, a reachable control
+// named in confirmNames), and the back key taps a reachable control named in backNames. A pointer
+// press hides the ring until the next arrow key.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,8 +34,11 @@ class KeyboardFocus : public Behaviour {
     KeyboardFocus(const KeyboardFocus&) = delete;
     KeyboardFocus& operator=(const KeyboardFocus&) = delete;
 
-    // Names of the controls that mean "back" on a screen or a dialog ("Back", "Close", ...).
+    // Names of the controls that mean "back" on a screen or a dialog ("Back", "Close", ...,
+    // and a one-button dialog's only button).
     std::vector<std::string> backNames;
+    // Names of the controls Enter presses while the ring stands nowhere (a dialog's one button).
+    std::vector<std::string> confirmNames;
     // Screen units between the ringed control's edge and the ring's.
     float ringMargin = 12;
     float ringThickness = 20;

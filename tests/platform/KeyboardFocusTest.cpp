@@ -174,6 +174,19 @@ TEST_F(KeyboardFocusTest, EscapeTapsTheBackControlElseRaisesTheBackKey) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"Back", "onBack", "onBack"}));
 }
 
+TEST_F(KeyboardFocusTest, EnterWithNoRingPressesTheDialogsConfirmingButton) {
+    focus_->confirmNames = {"BottomRight"};
+    Press(SDLK_RETURN);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"BottomRight"}));
+    Press(SDLK_DOWN);
+    Press(SDLK_RETURN);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"BottomRight", "Back"})) << "the ring wins";
+    focus_->PointerUsed();
+    canvas_->Find("BottomRight")->SetActive(false);
+    Press(SDLK_RETURN);
+    EXPECT_EQ(clicks.size(), 2u);
+}
+
 TEST_F(KeyboardFocusTest, HandlersAreAskedNewestFirstAndTheTakerEndsTheSearch) {
     std::vector<std::string> order;
     const int older = focus_->AddTextHandler([&](const std::string& t) {

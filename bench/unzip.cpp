@@ -145,6 +145,19 @@ void BM_CatArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_CatArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The least a durable copy of the archive costs: one file, one sync of its data and directory.
+void BM_CatArchiveThenFsync(benchmark::State& state) {
+    const fs::path out = Data().dir / "cat-sync";
+    for (auto _ : state) {
+        FreshOutput(state, out);
+        if (!Run({"cat", Data().archive.string()}, out / "copy.zip")) {
+            state.SkipWithError("cat failed");
+        }
+        SyncTree(out);
+    }
+}
+BENCHMARK(BM_CatArchiveThenFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_UnzipCommand(benchmark::State& state) {
     const fs::path out = Data().dir / "unzip";
     for (auto _ : state) {
@@ -391,6 +404,7 @@ int main(int argc, char** argv) {
         {"speed vs unzip then fsync (its time / ours)", "BM_UnzipCommandThenFsync",
          "BM_ZipExtractor"},
         {"speed vs cat of the archive (cat time / ours)", "BM_CatArchive", "BM_ZipExtractor"},
+        {"speed vs cat then fsync (its time / ours)", "BM_CatArchiveThenFsync", "BM_ZipExtractor"},
         {"speed over an old pack vs unzip -o -q (unzip time / ours)", "BM_UnzipCommand",
          "BM_ZipExtractorOverOldPack"},
         {"longest frame downloading+unpacking / idle",

@@ -60,4 +60,13 @@ if grep -q "cannot be opened\|no \(/\|assets\)" "$tmp/demo.log"; then
     fail "the installed game missed a file"
 fi
 [ -s "$HOME/.local/state/marlowen/marlowen.log" ] || fail "no log in the state directory"
+# No display: said on stderr, exit 1, instead of a game running where no one sees it.
+status=0
+timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$root/bin/marlowen" --data-dir "$tmp/nodisplay" \
+    >/dev/null 2>"$tmp/nodisplay.err" || status=$?
+[ "$status" -eq 1 ] || fail "with no display the game returned $status"
+grep -q "^marlowen: no display to open a window on" "$tmp/nodisplay.err" || {
+    cat "$tmp/nodisplay.err" >&2
+    fail "with no display the game did not say so"
+}
 echo "install tree ok"

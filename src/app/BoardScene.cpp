@@ -200,7 +200,7 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     view.packAttemptsquestion->wrap = false;
 
     Image& coinPill =
-        ViewBuilder::Panel(header, "CoinCounter", {560, 0}, {300, 120}, UiPalette::Card, 60);
+        ViewBuilder::Panel(header, "CoinCounter", {500, 0}, {300, 120}, UiPalette::Card, 60);
     Image& counterCoin = ViewBuilder::Panel(coinPill.gameObject(), "Coin", {-100, 0}, {100, 100},
                                             Colour::White(), 0);
     counterCoin.picture = BoardArt::Coin();
@@ -209,7 +209,7 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
                                         60, UiPalette::GoldInk, true);
     view.coinsTxt->wrap = false;
     // Hidden until the scene wires a coin store to it.
-    Button& store = ViewBuilder::TextButton(header, "InApp", "+", {740, 0}, {96, 96},
+    Button& store = ViewBuilder::TextButton(header, "InApp", "+", {690, 0}, {96, 96},
                                             UiPalette::LeafDeep, UiPalette::OnColour, 72);
     store.onClick.Add([&view] { view.InAppClickEvent(); });
     store.gameObject().SetActive(false);

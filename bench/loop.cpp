@@ -1,5 +1,7 @@
 // Cost of one frame of the loop under load, as a ratio to an empty frame, and the CPU the
 // real-clock loop burns while idling at 60 frames per second.
+#include "platform/Loop.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "platform/Loop.h"
 
 using namespace Platform;
 

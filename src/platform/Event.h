@@ -15,7 +15,7 @@ namespace Platform {
 
 template <typename... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
     using Handle = std::uint64_t;
 
@@ -60,7 +60,7 @@ public:
     std::size_t Count() const { return slots_.size(); }
     bool Empty() const { return slots_.empty(); }
 
-private:
+  private:
     struct Slot {
         Handle handle;
         Handler handler;

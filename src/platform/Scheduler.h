@@ -19,7 +19,7 @@
 namespace Platform {
 
 class Scheduler {
-public:
+  public:
     using Action = std::function<void()>;
 
     void Invoke(Owner owner, std::string name, Ticks now, Ticks delay, Action action);
@@ -38,7 +38,7 @@ public:
     std::size_t PendingCount() const { return queue_.size(); }
     void Clear();
 
-private:
+  private:
     using Key = std::pair<Ticks, std::uint64_t>;  // due time, sequence number
     struct Entry {
         Owner owner;

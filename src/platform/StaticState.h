@@ -7,7 +7,7 @@
 namespace Platform {
 
 class StaticState {
-public:
+  public:
     // Returns true so it can initialise a namespace-scope bool: `static bool r = Register(...)`.
     static bool Register(std::function<void()> reset);
     static void ResetAll();

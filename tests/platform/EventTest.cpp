@@ -28,8 +28,8 @@ TEST(EventTest, ChangesDuringAnInvocation) {
     Event<>::Handle self = 0;
     self = ev.Add([&] {
         calls.push_back("first");
-        ev.Remove(self);       // removing itself is safe
-        ev.Remove(second);     // not yet run: not called by this invocation
+        ev.Remove(self);                            // removing itself is safe
+        ev.Remove(second);                          // not yet run: not called by this invocation
         ev.Add([&] { calls.push_back("added"); });  // only seen by later invocations
     });
     second = ev.Add([&] { calls.push_back("second"); });

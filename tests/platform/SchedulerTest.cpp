@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/Log.h"
 #include "platform/Loop.h"
 
-#include <stdexcept>
-
 using namespace Platform;
 
 namespace {
 
 class SchedulerTest : public ::testing::Test {
-protected:
+  protected:
     Loop loop{ClockKind::Virtual, 60};
     int owner = 0;
     std::vector<std::int64_t> frames;  // frame numbers in which calls ran

@@ -37,7 +37,7 @@ TEST(EaseTest, CurvesMatchTheirFormulas) {
 }
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     Loop loop{ClockKind::Virtual, 60};
     int target = 0;
 };

@@ -1,5 +1,7 @@
 #include "core/PackageReader.h"
 
+#include <algorithm>
+
 #include "core/JsonReader.h"
 
 namespace QuizCore {
@@ -20,7 +22,9 @@ std::shared_ptr<PackageData> PackageReader::Read(const nlohmann::json& package) 
     pack->package_price = R::Int(package, "package_price");
     pack->total_question = R::Int(package, "total_question");
     pack->total_attemping = R::Int(package, "total_attemping");
-    pack->percentage = static_cast<float>(R::Int(package, "percentage"));
+    // A share of a pack is 0..100. A wider value would not survive the float it is kept in: it
+    // would be saved as a number the int rule refuses, and the saved catalogue would be lost.
+    pack->percentage = static_cast<float>(std::clamp(R::Int(package, "percentage"), 0, 100));
     pack->hint_coin = R::OptionalInt(package, "hint_coin");
     pack->hint_advertise_coin = R::OptionalInt(package, "hint_advertise_coin");
     return pack;

@@ -107,3 +107,23 @@ TEST(PackageReaderTest, PercentageWrittenAsFloatReadsBack) {
     EXPECT_EQ(back->package_slug, "city");
     EXPECT_EQ(back->hint_advertise_coin, 5);
 }
+
+// A percentage far outside 0..100 came back from the float as 2147483648.0, which the int rule
+// then refused: the saved catalogue could never be read again and the offline packs were lost.
+TEST(PackageReaderTest, APercentageOutsideItsRangeIsClampedSoTheSavedCatalogueReadsBack) {
+    struct Case {
+        nlohmann::json sent;
+        float kept;
+    };
+    const Case cases[] = {{2147483647, 100.0f}, {101, 100.0f}, {-2147483647 - 1, 0.0f},
+                          {-1, 0.0f},           {100, 100.0f}, {0, 0.0f}};
+    for (const Case& c : cases) {
+        auto package = ServerPackage();
+        package["percentage"] = c.sent;
+        const auto pack = PackageReader::Read(package);
+        EXPECT_EQ(pack->percentage, c.kept) << c.sent.dump();
+        const auto back =
+            PackageReader::Read(JsonReader::Parse(QuizCore::JsonWriter::Write(*pack)));
+        EXPECT_EQ(back->percentage, c.kept) << c.sent.dump();
+    }
+}

@@ -165,13 +165,14 @@ if result["exited"] is None:
 
 def differs(a, b):
     return sum(1 for x, y in zip(a, b) if x != y) / len(a)
-# The first frame: the first sample in which most of the screen is drawn (the window's mapping
-# alone may change a few pixels first).
-first = next((i for i, (t, s) in enumerate(events) if differs(s, blank) > 0.5), None)
+# The first frame: the first sample in which the screen is drawn nearly whole (one caught while the
+# X server copies it in is only partly there).
+first = next((i for i, (t, s) in enumerate(events) if differs(s, blank) > 0.9), None)
 result["first_frame"] = events[first][0] if first is not None else None
 if enter_at > 0 and first is not None:
     settled = events[(before_enter or len(events)) - 1][1]
-    splash = events[first][1]
+    # The splash as it stands a little after its first frame (the first may be caught half copied).
+    splash = next((s for t, s in events[first:] if t >= events[first][0] + 0.2), events[first][1])
     early = [e for e in events[first:(before_enter or len(events))]]
     # The splash ends with the last frame that is still mostly the splash (its spinner turns in a
     # corner of it); the pack list's first whole frame is the first that is already the frame the
@@ -181,6 +182,10 @@ if enter_at > 0 and first is not None:
     if last_splash is not None and listed is not None and last_splash + 1 < len(early):
         result["splash_end"] = early[last_splash + 1][0]
         result["pack_list"] = early[listed][0]
+# Every change seen, for a look at a kept run (KEEP=1): time, share of the screen drawn, share
+# unlike the first frame.
+if first is not None:
+    result["timeline"] = [(round(t, 4), round(differs(s, blank), 3), round(differs(s, events[first][1]), 3)) for t, s in events]
 json.dump(result, open(out, "w"))
 PY
 

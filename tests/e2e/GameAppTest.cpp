@@ -31,6 +31,7 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
+#include "e2e/ServerGameTest.h"
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
 #include "platform/Button.h"
@@ -62,60 +63,13 @@ using QuizController::QuizPackData;
 using QuizCore::PackageListData;
 using Strings = std::vector<std::string>;
 
-class GameAppTest : public Testing::GameTest {
+class GameAppTest : public Testing::ServerGameTest {
   protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        savedSettings_ = QuizCore::GameSettings::Current();
-        server_ = std::make_unique<Testing::ServerProcess>(scratch_.path() / "marlowen.db",
-                                                           SourceDir() / "content" / "build");
-        auto& settings = QuizCore::GameSettings::Current();
-        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
-        settings.probeUrl = server_->Origin() + "/probe.html";
-        settings.addressEchoUrl = server_->Origin() + "/ip";
-        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
-        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
-        Platform::HttpClient::SetTransport(nullptr);  // libcurl, to the real server
-        sink_ = Platform::Log::AddSink(
-            [this](Platform::LogLevel, std::string_view line) { log_.emplace_back(line); });
-    }
-    void TearDown() override {
-        app_.reset();
-        Platform::Log::RemoveSink(sink_);
-        server_.reset();
-        Platform::Device::SetMachineIdPath({});
-        QuizCore::GameSettings::Current() = savedSettings_;
-        GameTest::TearDown();
-    }
-
-    App::GameApp& Start() {
-        App::GameApp::Options options;
-        options.headless = true;
-        options.screenshotDir = shots_.dir();
-        app_ = std::make_unique<App::GameApp>(options);
-        return *app_;
-    }
-    // The tutorial done on an earlier run: the pack list is where the game starts.
-    // Today's daily reward is taken too, so its pop-up stays shut (the server's day runs on
-    // this machine's clock).
     void TutorialDone() {
-        Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
-        Platform::Prefs::SetString(QuizCore::PrefKeys::PlayDate,
-                                   std::to_string(std::time(nullptr)));
+        ServerGameTest::TutorialDone();
+        TodaysRewardTaken();
     }
 
-    // Steps the game until `done` holds, `seconds` at most; false when it never did.
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        const double end = app_->loop().Time() + seconds;
-        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
-        return done();
-    }
-    // The pack list in front with the catalogue applied.
-    bool PackListUp() const {
-        return app_->packList().IsVisible() && app_->packList().InputActive() &&
-               !app_->storyboard().loadingView->IsVisible() &&
-               !app_->loading().loadingOject->activeSelf() && Logged("ResponseTotalPacks");
-    }
     // The tile's title labels of a section's container, in display order.
     static Strings Titles(const Platform::GameObject* container) {
         Strings titles;
@@ -132,47 +86,11 @@ class GameAppTest : public Testing::GameTest {
                !QuizView::GameSceneView::isTransition && app_->scene().Input().enabled() &&
                !Platform::IsInvoking(&app_->gameScreen(), "ManageCharacterSet");
     }
-    // Taps the answer's letters, one tile each, 0.3 s apart.
-    void TapAnswer() {
-        const std::string answer = app_->gameScreen().currentQuestionData->answer;
-        for (const std::string& letter : QuizView::BoardText::Characters(answer)) {
-            if (QuizView::BoardText::IsWhiteSpace(letter)) continue;
-            QuizView::QuestionCharacter* pick = nullptr;
-            for (QuizView::QuestionCharacter* tile : app_->gameScreen().questionCharacters) {
-                if (tile->shown() && !tile->isClick && !tile->isHintUse &&
-                    tile->currentChar == letter) {
-                    pick = tile;
-                    break;
-                }
-            }
-            ASSERT_NE(pick, nullptr) << "no tile for " << letter << " of " << answer;
-            app_->scene().Input().TapObject(pick->gameObject());
-            app_->RunFor(0.3);
-        }
-    }
-    void Shot(const std::string& name) {
-        ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
-        shots_.Publish(name);
-    }
-    bool Logged(const std::string& line) const {
-        for (const std::string& l : log_) {
-            if (l == line) return true;
-        }
-        return false;
-    }
-
-    Testing::TempDir scratch_;
-    Testing::ScreenShots shots_;
-    QuizCore::GameSettings savedSettings_;
-    std::unique_ptr<Testing::ServerProcess> server_;
-    std::unique_ptr<App::GameApp> app_;
-    int sink_ = 0;
-    std::vector<std::string> log_;
 };
 
 TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     TutorialDone();
-    App::GameApp& app = Start();
+    App::GameApp& app = Start(true);
     ASSERT_TRUE(app.Ready());
     auto& splash = *app.storyboard().loadingView;
     ASSERT_EQ(app.storyboard().segueQuizPacks->targetView, &app.packList());
@@ -246,7 +164,7 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
 }
 
 TEST_F(GameAppTest, AFirstRunOpensTheTutorialOneSecondAfterThePackListComes) {
-    App::GameApp& app = Start();
+    App::GameApp& app = Start(true);
     ASSERT_TRUE(app.Ready());
     ASSERT_TRUE(QuizCore::UserGameData::isTutorialStart);
     // The splash is gone 0.6 s after the pack list began to appear (the splash's fade): the
@@ -301,7 +219,7 @@ std::string LongCatalogue(const std::filesystem::path& contentDir, const std::st
 
 TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     TutorialDone();
-    App::GameApp& app = Start();
+    App::GameApp& app = Start(true);
     ASSERT_TRUE(app.Ready());
     ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 10));
 
@@ -369,7 +287,7 @@ TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionI
     auto& settings = QuizCore::GameSettings::Current();
     const std::string probe = settings.probeUrl;
     settings.probeUrl = server_->Origin() + "/no-such-page";  // every probe fails: offline
-    App::GameApp& app = Start();
+    App::GameApp& app = Start(true);
     ASSERT_TRUE(app.Ready());
     app.RunFor(0.9);
     NetworkController::isDisconnect = true;  // as the failed probes will leave it

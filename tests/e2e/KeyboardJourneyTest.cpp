@@ -23,6 +23,7 @@
 #include "catalogue/QuizPacksView.h"
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
+#include "e2e/ServerGameTest.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
@@ -46,46 +47,19 @@ namespace {
 
 using Platform::Files;
 
-class KeyboardJourneyTest : public Testing::GameTest {
+class KeyboardJourneyTest : public Testing::ServerGameTest {
   protected:
     void SetUp() override {
-        GameTest::SetUp();
-        savedSettings_ = QuizCore::GameSettings::Current();
-        server_ = std::make_unique<Testing::ServerProcess>(scratch_.path() / "marlowen.db",
-                                                           SourceDir() / "content" / "build");
-        auto& settings = QuizCore::GameSettings::Current();
-        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
-        settings.probeUrl = server_->Origin() + "/probe.html";
-        settings.addressEchoUrl = server_->Origin() + "/ip";
-        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
-        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
-        Platform::HttpClient::SetTransport(nullptr);
-        // The tutorial and today's daily reward done on an earlier run.
-        Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
-        Platform::Prefs::SetString(QuizCore::PrefKeys::PlayDate,
-                                   std::to_string(std::time(nullptr)));
-        App::GameApp::Options options;
-        options.headless = true;
-        app_ = std::make_unique<App::GameApp>(options);
+        ServerGameTest::SetUp();
+        TutorialDone();
+        TodaysRewardTaken();
+        Start();
     }
-    void TearDown() override {
-        app_.reset();
-        server_.reset();
-        Platform::Device::SetMachineIdPath({});
-        QuizCore::GameSettings::Current() = savedSettings_;
-        GameTest::TearDown();
+    // The pack list alone in front: the game screen has gone, not only slid under it.
+    bool PackListUp() const {
+        return ServerGameTest::PackListUp() && !app_->gameScreen().IsVisible();
     }
 
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        const double end = app_->loop().Time() + seconds;
-        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
-        return done();
-    }
-    bool PackListUp() const {
-        return app_->packList().IsVisible() && app_->packList().InputActive() &&
-               !app_->storyboard().loadingView->IsVisible() &&
-               !app_->loading().loadingOject->activeSelf() && !app_->gameScreen().IsVisible();
-    }
     bool BoardReady() const {
         const QuizView::GameSceneView& board = app_->gameScreen();
         // Taken by taps: the screen's slide in is over.
@@ -121,12 +95,6 @@ class KeyboardJourneyTest : public Testing::GameTest {
         ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
         shots_.Publish(name);
     }
-
-    Testing::TempDir scratch_;
-    Testing::ScreenShots shots_;
-    QuizCore::GameSettings savedSettings_;
-    std::unique_ptr<Testing::ServerProcess> server_;
-    std::unique_ptr<App::GameApp> app_;
 };
 
 TEST_F(KeyboardJourneyTest, APackPlayedFromTheKeyboardAlone) {

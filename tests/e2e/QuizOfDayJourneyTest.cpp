@@ -23,6 +23,7 @@
 #include "core/QuizOfTheDay.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
+#include "e2e/ServerGameTest.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
@@ -49,59 +50,18 @@ using QuizCore::QuizOfTheDay;
 using QuizCore::UserData;
 using QuizCore::UserGameData;
 
-class QuizOfDayJourneyTest : public Testing::GameTest {
+class QuizOfDayJourneyTest : public Testing::ServerGameTest {
   protected:
     void SetUp() override {
-        GameTest::SetUp();
-        savedSettings_ = QuizCore::GameSettings::Current();
-        StartServer({});
-        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
-        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
-        Platform::HttpClient::SetTransport(nullptr);
-        Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
-        // Today's daily reward already collected, so that its pop-up stays shut: the stamp of
-        // the first second of the server's day (UTC+05:30).
-        const long long now = static_cast<long long>(std::time(nullptr));
-        const long long zone = 5 * 3600 + 30 * 60;
-        Platform::Prefs::SetString(QuizCore::PrefKeys::PlayDate,
-                                   std::to_string((now + zone) / 86400 * 86400 - zone));
+        ServerGameTest::SetUp();
+        TutorialDone();
+        TodaysRewardTaken();
     }
-    void TearDown() override {
-        app_.reset();
-        server_.reset();
-        Platform::Device::SetMachineIdPath({});
-        QuizCore::GameSettings::Current() = savedSettings_;
-        GameTest::TearDown();
-    }
-
-    // The server on the test's database; started again on the same port when it was running.
-    void StartServer(const std::vector<std::string>& extraArgs) {
-        const int port = server_ ? server_->Port() : 0;
-        server_.reset();
-        server_ = std::make_unique<Testing::ServerProcess>(
-            scratch_.path() / "marlowen.db", SourceDir() / "content" / "build", port, extraArgs);
-        auto& settings = QuizCore::GameSettings::Current();
-        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
-        settings.probeUrl = server_->Origin() + "/probe.html";
-        settings.addressEchoUrl = server_->Origin() + "/ip";
-    }
-
-    App::GameApp& Start() {
-        App::GameApp::Options options;
-        options.headless = true;
-        app_ = std::make_unique<App::GameApp>(options);
-        return *app_;
-    }
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        const double end = app_->loop().Time() + seconds;
-        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
-        return done();
-    }
+    // The pack list alone in front: the game screen has gone, not only slid under it.
     bool PackListUp() const {
-        return app_->packList().IsVisible() && app_->packList().InputActive() &&
-               !app_->storyboard().loadingView->IsVisible() &&
-               !app_->loading().loadingOject->activeSelf() && !app_->gameScreen().IsVisible();
+        return ServerGameTest::PackListUp() && !app_->gameScreen().IsVisible();
     }
+
     bool Marked() const { return app_->packList().quizOfDayMark->activeSelf(); }
     bool QuizBoardReady() const {
         const QuizView::GameSceneView& board = app_->gameScreen();
@@ -110,49 +70,6 @@ class QuizOfDayJourneyTest : public Testing::GameTest {
                !QuizView::GameSceneView::isTransition && app_->scene().Input().enabled() &&
                static_cast<bool>(board.answerImage->picture);
     }
-    void TapAnswer() {
-        const std::string answer = app_->gameScreen().currentQuestionData->answer;
-        for (const std::string& letter : QuizView::BoardText::Characters(answer)) {
-            if (QuizView::BoardText::IsWhiteSpace(letter)) continue;
-            QuizView::QuestionCharacter* pick = nullptr;
-            for (QuizView::QuestionCharacter* tile : app_->gameScreen().questionCharacters) {
-                if (tile->shown() && !tile->isClick && !tile->isHintUse &&
-                    tile->currentChar == letter) {
-                    pick = tile;
-                    break;
-                }
-            }
-            ASSERT_NE(pick, nullptr) << "no tile for " << letter << " of " << answer;
-            app_->scene().Input().TapObject(pick->gameObject());
-            app_->RunFor(0.3);
-        }
-    }
-    void Shot(const std::string& name) {
-        ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
-        shots_.Publish(name);
-    }
-    // One number from the server's database, read beside the running server.
-    long long ServerScalar(const std::string& sql) const {
-        sqlite3* db = nullptr;
-        long long value = -1;
-        const std::string path = (scratch_.path() / "marlowen.db").string();
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW) {
-                value = sqlite3_column_int64(statement, 0);
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return value;
-    }
-
-    Testing::TempDir scratch_;
-    Testing::ScreenShots shots_;
-    QuizCore::GameSettings savedSettings_;
-    std::unique_ptr<Testing::ServerProcess> server_;
-    std::unique_ptr<App::GameApp> app_;
 };
 
 TEST_F(QuizOfDayJourneyTest, TodaysQuizIsPlayedFromThePackListPaidOnceAndANewOneComesNextDay) {

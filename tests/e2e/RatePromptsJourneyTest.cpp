@@ -16,6 +16,7 @@
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
+#include "e2e/ServerGameTest.h"
 #include "engage/RateAppPopUp.h"
 #include "engage/ReviewAndRatePopUp.h"
 #include "platform/Button.h"
@@ -42,83 +43,24 @@ using Platform::Files;
 using QuizCore::PrefKeys;
 using QuizCore::UserData;
 
-class RatePromptsJourneyTest : public Testing::GameTest {
+class RatePromptsJourneyTest : public Testing::ServerGameTest {
   protected:
     void SetUp() override {
-        GameTest::SetUp();
-        savedSettings_ = QuizCore::GameSettings::Current();
-        server_ = std::make_unique<Testing::ServerProcess>(scratch_.path() / "marlowen.db",
-                                                           SourceDir() / "content" / "build");
-        auto& settings = QuizCore::GameSettings::Current();
-        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
-        settings.probeUrl = server_->Origin() + "/probe.html";
-        settings.addressEchoUrl = server_->Origin() + "/ip";
-        settings.storePageUrl = server_->Origin() + "/store.html";
-        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
-        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
-        Platform::HttpClient::SetTransport(nullptr);
-        Platform::Prefs::SetInt(PrefKeys::AppOpen, 1);
-        // Today's daily reward already collected, so that its pop-up stays shut.
-        const long long now = static_cast<long long>(std::time(nullptr));
-        const long long zone = 5 * 3600 + 30 * 60;
-        Platform::Prefs::SetString(PrefKeys::PlayDate,
-                                   std::to_string((now + zone) / 86400 * 86400 - zone));
-    }
-    void TearDown() override {
-        app_.reset();
-        server_.reset();
-        Platform::Device::SetMachineIdPath({});
-        QuizCore::GameSettings::Current() = savedSettings_;
-        GameTest::TearDown();
+        ServerGameTest::SetUp();
+        TutorialDone();
+        TodaysRewardTaken();
     }
 
-    App::GameApp& Start() {
-        App::GameApp::Options options;
-        options.headless = true;
-        app_ = std::make_unique<App::GameApp>(options);
-        return *app_;
-    }
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        const double end = app_->loop().Time() + seconds;
-        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
-        return done();
-    }
-    bool PackListUp() const {
-        return app_->packList().IsVisible() && app_->packList().InputActive() &&
-               !app_->storyboard().loadingView->IsVisible() &&
-               !app_->loading().loadingOject->activeSelf();
-    }
     // Taps the button named `name` inside `panel`.
     bool TapIn(Platform::GameObject& panel, const std::string& name) {
         Platform::GameObject* button = panel.FindInDescendants(name);
         return button && app_->scene().Input().TapObject(*button) == button;
-    }
-    // One number from the server's database, read beside the running server.
-    long long ServerScalar(const std::string& sql) const {
-        sqlite3* db = nullptr;
-        long long value = -1;
-        const std::string path = (scratch_.path() / "marlowen.db").string();
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW) {
-                value = sqlite3_column_int64(statement, 0);
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return value;
     }
     void Shot(const std::string& name) {
         ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
         shots_.Publish(name);
     }
 
-    Testing::TempDir scratch_;
-    Testing::ScreenShots shots_;
-    QuizCore::GameSettings savedSettings_;
-    std::unique_ptr<Testing::ServerProcess> server_;
-    std::unique_ptr<App::GameApp> app_;
     Platform::DeviceRecorder device_;
 };
 

@@ -20,6 +20,7 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
+#include "e2e/ServerGameTest.h"
 #include "engage/BuyCoinsView.h"
 #include "engage/DailyRewardController.h"
 #include "engage/DailyRewardView.h"
@@ -64,54 +65,15 @@ long long ServerDayStart(int daysAgo) {
     return ((now + Zone) / 86400 - daysAgo) * 86400 - Zone;
 }
 
-class RewardsJourneyTest : public Testing::GameTest {
+class RewardsJourneyTest : public Testing::ServerGameTest {
   protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        savedSettings_ = QuizCore::GameSettings::Current();
-        server_ = std::make_unique<Testing::ServerProcess>(scratch_.path() / "marlowen.db",
-                                                           SourceDir() / "content" / "build");
-        auto& settings = QuizCore::GameSettings::Current();
-        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
-        settings.probeUrl = server_->Origin() + "/probe.html";
-        settings.addressEchoUrl = server_->Origin() + "/ip";
-        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
-        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
-        Platform::HttpClient::SetTransport(nullptr);
-    }
-    void TearDown() override {
-        app_.reset();
-        server_.reset();
-        Platform::Device::SetMachineIdPath({});
-        QuizCore::GameSettings::Current() = savedSettings_;
-        GameTest::TearDown();
-    }
-
-    App::GameApp& Start() {
-        App::GameApp::Options options;
-        options.headless = true;
-        app_ = std::make_unique<App::GameApp>(options);
-        return *app_;
-    }
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        const double end = app_->loop().Time() + seconds;
-        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
-        return done();
-    }
-    bool PackListUp() const {
-        return app_->packList().IsVisible() && app_->packList().InputActive() &&
-               !app_->storyboard().loadingView->IsVisible() &&
-               !app_->loading().loadingOject->activeSelf();
-    }
     bool PopUpUp() const {
         return app_->dailyReward().IsVisible() && app_->dailyReward().InputActive();
     }
-    bool Tap(const Platform::GameObject& object) {
-        return app_->scene().Input().TapObject(object) != nullptr;
-    }
-    void Shot(const std::string& name) {
-        ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
-        shots_.Publish(name);
+    // The balance the server keeps for the player.
+    long long ServerCoins() const {
+        return ServerScalar("SELECT coins FROM users WHERE id = " +
+                            std::to_string(std::stoll(UserData::id)));
     }
     std::string Marks() const {
         std::string marks;
@@ -119,30 +81,6 @@ class RewardsJourneyTest : public Testing::GameTest {
             marks += day->collectedMark->activeSelf() ? 'x' : '.';
         return marks;
     }
-    // The balance the server keeps for the player.
-    long long ServerCoins() const {
-        sqlite3* db = nullptr;
-        long long value = -1;
-        const std::string path = (scratch_.path() / "marlowen.db").string();
-        const std::string sql =
-            "SELECT coins FROM users WHERE id = " + std::to_string(std::stoll(UserData::id));
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW) {
-                value = sqlite3_column_int64(statement, 0);
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return value;
-    }
-
-    Testing::TempDir scratch_;
-    Testing::ScreenShots shots_;
-    QuizCore::GameSettings savedSettings_;
-    std::unique_ptr<Testing::ServerProcess> server_;
-    std::unique_ptr<App::GameApp> app_;
 };
 
 TEST_F(RewardsJourneyTest, TheFirstRunOffersDayOneAfterTheTutorialAndTheServerKeepsItsCoins) {

@@ -17,6 +17,7 @@
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
+#include "e2e/ServerGameTest.h"
 #include "engage/SettingsView.h"
 #include "net/LocalSignIn.h"
 #include "net/SignInSheet.h"
@@ -47,62 +48,16 @@ namespace {
 
 using Platform::Files;
 
-class SettingsJourneyTest : public Testing::GameTest {
+class SettingsJourneyTest : public Testing::ServerGameTest {
   protected:
     void SetUp() override {
-        GameTest::SetUp();
-        savedSettings_ = QuizCore::GameSettings::Current();
-        server_ = std::make_unique<Testing::ServerProcess>(scratch_.path() / "marlowen.db",
-                                                           SourceDir() / "content" / "build");
-        auto& settings = QuizCore::GameSettings::Current();
-        settings.serverBaseUrl = server_->Origin() + "/brennick_admin/api_v1_0/";
-        settings.probeUrl = server_->Origin() + "/probe.html";
-        settings.addressEchoUrl = server_->Origin() + "/ip";
-        settings.identityUrl = server_->Origin() + "/identity/";
-        Files::WriteAtomic(dataDir() / "machine-id", "0123456789abcdef0123456789abcdef\n");
-        Platform::Device::SetMachineIdPath(dataDir() / "machine-id");
-        Platform::HttpClient::SetTransport(nullptr);
-        sink_ = Platform::Log::AddSink(
-            [this](Platform::LogLevel, std::string_view line) { log_.emplace_back(line); });
-        Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1);
-    }
-    void TearDown() override {
-        app_.reset();
-        Platform::Log::RemoveSink(sink_);
-        server_.reset();
-        Platform::Device::SetMachineIdPath({});
-        QuizCore::GameSettings::Current() = savedSettings_;
-        GameTest::TearDown();
+        ServerGameTest::SetUp();
+        TutorialDone();
     }
 
-    App::GameApp& Start() {
-        App::GameApp::Options options;
-        options.headless = true;
-        app_ = std::make_unique<App::GameApp>(options);
-        return *app_;
-    }
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        const double end = app_->loop().Time() + seconds;
-        while (!done() && app_->loop().Time() < end) app_->RunFor(1.0 / 60);
-        return done();
-    }
-    bool Logged(const std::string& line) const {
-        for (const std::string& l : log_) {
-            if (l == line) return true;
-        }
-        return false;
-    }
-    bool PackListUp() const {
-        return app_->packList().IsVisible() && app_->packList().InputActive() &&
-               !app_->storyboard().loadingView->IsVisible() &&
-               !app_->loading().loadingOject->activeSelf() && Logged("ResponseTotalPacks");
-    }
     bool SettingsUp() const {
         return app_->settings().IsVisible() && app_->settings().InputActive() &&
                !app_->loading().loadingOject->activeSelf();
-    }
-    bool Tap(const Platform::GameObject& object) {
-        return app_->scene().Input().TapObject(object) != nullptr;
     }
     // Taps the first tappable object of that name anywhere in the scene.
     bool TapShown(std::string_view name) {
@@ -145,18 +100,6 @@ class SettingsJourneyTest : public Testing::GameTest {
     int Count(const std::string& line) const {
         return static_cast<int>(std::count(log_.begin(), log_.end(), line));
     }
-    void Shot(const std::string& name) {
-        ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
-        shots_.Publish(name);
-    }
-
-    Testing::TempDir scratch_;
-    Testing::ScreenShots shots_;
-    QuizCore::GameSettings savedSettings_;
-    std::unique_ptr<Testing::ServerProcess> server_;
-    std::unique_ptr<App::GameApp> app_;
-    int sink_ = 0;
-    std::vector<std::string> log_;
 };
 
 TEST_F(SettingsJourneyTest, TheSettingsScreenOpensFromThePackListAndLeadsBack) {

@@ -67,6 +67,17 @@ class WindowDisplayTest : public Testing::GameTest {
         GameTest::TearDown();
     }
     static Size SizeOf(const Window& w) { return {w.width(), w.height()}; }
+    // What the window saw of the display, printed with a failed size so a run elsewhere tells why.
+    std::string Seen() const {
+        std::string seen = std::string("driver ") +
+                           (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none");
+        SDL_Rect usable{0, 0, 0, 0}, bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && SDL_GetDisplayBounds(0, &bounds) == 0)
+            seen += ", usable " + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                    ", display " + std::to_string(bounds.w) + "x" + std::to_string(bounds.h);
+        for (const std::string& line : log_->Texts()) seen += "\n  log: " + line;
+        return seen;
+    }
 
     pid_t xvfb_ = 0;
     std::string savedDriver_;
@@ -76,14 +87,14 @@ TEST_F(WindowDisplayTest, OpensAtTheLargestPortraitSizeOrTheRememberedOne) {
     ASSERT_TRUE(Prefs::IsOpen());
     {
         Window window("Marlowen", 0, 0, false);
-        ASSERT_TRUE(window.ok());
-        EXPECT_EQ(SizeOf(window), (Size{750, 1000}));
+        ASSERT_TRUE(window.ok()) << Seen();
+        EXPECT_EQ(SizeOf(window), (Size{750, 1000})) << Seen();
     }
     Prefs::SetInt(Window::WidthKey, 600);
     Prefs::SetInt(Window::HeightKey, 820);
     {
         Window window("Marlowen", 0, 0, false);
-        EXPECT_EQ(SizeOf(window), (Size{600, 820}));
+        EXPECT_EQ(SizeOf(window), (Size{600, 820})) << Seen();
     }
 }
 

@@ -1,6 +1,7 @@
 // The desktop window on a real X server (Xvfb, started for the test on a display of its own):
 // the size it opens at, the size it remembers, and full screen.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +10,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/Prefs.h"
@@ -31,27 +34,49 @@ class WindowDisplayTest : public Testing::GameTest {
     void SetUp() override {
         GameTest::SetUp();
         if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-        // Xvfb writes the display number it took to the pipe, so no number is guessed.
+        // A display server that fails to come up (a display number raced for by another test's
+        // server, say) is tried again; its own words are printed if it never does.
+        std::string number, said;
+        for (int attempt = 0; attempt < 3 && number.empty(); ++attempt) number = StartXvfb(said);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start:\n" << said;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        // The test run asks for the offscreen driver everywhere; this test wants the real one.
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    // Starts Xvfb and returns the display number it wrote to the pipe (so no number is guessed),
+    // or "" with what it printed in `said`.
+    std::string StartXvfb(std::string& said) {
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
+        if (pipe(fds) != 0) return "";
         const std::string fd = std::to_string(fds[1]);
+        const std::string errors = (dataDir() / "xvfb.log").string();
         std::string program = "/usr/bin/Xvfb", displayfd = "-displayfd", screen = "-screen",
                     zero = "0", geometry = "1600x1000x24", nolisten = "-nolisten", tcp = "tcp";
         std::array<char*, 9> argv = {
             program.data(),  displayfd.data(), const_cast<char*>(fd.c_str()),
             screen.data(),   zero.data(),      geometry.data(),
             nolisten.data(), tcp.data(),       nullptr};
-        ASSERT_EQ(posix_spawn(&xvfb_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const int spawned =
+            posix_spawn(&xvfb_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         std::string number;
         char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        // The test run asks for the offscreen driver everywhere; this test wants the real one.
-        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (number.empty()) {
+            if (spawned == 0) waitpid(xvfb_, nullptr, 0);
+            xvfb_ = 0;
+            std::ifstream in(errors);
+            said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return number;
     }
     void TearDown() override {
         SDL_Quit();

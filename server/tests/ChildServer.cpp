@@ -9,14 +9,16 @@
 #include <stdexcept>
 #include <string>
 
-ChildServer::ChildServer(const std::filesystem::path& db, const std::filesystem::path& content) {
+ChildServer::ChildServer(const std::filesystem::path& db, const std::filesystem::path& content,
+                         const std::vector<std::string>& extraArgs) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const std::string dbText = db.string();
-    const std::string contentText = content.string();
-    std::vector<const char*> argv = {
-        MARLOWEN_SERVER_EXE, "--port", "0", "--threads", "4", "--db", dbText.c_str(), "--content",
-        contentText.c_str(), nullptr};
+    std::vector<std::string> args = {"--port", "0",         "--threads", "4",
+                                     "--db",   db.string(), "--content", content.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<const char*> argv = {MARLOWEN_SERVER_EXE};
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {

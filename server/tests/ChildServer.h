@@ -3,13 +3,15 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 // The real marlowen-server executable run as a child process on an ephemeral port; killed with
-// SIGKILL if still running when destroyed.
+// SIGKILL if still running when destroyed. `extraArgs` go after the usual options.
 class ChildServer {
   public:
-    ChildServer(const std::filesystem::path& db, const std::filesystem::path& content);
+    ChildServer(const std::filesystem::path& db, const std::filesystem::path& content,
+                const std::vector<std::string>& extraArgs = {});
     ~ChildServer();
     ChildServer(const ChildServer&) = delete;
     ChildServer& operator=(const ChildServer&) = delete;

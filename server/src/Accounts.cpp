@@ -24,7 +24,7 @@ struct Caller {
 };
 
 Caller LoadCaller(Database& db, std::int64_t userId) {
-    Accounts::RequireUser(db, userId);
+    Accounts::LockUser(db, userId);
     auto query = db.Prepare("SELECT social_id IS NOT NULL, identity_id FROM users WHERE id = ?1");
     query.Bind(1, userId);
     query.Step();
@@ -43,14 +43,28 @@ std::optional<std::int64_t> AccountOf(Database& db, const std::string& socialId)
 Accounts::Accounts(const PackLists& lists, const ServerDay& day, const CoinLedger& ledger)
     : lists_(lists), day_(day), ledger_(ledger) {}
 
-void Accounts::RequireUser(Database& db, std::int64_t userId) {
-    auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1");
-    query.Bind(1, userId);
+namespace {
+
+void RequireFound(Query& query, std::int64_t userId) {
     if (!query.Step()) throw InputError("unknown user " + std::to_string(userId));
     if (!query.IsNull(0)) {
         throw InputError("user " + std::to_string(userId) +
                          " has been merged into an account; register again");
     }
+}
+
+}  // namespace
+
+void Accounts::RequireUser(Database& db, std::int64_t userId) {
+    auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1");
+    query.Bind(1, userId);
+    RequireFound(query, userId);
+}
+
+void Accounts::LockUser(Database& db, std::int64_t userId) {
+    auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1 FOR UPDATE");
+    query.Bind(1, userId);
+    RequireFound(query, userId);
 }
 
 nlohmann::ordered_json Accounts::UserObject(Database& db, std::int64_t userId,
@@ -86,6 +100,8 @@ nlohmann::ordered_json Accounts::Register(const RequestInput& input, const std::
     // which is the one to trust.
     const std::string claimedIp = input.Text("ip_address", 64);
 
+    // Two servers registering one new device at once would each find no guest and add one.
+    db.Lock("device " + identity);
     std::optional<std::int64_t> guest;
     {
         auto query = db.Prepare(R"sql(
@@ -109,19 +125,19 @@ nlohmann::ordered_json Accounts::Register(const RequestInput& input, const std::
             .Bind(5, peerAddress)
             .Run();
     } else {
-        db.Prepare(R"sql(
+        auto insert = db.Prepare(R"sql(
             INSERT INTO users (identity_id, push_token, device_type, claimed_ip, peer_ip, coins,
                                score, registered_on)
-            VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7))sql")
-            .Bind(1, identity)
+            VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7) RETURNING id)sql");
+        insert.Bind(1, identity)
             .Bind(2, token)
             .Bind(3, deviceType)
             .Bind(4, claimedIp)
             .Bind(5, peerAddress)
             .Bind(6, StartingCoins)
-            .Bind(7, ServerDay::Timestamp(day_.Now()))
-            .Run();
-        userId = db.LastInsertId();
+            .Bind(7, ServerDay::Timestamp(day_.Now()));
+        insert.Step();
+        userId = insert.Int(0);
     }
 
     nlohmann::ordered_json reply;
@@ -141,6 +157,8 @@ nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database
     const std::string picture = input.Text("profile_picture", 2048);
     // Anyone can send a social id; only the identity provider's signature says whose it is.
     identity.Check(input.Token("id_token", IdentityToken::MaxTokenBytes, true), socialId);
+    // Two guests linking one new social id at once would each find no account for it.
+    db.Lock("social " + socialId);
 
     std::int64_t accountId;
     const auto existing = AccountOf(db, socialId);
@@ -153,16 +171,15 @@ nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database
     } else {
         // The caller is already another identity's account: that account stays as it is and
         // the new identity starts an account of its own.
-        db.Prepare(R"sql(
+        auto insert = db.Prepare(R"sql(
             INSERT INTO users (identity_id, push_token, device_type, claimed_ip, peer_ip, coins,
                                score, registered_on)
-            SELECT identity_id, push_token, device_type, claimed_ip, peer_ip, ?2, 0, ?3
-            FROM users WHERE id = ?1)sql")
-            .Bind(1, caller.id)
-            .Bind(2, StartingCoins)
-            .Bind(3, ServerDay::Timestamp(day_.Now()))
-            .Run();
-        accountId = db.LastInsertId();
+            SELECT identity_id, push_token, device_type, claimed_ip, peer_ip, CAST(?2 AS INTEGER),
+                   0, CAST(?3 AS TEXT)
+            FROM users WHERE id = ?1 RETURNING id)sql");
+        insert.Bind(1, caller.id).Bind(2, StartingCoins).Bind(3, ServerDay::Timestamp(day_.Now()));
+        insert.Step();
+        accountId = insert.Int(0);
     }
     db.Prepare(R"sql(
         UPDATE users SET social_id = ?2, social_type = ?3, username = ?4, email = ?5,
@@ -189,21 +206,22 @@ void Accounts::MergeGuest(Database& db, std::int64_t guestId, std::int64_t accou
     db.Prepare(R"sql(
         INSERT OR IGNORE INTO answers (user_id, question_id, pack_id, is_skip, answered_on,
                                        received_at)
-        SELECT ?2, question_id, pack_id, is_skip, answered_on, received_at
+        SELECT CAST(?2 AS INTEGER), question_id, pack_id, is_skip, answered_on, received_at
         FROM answers WHERE user_id = ?1)sql")
         .Bind(1, guestId)
         .Bind(2, accountId)
         .Run();
     db.Prepare(R"sql(
         INSERT OR IGNORE INTO user_packs (user_id, pack_id, answered, unlocked_on, last_activity)
-        SELECT ?2, pack_id, 0, unlocked_on, 0 FROM user_packs WHERE user_id = ?1)sql")
+        SELECT CAST(?2 AS INTEGER), pack_id, 0, unlocked_on, 0 FROM user_packs
+        WHERE user_id = ?1)sql")
         .Bind(1, guestId)
         .Bind(2, accountId)
         .Run();
     // Answers in starter packs need no unlock row of the guest's; give the account one.
     db.Prepare(R"sql(
         INSERT OR IGNORE INTO user_packs (user_id, pack_id, answered, unlocked_on, last_activity)
-        SELECT DISTINCT ?1, pack_id, 0, '', 0 FROM answers WHERE user_id = ?1)sql")
+        SELECT DISTINCT user_id, pack_id, 0, '', 0 FROM answers WHERE user_id = ?1)sql")
         .Bind(1, accountId)
         .Run();
     db.Prepare(R"sql(
@@ -222,15 +240,17 @@ void Accounts::MergeGuest(Database& db, std::int64_t guestId, std::int64_t accou
         .Run();
     db.Prepare(R"sql(
         INSERT OR IGNORE INTO quiz_answers (user_id, day, question_id, reward, answered_at)
-        SELECT ?2, day, question_id, reward, answered_at FROM quiz_answers WHERE user_id = ?1)sql")
+        SELECT CAST(?2 AS INTEGER), day, question_id, reward, answered_at FROM quiz_answers
+        WHERE user_id = ?1)sql")
         .Bind(1, guestId)
         .Bind(2, accountId)
         .Run();
     db.Prepare(R"sql(
         UPDATE users SET
-            coins = MAX(coins, (SELECT coins FROM users WHERE id = ?1)),
-            score = MAX(score, (SELECT score FROM users WHERE id = ?1))
-        WHERE id = ?2)sql")
+            coins = CASE WHEN guest.coins > users.coins THEN guest.coins ELSE users.coins END,
+            score = CASE WHEN guest.score > users.score THEN guest.score ELSE users.score END
+        FROM (SELECT coins, score FROM users WHERE id = ?1) AS guest
+        WHERE users.id = ?2)sql")
         .Bind(1, guestId)
         .Bind(2, accountId)
         .Run();
@@ -244,7 +264,8 @@ nlohmann::ordered_json Accounts::UpdateRewardPoints(const RequestInput& input, D
     const std::int64_t userId = input.UserId();
     const std::int64_t posted = input.Int("coins", 0, MaxInt);
     const std::int64_t score = input.Int("score", 0, MaxInt);
-    RequireUser(db, userId);
+    // The balance is read, settled and written whole: no other post for this user comes between.
+    LockUser(db, userId);
     std::int64_t stored = 0;
     {
         auto query = db.Prepare("SELECT coins FROM users WHERE id = ?1");

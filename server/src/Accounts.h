@@ -32,6 +32,11 @@ class Accounts {
 
     // Refuses an id that names no user, or a guest that has been merged into an account.
     static void RequireUser(Database& db, std::int64_t userId);
+    // RequireUser for a request that writes the user's rows: it also holds the user's row until
+    // the transaction ends, so two servers on one store take a user's writes one after the
+    // other (a merge never misses an answer stored meanwhile, a balance is read and written
+    // whole).
+    static void LockUser(Database& db, std::int64_t userId);
 
   private:
     nlohmann::ordered_json UserObject(Database& db, std::int64_t userId, bool withPacks) const;

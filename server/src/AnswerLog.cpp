@@ -37,7 +37,7 @@ bool IsCountable(Database& db, const std::string& packId, const std::string& que
 
 void RequireUnlocked(Database& db, std::int64_t userId, const std::string& packId) {
     auto pack = db.Prepare(R"sql(
-        SELECT p.starter OR EXISTS (
+        SELECT p.starter <> 0 OR EXISTS (
             SELECT 1 FROM user_packs up WHERE up.user_id = ?2 AND up.pack_id = p.id)
         FROM packs p WHERE p.id = ?1)sql");
     pack.Bind(1, packId).Bind(2, userId);
@@ -61,7 +61,9 @@ void LogSkipped(std::int64_t userId, const std::string& why) {
 nlohmann::ordered_json AnswerLog::Store(const RequestInput& input, Database& db) const {
     const auto userId = input.UserId();
     const auto groups = input.Objects("answer_array", 0, MaxAnswersPerReport);
-    Accounts::RequireUser(db, userId);
+    // Holding the user keeps the same queue posted to two servers at once from counting twice in
+    // the pack's progress, and a merge of this guest from missing what is stored here.
+    Accounts::LockUser(db, userId);
 
     std::size_t total = 0;
     int stored = 0;
@@ -133,7 +135,7 @@ bool AnswerLog::Record(Database& db, std::int64_t userId, const std::string& pac
         VALUES (?1, ?2, 1, ?3,
                 (SELECT COALESCE(MAX(last_activity), 0) + 1 FROM user_packs WHERE user_id = ?1))
         ON CONFLICT (user_id, pack_id) DO UPDATE SET
-            answered = answered + 1, last_activity = excluded.last_activity)sql")
+            answered = user_packs.answered + 1, last_activity = excluded.last_activity)sql")
         .Bind(1, userId)
         .Bind(2, packId)
         .Bind(3, answeredOn)

@@ -1,6 +1,9 @@
 #include "CoinLedger.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
 
 #include "Accounts.h"
 #include "Database.h"
@@ -9,6 +12,38 @@
 
 CoinLedger::CoinLedger(const ServerDay& day, int videosPerDay)
     : day_(day), videosPerDay_(videosPerDay) {}
+
+namespace {
+
+// Days since 1970-01-01 of a text that starts yyyy-mm-dd, or nothing for any other text.
+std::optional<std::int64_t> DayOf(const std::string& stamp) {
+    int parts[3] = {0, 0, 0};
+    const char* at = stamp.data();
+    const char* end = stamp.data() + stamp.size();
+    for (int i = 0; i < 3; ++i) {
+        const int width = i == 0 ? 4 : 2;
+        if (end - at < width) return std::nullopt;
+        const auto [next, ec] = std::from_chars(at, at + width, parts[i]);
+        if (ec != std::errc() || next != at + width) return std::nullopt;
+        at = next;
+        if (i < 2) {
+            if (at == end || *at != '-') return std::nullopt;
+            ++at;
+        }
+    }
+    const int month = parts[1];
+    const int dayOfMonth = parts[2];
+    if (month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > 31) return std::nullopt;
+    // The proleptic Gregorian day count of civil dates (March-based years).
+    const std::int64_t y = parts[0] - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + dayOfMonth - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace
 
 std::int64_t CoinLedger::Bound(Database& db, std::int64_t userId) const {
     // registered_on is the server's own timestamp in its zone, so its date is a server day.
@@ -22,15 +57,14 @@ std::int64_t CoinLedger::Bound(Database& db, std::int64_t userId) const {
             (SELECT COALESCE(SUM(p.price), 0) FROM user_packs up
              JOIN packs p ON p.id = up.pack_id
              WHERE up.user_id = ?1 AND p.starter = 0),
-            (SELECT CAST(julianday(substr(registered_on, 1, 10)) - 2440587.5 AS INTEGER)
-             FROM users WHERE id = ?1))sql");
+            (SELECT registered_on FROM users WHERE id = ?1))sql");
     query.Bind(1, userId);
     query.Step();
     const std::int64_t rightAnswers = query.Int(0);
     const std::int64_t completedQuestions = query.Int(1);
     const std::int64_t quiz = query.Int(2);
     const std::int64_t prices = query.Int(3);
-    const std::int64_t firstDay = query.IsNull(4) ? day_.Today() : query.Int(4);
+    const std::int64_t firstDay = DayOf(query.Text(4)).value_or(day_.Today());
 
     const std::int64_t days = std::max<std::int64_t>(1, day_.Today() - firstDay + 1);
     const auto& daily = RewardTables::DailyPoints;

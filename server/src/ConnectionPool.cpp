@@ -2,7 +2,7 @@
 
 #include "Database.h"
 
-ConnectionPool::ConnectionPool(std::filesystem::path path) : path_(std::move(path)) {}
+ConnectionPool::ConnectionPool(std::string target) : target_(std::move(target)) {}
 
 ConnectionPool::~ConnectionPool() = default;
 
@@ -15,10 +15,12 @@ DatabaseLease ConnectionPool::Acquire() {
             return DatabaseLease(*this, std::move(db));
         }
     }
-    return DatabaseLease(*this, std::make_unique<Database>(path_));
+    return DatabaseLease(*this, std::make_unique<Database>(target_));
 }
 
 void ConnectionPool::Release(std::unique_ptr<Database> db) {
+    // A PostgreSQL connection cut by a server restart stays broken; the next request opens anew.
+    if (db->Broken()) return;
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(db));
 }

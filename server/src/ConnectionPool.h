@@ -1,20 +1,20 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "DatabaseLease.h"
 
 class Database;
 
-// SQLite connections to one file, each used by one request thread at a time. Connections are
-// opened on demand and kept, so there are never more than the server has threads, and each keeps
-// its prepared statements warm.
+// Connections to one store (a SQLite file or a PostgreSQL database), each used by one request
+// thread at a time. Connections are opened on demand and kept, so there are never more than the
+// server has threads, and each keeps its prepared statements warm; a lost one is dropped.
 class ConnectionPool {
   public:
-    explicit ConnectionPool(std::filesystem::path path);
+    explicit ConnectionPool(std::string target);
     ~ConnectionPool();
 
     DatabaseLease Acquire();
@@ -23,7 +23,7 @@ class ConnectionPool {
     friend class DatabaseLease;
     void Release(std::unique_ptr<Database> db);
 
-    std::filesystem::path path_;
+    std::string target_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;
 };

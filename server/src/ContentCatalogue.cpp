@@ -199,7 +199,8 @@ ContentCatalogue ContentCatalogue::Parse(std::string_view text) {
 }
 
 void ContentCatalogue::Store(Database& db) const {
-    Transaction transaction(db, Transaction::Mode::Write);
+    // Servers starting together on one store write the catalogue one after the other.
+    Transaction transaction(db, Transaction::Mode::Schema);
     db.Prepare("UPDATE packs SET active = 0").Run();
     db.Prepare("UPDATE questions SET active = 0").Run();
     db.Prepare("UPDATE quiz_questions SET active = 0").Run();

@@ -25,12 +25,15 @@ std::string DailyQuiz::TodaysQuestion(Database& db) const {
     {
         auto pick = db.Prepare(R"sql(
             SELECT id FROM quiz_questions WHERE active = 1 ORDER BY sort_order
-            LIMIT 1 OFFSET (?1 % MAX(1, (SELECT COUNT(*) FROM quiz_questions WHERE active = 1))))sql");
+            LIMIT 1 OFFSET (?1 % (SELECT CASE WHEN COUNT(*) > 0 THEN COUNT(*) ELSE 1 END
+                                  FROM quiz_questions WHERE active = 1)))sql");
         pick.Bind(1, today);
         if (!pick.Step()) return {};
         id = pick.Text(0);
     }
-    db.Prepare("INSERT OR REPLACE INTO quiz_days (day, question_id) VALUES (?1, ?2)")
+    db.Prepare(R"sql(
+        INSERT INTO quiz_days (day, question_id) VALUES (?1, ?2)
+        ON CONFLICT (day) DO UPDATE SET question_id = excluded.question_id)sql")
         .Bind(1, today)
         .Bind(2, id)
         .Run();
@@ -69,7 +72,7 @@ nlohmann::ordered_json DailyQuiz::Today(const RequestInput& input, Database& db)
 nlohmann::ordered_json DailyQuiz::Answer(const RequestInput& input, Database& db) const {
     const auto userId = input.UserId();
     const auto questionId = input.Id("question_id");
-    Accounts::RequireUser(db, userId);
+    Accounts::LockUser(db, userId);
     if (questionId != TodaysQuestion(db)) {
         throw InputError("question " + questionId + " is not today's quiz");
     }
@@ -93,7 +96,10 @@ nlohmann::ordered_json DailyQuiz::Answer(const RequestInput& input, Database& db
     if (db.Changes() == 0) throw InputError("today's quiz has already been answered");
     // The game adds the reward itself and posts the whole balance; adding it here too keeps the
     // stored balance right should that post never arrive (the post then overwrites it).
-    db.Prepare("UPDATE users SET coins = MIN(coins + ?2, 2147483647) WHERE id = ?1")
+    db.Prepare(R"sql(
+        UPDATE users SET coins = CASE WHEN coins + ?2 > 2147483647 THEN 2147483647
+                                      ELSE coins + ?2 END
+        WHERE id = ?1)sql")
         .Bind(1, userId)
         .Bind(2, reward)
         .Run();

@@ -13,6 +13,7 @@
 #include "DailyQuiz.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "DatabaseTarget.h"
 #include "GroupCommit.h"
 #include "HttpServer.h"
 #include "IdentityProvider.h"
@@ -59,7 +60,11 @@ std::string ProbePage() {
 }  // namespace
 
 GameServer::GameServer(ServerOptions options, ServerDay::Clock clock)
-    : options_(std::move(options)), day_(std::move(clock)), pool_(options_.db) {}
+    : options_(std::move(options)),
+      day_(std::move(clock)),
+      pool_(options_.db),
+      dataDir_(options_.dataDir.empty() ? DatabaseTarget::DefaultDataDir(options_.db)
+                                        : options_.dataDir) {}
 
 GameServer::~GameServer() {
     Stop();
@@ -70,9 +75,7 @@ const std::string& GameServer::PublicUrl() const {
 }
 
 int GameServer::Bind() {
-    if (options_.db.has_parent_path()) {
-        std::filesystem::create_directories(options_.db.parent_path());
-    }
+    std::filesystem::create_directories(dataDir_);
     const auto catalogue = ContentCatalogue::Load(options_.content);
     for (const auto& missing : catalogue.MissingFiles(options_.content)) {
         std::fprintf(stderr, "warning: content file missing: %s\n", missing.c_str());
@@ -107,9 +110,7 @@ int GameServer::Bind() {
     answers_ = std::make_unique<AnswerLog>(day_);
     grouped_ = std::make_unique<GroupCommit>(pool_, writeMutex_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
-    identity_ = std::make_unique<IdentityProvider>(
-        options_.db.has_parent_path() ? options_.db.parent_path() : std::filesystem::path("."),
-        [this] { return day_.Now(); });
+    identity_ = std::make_unique<IdentityProvider>(dataDir_, [this] { return day_.Now(); });
 
     http_->SetLogger([this](const auto& request, const auto& response) { Log(request, response); });
     AddRoutes();

@@ -77,6 +77,7 @@ class GameServer {
     ServerOptions options_;
     ServerDay day_;
     ConnectionPool pool_;
+    std::filesystem::path dataDir_;
     int port_ = -1;
     std::unique_ptr<HttpServer> http_;
     std::unique_ptr<ContentUrls> urls_;

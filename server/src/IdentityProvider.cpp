@@ -174,7 +174,9 @@ IdentityProvider::IdentityProvider(const std::filesystem::path& dataDir, ServerD
 }
 
 void IdentityProvider::ApplySchema(Database& db) {
+    Transaction transaction(db, Transaction::Mode::Schema);
     db.Execute(Tables);
+    transaction.Commit();
 }
 
 std::string IdentityProvider::SocialId(const std::string& publicId) {
@@ -290,20 +292,22 @@ IdentityProvider::Reply IdentityProvider::SignUp(const HttpRequest& request, Con
     auto db = pool.Acquire();
     std::lock_guard writing(writeMutex);
     Transaction transaction(*db, Transaction::Mode::Write);
-    auto taken = db->Prepare("SELECT 1 FROM identity_accounts WHERE email = ?1");
-    taken.Bind(1, email);
-    if (taken.Step()) return {409, Json(0, "an account with this e-mail address exists")};
     const std::string publicId = RandomHex(8);
-    db->Prepare(
-          "INSERT INTO identity_accounts (public_id, email, name, password_hash, created_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5)")
-        .Bind(1, publicId)
-        .Bind(2, email)
-        .Bind(3, name)
-        .Bind(4, std::string_view(hash))
-        .Bind(5, clock_())
-        .Run();
-    const std::int64_t id = db->LastInsertId();
+    // The unique address decides: of two sign-ups for one address, on two servers at once, the
+    // second finds the first's row here and is refused.
+    std::int64_t id = 0;
+    {
+        auto insert = db->Prepare(
+            "INSERT INTO identity_accounts (public_id, email, name, password_hash, created_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (email) DO NOTHING RETURNING id");
+        insert.Bind(1, publicId)
+            .Bind(2, email)
+            .Bind(3, name)
+            .Bind(4, std::string_view(hash))
+            .Bind(5, clock_());
+        if (!insert.Step()) return {409, Json(0, "an account with this e-mail address exists")};
+        id = insert.Int(0);
+    }
     auto reply = SignedIn(*db, id, kind, publicId, name, email, "Account created");
     transaction.Commit();
     return reply;
@@ -373,18 +377,21 @@ IdentityProvider::Reply IdentityProvider::Refresh(const HttpRequest& request, Co
     auto db = pool.Acquire();
     std::lock_guard writing(writeMutex);
     Transaction transaction(*db, Transaction::Mode::Write);
-    auto row = db->Prepare(R"sql(
-        SELECT a.id, a.public_id, a.name, a.email FROM identity_refresh r
-        JOIN identity_accounts a ON a.id = r.account_id
-        WHERE r.token_hash = ?1 AND r.kind = ?2 AND r.expires_at > ?3)sql");
-    row.Bind(1, HashToken(token)).Bind(2, kind).Bind(3, clock_());
+    // Each refresh token is used once: the reply carries the next one. Taking it is the delete
+    // itself, so the same token sent to two servers at once signs in only one of them.
+    std::int64_t id = 0;
+    {
+        auto taken = db->Prepare(R"sql(
+            DELETE FROM identity_refresh
+            WHERE token_hash = ?1 AND kind = ?2 AND expires_at > ?3 RETURNING account_id)sql");
+        taken.Bind(1, HashToken(token)).Bind(2, kind).Bind(3, clock_());
+        if (!taken.Step()) return {401, Json(0, "the sign-in has ended; sign in again")};
+        id = taken.Int(0);
+    }
+    auto row = db->Prepare("SELECT public_id, name, email FROM identity_accounts WHERE id = ?1");
+    row.Bind(1, id);
     if (!row.Step()) return {401, Json(0, "the sign-in has ended; sign in again")};
-    const std::int64_t id = row.Int(0);
-    const std::string publicId = row.Text(1), name = row.Text(2), email = row.Text(3);
-    // Each refresh token is used once: the reply carries the next one.
-    db->Prepare("DELETE FROM identity_refresh WHERE token_hash = ?1")
-        .Bind(1, HashToken(token))
-        .Run();
+    const std::string publicId = row.Text(0), name = row.Text(1), email = row.Text(2);
     auto reply = SignedIn(*db, id, kind, publicId, name, email, "Signed in");
     transaction.Commit();
     return reply;

@@ -32,7 +32,7 @@ nlohmann::ordered_json Packs::Questions(const RequestInput& input, Database& db)
     std::string slug;
     {
         auto pack = db.Prepare(R"sql(
-            SELECT p.slug, p.starter OR EXISTS (
+            SELECT p.slug, p.starter <> 0 OR EXISTS (
                 SELECT 1 FROM user_packs up WHERE up.user_id = ?2 AND up.pack_id = p.id)
             FROM packs p WHERE p.id = ?1 AND p.active = 1)sql");
         pack.Bind(1, packId).Bind(2, userId);
@@ -83,7 +83,7 @@ nlohmann::ordered_json Packs::Questions(const RequestInput& input, Database& db)
 nlohmann::ordered_json Packs::Unlock(const RequestInput& input, Database& db) const {
     const auto userId = input.UserId();
     const auto unlocks = input.Objects("unlock_packages", 1, MaxUnlocksPerReport);
-    Accounts::RequireUser(db, userId);
+    Accounts::LockUser(db, userId);
 
     int added = 0;
     for (const auto& unlock : unlocks) {

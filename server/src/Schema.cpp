@@ -5,6 +5,7 @@
 
 #include "Database.h"
 #include "DatabaseError.h"
+#include "Transaction.h"
 
 namespace {
 
@@ -104,23 +105,15 @@ CREATE TABLE IF NOT EXISTS quiz_answers (
 }  // namespace
 
 void Schema::Apply(Database& db) {
-    db.Execute("BEGIN IMMEDIATE");
-    try {
-        std::int64_t found = 0;
-        {
-            auto version = db.Prepare("PRAGMA user_version");
-            if (version.Step()) found = version.Int(0);
-        }
-        if (found > Version) {
-            throw DatabaseError("database schema " + std::to_string(found) +
-                                    " is newer than this server (" + std::to_string(Version) + ")",
-                                0);
-        }
-        db.Execute(Tables);
-        db.Execute(("PRAGMA user_version = " + std::to_string(Version)).c_str());
-        db.Execute("COMMIT");
-    } catch (...) {
-        db.Execute("ROLLBACK");
-        throw;
+    Transaction transaction(db, Transaction::Mode::Schema);
+    const std::int64_t found = db.SchemaVersion();
+    if (found > Version) {
+        throw DatabaseError("database schema " + std::to_string(found) +
+                                " is newer than this server (" + std::to_string(Version) + ")",
+                            0);
     }
+    // Every table is created if missing, so a store of any older version gains what it lacks.
+    db.Execute(Tables);
+    if (found != Version) db.SetSchemaVersion(Version);
+    transaction.Commit();
 }

@@ -2,11 +2,13 @@
 
 class Database;
 
-// The tables of the server's store, created on first start and kept across restarts.
+// The tables of the server's store, created on first start and kept across restarts, on either
+// engine. The version is SQLite's user_version, or a schema_version table on PostgreSQL.
 class Schema {
   public:
     static constexpr int Version = 1;
 
-    // Creates what is missing; refuses a file written by a newer schema.
+    // Creates what is missing; refuses a store written by a newer schema. Servers starting
+    // together on one PostgreSQL database take turns.
     static void Apply(Database& db);
 };

@@ -21,7 +21,11 @@ bool ParseInt(const std::string& text, int min, int max, int& out) {
 std::string ServerOptions::Usage() {
     return "usage: marlowen-server [--address 127.0.0.1] [--port 8080] [--db var/marlowen.db]\n"
            "                       [--content content/build] [--public-url URL] [--threads 32]\n"
-           "                       [--videos-per-day 20] [--days-ahead 0]\n";
+           "                       [--videos-per-day 20] [--days-ahead 0] [--data-dir DIR]\n"
+           "  --db takes a SQLite file or a PostgreSQL URL, postgresql://user@host:5432/name\n"
+           "  (postgres:// too); the schema is created or upgraded at start on either.\n"
+           "  --data-dir holds the identity signing key: beside a SQLite file, or var/ for\n"
+           "  PostgreSQL, unless given.\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
@@ -41,8 +45,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             return std::nullopt;
         }
         static constexpr std::string_view Known[] = {
-            "--address", "--port",           "--db",        "--content", "--public-url",
-            "--threads", "--videos-per-day", "--days-ahead"};
+            "--address", "--port",           "--db",         "--content", "--public-url",
+            "--threads", "--videos-per-day", "--days-ahead", "--data-dir"};
         if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) {
             error = "unknown option " + name;
             return std::nullopt;
@@ -63,6 +67,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             }
         } else if (name == "--db") {
             options.db = value;
+        } else if (name == "--data-dir") {
+            options.dataDir = value;
         } else if (name == "--content") {
             options.content = value;
         } else if (name == "--public-url") {

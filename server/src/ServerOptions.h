@@ -9,7 +9,13 @@
 struct ServerOptions {
     std::string address = "127.0.0.1";
     int port = 8080;  // 0 picks a free port
-    std::filesystem::path db = "var/marlowen.db";
+    // A SQLite file, or a PostgreSQL server as postgresql://[user[:password]@][host][:port]/name
+    // (postgres:// too; a socket directory goes in ?host=/path). A password in it is a secret:
+    // log it through DatabaseTarget::Redacted only.
+    std::string db = "var/marlowen.db";
+    // The server's own files (the identity signing key); empty means beside the SQLite file, or
+    // var/ with PostgreSQL. Several servers on one PostgreSQL store share this directory.
+    std::filesystem::path dataDir;
     std::filesystem::path content = "content/build";
     // Base written into zip_path and picture addresses; empty means http://<address>:<port>.
     std::string publicUrl;

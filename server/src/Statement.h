@@ -4,34 +4,24 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-// One prepared SQL statement of a connection. Values are only ever bound, never spliced into the
-// text. Owned by the Database that prepared it; used through a Query, which resets it afterwards.
+// One prepared SQL statement of a connection, of whichever engine prepared it. Values are only
+// ever bound, never spliced into the text. Owned by the Database that prepared it; used through a
+// Query, which resets it afterwards.
 class Statement {
   public:
-    Statement(sqlite3* db, std::string_view sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    virtual ~Statement() = default;
 
-    void Bind(int index, std::int64_t value);
-    void Bind(int index, std::string_view value);
-    void BindNull(int index);
+    virtual void Bind(int index, std::int64_t value) = 0;
+    virtual void Bind(int index, std::string_view value) = 0;
+    virtual void BindNull(int index) = 0;
 
     // True while a row is available; false when the statement has run to its end.
-    bool Step();
-    void Reset();
+    virtual bool Step() = 0;
+    virtual void Reset() = 0;
 
-    std::int64_t Int(int column) const;
-    std::string Text(int column) const;
-    bool IsNull(int column) const;
-    int ColumnCount() const;
-
-  private:
-    void Check(int rc, const char* what) const;
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    // A NULL reads as 0 and as the empty text; a true/false column as 1/0.
+    virtual std::int64_t Int(int column) const = 0;
+    virtual std::string Text(int column) const = 0;
+    virtual bool IsNull(int column) const = 0;
+    virtual int ColumnCount() const = 0;
 };

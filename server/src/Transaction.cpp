@@ -1,22 +1,24 @@
 #include "Transaction.h"
 
+#include "Connection.h"
 #include "Database.h"
 
 Transaction::Transaction(Database& db, Mode mode) : db_(db) {
-    db_.Prepare(mode == Mode::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED").Run();
+    db_.connection_->Begin(mode);
 }
 
 Transaction::~Transaction() {
     if (!open_) return;
     try {
-        db_.Prepare("ROLLBACK").Run();
+        db_.connection_->Rollback();
     } catch (...) {
-        // A failed rollback leaves SQLite to roll back when the connection next begins; nothing
-        // better can be done from a destructor.
+        // A failed rollback leaves the engine to roll back when the connection next begins (or
+        // closes); nothing better can be done from a destructor.
     }
 }
 
 void Transaction::Commit() {
-    db_.Prepare("COMMIT").Run();
+    // A SQLite commit that fails leaves the transaction open; the destructor rolls it back.
+    db_.connection_->Commit();
     open_ = false;
 }

@@ -7,8 +7,9 @@ class Database;
 class Transaction {
   public:
     enum class Mode {
-        Read,   // a consistent snapshot for several reads
-        Write,  // BEGIN IMMEDIATE: takes the write lock up front, so no upgrade deadlock later
+        Read,    // a consistent snapshot for several reads
+        Write,   // SQLite: BEGIN IMMEDIATE, the write lock up front, so no upgrade deadlock later
+        Schema,  // a write that also keeps every other server starting on the store waiting
     };
 
     Transaction(Database& db, Mode mode);

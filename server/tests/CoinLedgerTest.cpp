@@ -37,7 +37,7 @@ struct Player {
     void NextDay() { server.SetClock(TestServer::StartTime + 86400 * ++days); }
 
     void Execute(const char* sql) {
-        Database db(server.DbPath());
+        Database db(server.Db());
         db.Execute(sql);
     }
 

@@ -6,6 +6,7 @@
 #include "ContentCatalogue.h"
 #include "Database.h"
 #include "Schema.h"
+#include "TestDatabase.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -96,7 +97,8 @@ TEST(ContentCatalogueTest, AnswerFitsTheBoardsTwoRows) {
 
 TEST(ContentCatalogueTest, ReloadKeepsIdsAndRetiresWhatLeft) {
     Testing::TempDir dir;
-    Database db(dir.path() / "c.db");
+    TestDatabase store(dir.path());
+    Database db(store.Target());
     Schema::Apply(db);
     auto catalogue = Valid();
     catalogue["packs"][0]["questions"].push_back(

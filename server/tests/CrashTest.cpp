@@ -13,6 +13,7 @@
 #include "GameBodies.h"
 #include "GameServer.h"
 #include "TestContent.h"
+#include "TestDatabase.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -35,14 +36,17 @@ std::int64_t RegisterOn(int port) {
 TEST(CrashTest, AcknowledgedAnswersSurviveSigkill) {
     Testing::TempDir dir;
     const auto content = dir.path() / "content";
-    const auto db = dir.path() / "crash.db";
+    const TestDatabase testDb(dir.path(), "crash.db");
+    const auto& db = testDb.Target();
+    // The signing key stays in the test's own directory on either engine.
+    const std::vector<std::string> dataDir = {"--data-dir", dir.path().string()};
     TestContent::Write(content, Questions);
 
     std::mutex mutex;
     std::vector<std::string> acknowledged;
     std::int64_t user = 0;
     {
-        ChildServer server(db, content);
+        ChildServer server(db, content, dataDir);
         user = RegisterOn(server.Port());
         std::vector<std::thread> posters;
         for (int t = 0; t < Posters; ++t) {
@@ -79,9 +83,7 @@ TEST(CrashTest, AcknowledgedAnswersSurviveSigkill) {
     std::int64_t stored = 0;
     {
         Database store(db);
-        auto check = store.Prepare("PRAGMA integrity_check");
-        ASSERT_TRUE(check.Step());
-        EXPECT_EQ(check.Text(0), "ok");
+        EXPECT_EQ(store.IntegrityCheck(), "ok");
         for (const auto& id : acknowledged) {
             auto query = store.Prepare(
                 "SELECT COUNT(*) FROM answers WHERE user_id = ?1 AND question_id = ?2");
@@ -101,7 +103,7 @@ TEST(CrashTest, AcknowledgedAnswersSurviveSigkill) {
     }
 
     // The restarted server carries on from the same store.
-    ChildServer again(db, content);
+    ChildServer again(db, content, dataDir);
     httplib::Client client("127.0.0.1", again.Port());
     const auto result =
         client.Post(std::string(GameServer::ApiBase) + "Packages/packages",

@@ -19,11 +19,11 @@ namespace {
 class GroupCommitTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Database db(server.DbPath());
+        Database db(server.Db());
         db.Execute("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
         db.Execute(
-            "CREATE TABLE rows (name TEXT NOT NULL, parent INTEGER REFERENCES parent (id) "
-            "DEFERRABLE INITIALLY DEFERRED)");
+            "CREATE TABLE rows (seq INTEGER PRIMARY KEY, name TEXT NOT NULL, parent INTEGER "
+            "REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
     }
 
     static GroupCommit::Work Insert(const std::string& name, std::int64_t parent = 0) {
@@ -57,15 +57,15 @@ class GroupCommitTest : public ::testing::Test {
     }
 
     std::vector<std::string> Rows() const {
-        Database db(server.DbPath());
-        auto query = db.Prepare("SELECT name FROM rows ORDER BY rowid");
+        Database db(server.Db());
+        auto query = db.Prepare("SELECT name FROM rows ORDER BY seq");
         std::vector<std::string> names;
         while (query.Step()) names.push_back(query.Text(0));
         return names;
     }
 
     TestServer server;
-    ConnectionPool pool{server.DbPath()};
+    ConnectionPool pool{server.Db()};
     std::mutex writeMutex;
     GroupCommit commit{pool, writeMutex};
     std::atomic<bool> inside{false};
@@ -82,7 +82,7 @@ TEST_F(GroupCommitTest, ReportsArrivingDuringACommitShareTheNextOne) {
             const auto name = "r" + std::to_string(i);
             const auto reply = commit.Run(Insert(name));
             // Acknowledged means committed: another connection sees the row at once.
-            Database other(server.DbPath());
+            Database other(server.Db());
             auto query = other.Prepare("SELECT COUNT(*) FROM rows WHERE name = ?1");
             query.Bind(1, name);
             query.Step();

@@ -60,7 +60,7 @@ TEST_F(RegistrationTest, StoresTheAddressTheConnectionCameFrom) {
     auto fields = GameBodies::Registration("device-a");
     fields[3].second = "203.0.113.9";  // what a lookup behind NAT might report
     server.PostForm("Register/register_identity", fields);
-    Database db(server.DbPath());
+    Database db(server.Db());
     auto query = db.Prepare("SELECT claimed_ip, peer_ip FROM users");
     ASSERT_TRUE(query.Step());
     EXPECT_EQ(query.Text(0), "203.0.113.9");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DatabaseTarget.h"
 #include "ServerOptions.h"
 
 namespace {
@@ -17,10 +18,11 @@ TEST(ServerOptionsTest, DefaultsServeLoopbackOnPort8080) {
 
 TEST(ServerOptionsTest, ReadsEveryFlagInBothForms) {
     std::string error;
-    const auto options = ServerOptions::Parse(
-        {"--port", "0", "--db=/tmp/x.db", "--content", "c", "--public-url=http://h:1", "--address",
-         "127.0.0.2", "--threads", "3", "--videos-per-day=4", "--days-ahead", "2"},
-        error);
+    const auto options =
+        ServerOptions::Parse({"--port", "0", "--db=/tmp/x.db", "--content", "c",
+                              "--public-url=http://h:1", "--address", "127.0.0.2", "--threads", "3",
+                              "--videos-per-day=4", "--days-ahead", "2", "--data-dir", "keys"},
+                             error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->port, 0);
     EXPECT_EQ(options->db, "/tmp/x.db");
@@ -30,6 +32,27 @@ TEST(ServerOptionsTest, ReadsEveryFlagInBothForms) {
     EXPECT_EQ(options->threads, 3);
     EXPECT_EQ(options->videosPerDay, 4);
     EXPECT_EQ(options->daysAhead, 2);
+    EXPECT_EQ(options->dataDir, "keys");
+}
+
+TEST(ServerOptionsTest, APostgresqlUrlIsKeptWholeWithTheKeysInVarUnlessGiven) {
+    const struct {
+        const char* db;
+        const char* dataDir;
+    } cases[] = {
+        {"postgresql://marlowen:pw@db.example:5432/marlowen?sslmode=require", "var"},
+        {"postgres:///marlowen?host=/run/postgresql", "var"},
+        {"/srv/marlowen/store.db", "/srv/marlowen"},
+        {"store.db", "."},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto options = ServerOptions::Parse({"--db", c.db}, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->db, c.db);
+        EXPECT_TRUE(options->dataDir.empty());
+        EXPECT_EQ(DatabaseTarget::DefaultDataDir(options->db), c.dataDir) << c.db;
+    }
 }
 
 TEST(ServerOptionsTest, RefusesBadFlags) {
@@ -43,6 +66,7 @@ TEST(ServerOptionsTest, RefusesBadFlags) {
         {{"--public-url", "ftp://x"}, "--public-url must start with http:// or https://"},
         {{"--threads", "0"}, "--threads must be a number from 1 to 256"},
         {{"--db", ""}, "--db must not be empty"},
+        {{"--data-dir="}, "--data-dir must not be empty"},
         {{"--videos-per-day", "-1"}, "--videos-per-day must be a number from 0 to 1000"},
         {{"--days-ahead", "3651"}, "--days-ahead must be a number from 0 to 3650"},
         {{"--verbose", "1"}, "unknown option --verbose"},

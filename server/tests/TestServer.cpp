@@ -27,7 +27,8 @@ TestServer::TestServer(int bulkQuestions) {
     TestContent::Write(ContentDir(), bulkQuestions);
     ServerOptions options;
     options.port = 0;
-    options.db = DbPath();
+    options.db = Db();
+    options.dataDir = Dir();
     options.content = ContentDir();
     options.threads = 4;
     server_ = std::make_unique<GameServer>(options, [this] { return now_.load(); });
@@ -106,7 +107,7 @@ std::string TestServer::Snapshot() const {
         "SELECT * FROM questions ORDER BY id",
         "SELECT * FROM quiz_questions ORDER BY id",
     };
-    Database db(DbPath());
+    Database db(Db());
     std::string dump;
     for (const char* sql : Tables) {
         dump += sql;
@@ -124,7 +125,7 @@ std::string TestServer::Snapshot() const {
 }
 
 std::int64_t TestServer::Scalar(std::string_view sql, std::int64_t bind) const {
-    Database db(DbPath());
+    Database db(Db());
     auto query = db.Prepare(sql);
     if (sql.find("?1") != std::string_view::npos) query.Bind(1, bind);
     if (!query.Step()) throw std::runtime_error("no row for " + std::string(sql));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "GameBodies.h"
+#include "TestDatabase.h"
 #include "support/TempDir.h"
 
 class GameServer;
@@ -33,7 +34,8 @@ class TestServer {
     std::string Url() const;
     int Port() const { return port_; }
     const std::filesystem::path& Dir() const { return dir_.path(); }
-    std::filesystem::path DbPath() const { return dir_.path() / "server.db"; }
+    // The store's --db target: a SQLite file or a PostgreSQL URL, as the run of the tests is.
+    const std::string& Db() const { return db_.Target(); }
     std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
 
     // endpoint is relative to /brennick_admin/api_v1_0/.
@@ -63,6 +65,7 @@ class TestServer {
 
   private:
     Testing::TempDir dir_;
+    TestDatabase db_{dir_.path()};
     std::atomic<std::int64_t> now_{StartTime};
     std::unique_ptr<GameServer> server_;
     std::thread thread_;

@@ -1,0 +1,65 @@
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+
+#include "Database.h"
+
+namespace {
+
+const char* SocketDir() {
+    const char* host = std::getenv("MARLOWEN_TEST_PGHOST");
+    return host != nullptr && *host != '\0' ? host : nullptr;
+}
+
+std::string Url(const std::string& database) {
+    return "postgresql:///" + database + "?host=" + SocketDir() + "&user=marlowen";
+}
+
+// The running test's name in the letters a database name may take unquoted, kept short enough
+// that the process id and a count still fit PostgreSQL's 63 bytes.
+std::string NameForTest() {
+    static std::atomic<int> count{0};
+    std::string test = "t";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        test += std::string("_") + info->test_suite_name() + "_" + info->name();
+    }
+    for (auto& c : test) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    }
+    if (test.size() > 40) test.resize(40);
+    return test + "_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+}
+
+}  // namespace
+
+bool TestDatabase::OnPostgres() {
+    return SocketDir() != nullptr;
+}
+
+TestDatabase::TestDatabase(const std::filesystem::path& dir, const std::string& file) {
+    if (!OnPostgres()) {
+        target_ = (dir / file).string();
+        return;
+    }
+    name_ = NameForTest();
+    target_ = Url(name_);
+    // The name is made of [a-z0-9_] above; a database name cannot be a bound value.
+    Database admin(Url("postgres"));
+    admin.Execute(("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)").c_str());
+    admin.Execute(("CREATE DATABASE " + name_).c_str());
+}
+
+TestDatabase::~TestDatabase() {
+    if (name_.empty()) return;
+    try {
+        Database admin(Url("postgres"));
+        admin.Execute(("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)").c_str());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "could not drop test database " << name_ << ": " << e.what();
+    }
+}

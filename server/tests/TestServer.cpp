@@ -23,12 +23,21 @@ TestServer::Reply ToReply(const httplib::Result& result) {
 
 }  // namespace
 
-TestServer::TestServer(int bulkQuestions) {
+TestServer::TestServer(int bulkQuestions)
+    : ownDb_(std::make_unique<TestDatabase>(dir_.path())), db_(ownDb_->Target()) {
+    Start(Dir(), bulkQuestions);
+}
+
+TestServer::TestServer(SameStoreAs shared, int bulkQuestions) : db_(shared.first.Db()) {
+    Start(shared.first.Dir(), bulkQuestions);
+}
+
+void TestServer::Start(const std::filesystem::path& dataDir, int bulkQuestions) {
     TestContent::Write(ContentDir(), bulkQuestions);
     ServerOptions options;
     options.port = 0;
     options.db = Db();
-    options.dataDir = Dir();
+    options.dataDir = dataDir;
     options.content = ContentDir();
     options.threads = 4;
     server_ = std::make_unique<GameServer>(options, [this] { return now_.load(); });

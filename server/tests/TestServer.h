@@ -29,13 +29,19 @@ class TestServer {
     };
 
     explicit TestServer(int bulkQuestions = 0);
+    // A second server on the store (and the signing key) of `first`, with content of its own of
+    // the same shape: two servers behind one balancer.
+    struct SameStoreAs {
+        const TestServer& first;
+    };
+    explicit TestServer(SameStoreAs shared, int bulkQuestions = 0);
     ~TestServer();
 
     std::string Url() const;
     int Port() const { return port_; }
     const std::filesystem::path& Dir() const { return dir_.path(); }
     // The store's --db target: a SQLite file or a PostgreSQL URL, as the run of the tests is.
-    const std::string& Db() const { return db_.Target(); }
+    const std::string& Db() const { return db_; }
     std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
 
     // endpoint is relative to /brennick_admin/api_v1_0/.
@@ -64,8 +70,11 @@ class TestServer {
     Reply PostPath(const std::string& path, const GameBodies::Fields& fields) const;
 
   private:
+    void Start(const std::filesystem::path& dataDir, int bulkQuestions);
+
     Testing::TempDir dir_;
-    TestDatabase db_{dir_.path()};
+    std::unique_ptr<TestDatabase> ownDb_;  // none for a server on another's store
+    std::string db_;
     std::atomic<std::int64_t> now_{StartTime};
     std::unique_ptr<GameServer> server_;
     std::thread thread_;

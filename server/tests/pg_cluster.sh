@@ -3,12 +3,16 @@
 # through a Unix socket in DIR/socket (no TCP port), so nothing needs to be running beforehand
 # and nothing else on the machine is touched.
 #
-# usage: pg_cluster.sh start DIR | stop DIR
+# usage: pg_cluster.sh start DIR [durable] | stop DIR
 # initdb refuses to run as root; as root the cluster runs as the unprivileged user nobody.
+# The tests kill game servers, never the cluster, so by default it skips its own disk syncs;
+# "durable" keeps them, for benchmarks that compare its commits with SQLite's.
 set -eu
 
 action=$1
 dir=$2
+durability="-c fsync=off -c full_page_writes=off"
+[ "${3:-}" = durable ] && durability=""
 
 bin=
 for candidate in /usr/lib/postgresql/*/bin; do
@@ -42,11 +46,10 @@ case $action in
     chmod 700 "$dir"
     as_owner "$bin/initdb" -D "$dir/data" --auth=trust -U marlowen -E UTF8 --no-locale \
       --no-sync >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-    # The tests kill game servers, never this cluster, so its own syncs buy them nothing: the
-    # server still commits with synchronous_commit on, as in production.
+    # The server commits with synchronous_commit on either way, as in production.
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-k $dir/socket -c listen_addresses='' -c fsync=off -c full_page_writes=off \
-          -c max_connections=400 -c shared_buffers=32MB" start >/dev/null ||
+      -o "-k $dir/socket -c listen_addresses='' $durability \
+          -c max_connections=400 -c shared_buffers=128MB" start >/dev/null ||
       { cat "$dir/server.log" >&2; exit 1; }
     # The socket directory is the cluster's; the tests (root or not) connect through it.
     chmod 755 "$dir" "$dir/socket"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,141 +11,186 @@
 #include "RequestInput.h"
 #include "ServerDay.h"
 
-AnswerLog::AnswerLog(const ServerDay& day) : day_(day) {}
-
 namespace {
-
-// The checks of one answer against the stored content. Returns false for a question taken out of
-// the catalogue while the answer waited in the game's queue: it no longer counts, and is no fault.
-bool IsCountable(Database& db, const std::string& packId, const std::string& questionId,
-                 const std::string& userAnswer) {
-    auto question = db.Prepare("SELECT pack_id, answer, active FROM questions WHERE id = ?1");
-    question.Bind(1, questionId);
-    if (!question.Step()) throw InputError("unknown question " + questionId);
-    if (question.Int(2) == 0) return false;
-    if (question.Text(0) != packId) {
-        throw InputError("question " + questionId + " is not in package " + packId);
-    }
-    // The game reports a solved or a skipped question with its right answer; any other text did
-    // not come from a solved board.
-    if (question.Text(1) != userAnswer) {
-        throw InputError("user_answer is not the answer of question " + questionId);
-    }
-    return true;
-}
-
-void RequireUnlocked(Database& db, std::int64_t userId, const std::string& packId) {
-    auto pack = db.Prepare(R"sql(
-        SELECT p.starter <> 0 OR EXISTS (
-            SELECT 1 FROM user_packs up WHERE up.user_id = ?2 AND up.pack_id = p.id)
-        FROM packs p WHERE p.id = ?1)sql");
-    pack.Bind(1, packId).Bind(2, userId);
-    if (!pack.Step()) throw InputError("unknown package " + packId);
-    if (pack.Int(0) == 0) {
-        throw InputError("package " + packId + " is not unlocked for user " +
-                         std::to_string(userId));
-    }
-}
 
 void LogSkipped(std::int64_t userId, const std::string& why) {
     std::fprintf(stderr, "store_user_answer: user %lld: skipped: %s\n",
                  static_cast<long long>(userId), why.c_str());
 }
 
+bool IsUnlocked(Database& db, std::int64_t userId, const std::string& packId) {
+    auto row = db.Prepare("SELECT 1 FROM user_packs WHERE user_id = ?1 AND pack_id = ?2");
+    row.Bind(1, userId).Bind(2, packId);
+    return row.Step();
+}
+
+int Skipped(const AnswerLog::Report::Group& group) {
+    return std::max<int>(1, static_cast<int>(group.size));
+}
+
 }  // namespace
+
+AnswerLog::AnswerLog(Database& db, const ServerDay& day) : day_(day) {
+    auto questions = db.Prepare("SELECT id, pack_id, answer, active FROM questions");
+    while (questions.Step()) {
+        questions_.emplace(questions.Text(0),
+                           Question{questions.Text(1), questions.Text(2), questions.Int(3) != 0});
+    }
+    auto packs = db.Prepare("SELECT id, starter, total_question FROM packs");
+    while (packs.Step()) {
+        packs_.emplace(packs.Text(0), Pack{packs.Int(1) != 0, packs.Int(2)});
+    }
+}
 
 // Only what a resend could mend (an unknown user, a failed store) or a body that holds no
 // readable queue refuses the whole report. A single answer the server refuses is skipped and
 // logged: it would refuse it again on every resend, and it must not hold back the rest.
-nlohmann::ordered_json AnswerLog::Store(const RequestInput& input, Database& db) const {
-    const auto userId = input.UserId();
+AnswerLog::Report AnswerLog::Read(const RequestInput& input) const {
+    Report report;
+    report.userId = input.UserId();
     const auto groups = input.Objects("answer_array", 0, MaxAnswersPerReport);
-    // Holding the user keeps the same queue posted to two servers at once from counting twice in
-    // the pack's progress, and a merge of this guest from missing what is stored here.
-    Accounts::LockUser(db, userId);
-
+    report.groups.reserve(groups.size());
     std::size_t total = 0;
-    int stored = 0;
-    int skipped = 0;
-    int already = 0;
     for (const auto& group : groups) {
+        auto& read = report.groups.emplace_back();
         std::vector<RequestInput> answers;
-        std::string packId;
         try {
             answers = group.Objects("answer", 0, MaxAnswersPerReport);
+            read.size = answers.size();
             total += answers.size();
             if (total > MaxAnswersPerReport) {
-                throw std::length_error("a report may hold at most " +
-                                        std::to_string(MaxAnswersPerReport) + " answers");
+                report.refusal =
+                    "a report may hold at most " + std::to_string(MaxAnswersPerReport) + " answers";
+                return report;
             }
-            packId = group.Id("package_id");
-            RequireUnlocked(db, userId, packId);
+            read.packId = group.Id("package_id");
+            const auto pack = packs_.find(read.packId);
+            if (pack == packs_.end()) throw InputError("unknown package " + read.packId);
+            read.starter = pack->second.starter;
+            read.total = pack->second.total;
         } catch (const InputError& e) {
-            LogSkipped(userId, e.what());
-            skipped += std::max<int>(1, static_cast<int>(answers.size()));
+            read.refusal = e.what();
             continue;
-        } catch (const std::length_error& e) {
-            throw InputError(e.what());
         }
+        read.answers.reserve(answers.size());
         for (const auto& answer : answers) {
             try {
-                const auto questionId = answer.Id("question_id");
+                Report::Answer checked;
+                checked.questionId = answer.Id("question_id");
                 const auto userAnswer = answer.Text("user_answer", 64);
-                const bool skip = answer.Flag("is_skip");
-                const auto answeredOn = answer.Timestamp("answered_on");
+                checked.skip = answer.Flag("is_skip");
+                checked.answeredOn = answer.Timestamp("answered_on");
                 answer.Flag("is_attempt");
-                const bool isNew = IsCountable(db, packId, questionId, userAnswer) &&
-                                   Record(db, userId, packId, questionId, skip, answeredOn);
-                ++(isNew ? stored : already);
+                const auto question = questions_.find(checked.questionId);
+                if (question == questions_.end()) {
+                    throw InputError("unknown question " + checked.questionId);
+                }
+                checked.counts = question->second.active;
+                if (checked.counts && question->second.packId != read.packId) {
+                    throw InputError("question " + checked.questionId + " is not in package " +
+                                     read.packId);
+                }
+                // The game reports a solved or a skipped question with its right answer; any
+                // other text did not come from a solved board.
+                if (checked.counts && question->second.answer != userAnswer) {
+                    throw InputError("user_answer is not the answer of question " +
+                                     checked.questionId);
+                }
+                read.answers.push_back(std::move(checked));
             } catch (const InputError& e) {
-                LogSkipped(userId, e.what());
-                ++skipped;
+                read.skipped.emplace_back(e.what());
             }
         }
     }
+    return report;
+}
 
-    nlohmann::ordered_json reply;
-    reply["ResultCode"] = 1;
-    reply["Message"] = "Answers stored";
-    reply["stored"] = stored;
-    reply["already_stored"] = already;
-    reply["skipped"] = skipped;
+std::string AnswerLog::Store(const Report& report, Database& db) const {
+    const auto userId = report.userId;
+    // Holding the user keeps the same queue posted to two servers at once from counting twice in
+    // the pack's progress, and a merge of this guest from missing what is stored here.
+    Accounts::LockUser(db, userId);
+    if (!report.refusal.empty()) throw InputError(report.refusal);
+
+    int stored = 0;
+    int skipped = 0;
+    int answers = 0;
+    for (const auto& group : report.groups) {
+        if (!group.refusal.empty()) {
+            LogSkipped(userId, group.refusal);
+            skipped += Skipped(group);
+            continue;
+        }
+        if (!group.starter && !IsUnlocked(db, userId, group.packId)) {
+            LogSkipped(userId, "package " + group.packId + " is not unlocked for user " +
+                                   std::to_string(userId));
+            skipped += Skipped(group);
+            continue;
+        }
+        for (const auto& why : group.skipped) LogSkipped(userId, why);
+        skipped += static_cast<int>(group.skipped.size());
+        answers += static_cast<int>(group.answers.size());
+        stored += StoreGroup(db, userId, group);
+    }
+
+    std::string reply = R"({"ResultCode":1,"Message":"Answers stored","stored":)";
+    reply += std::to_string(stored);
+    reply += R"(,"already_stored":)";
+    reply += std::to_string(answers - stored);
+    reply += R"(,"skipped":)";
+    reply += std::to_string(skipped);
+    reply += '}';
     return reply;
 }
 
-bool AnswerLog::Record(Database& db, std::int64_t userId, const std::string& packId,
-                       const std::string& questionId, bool skipped,
-                       const std::string& answeredOn) const {
-    db.Prepare(R"sql(
-        INSERT OR IGNORE INTO answers (user_id, question_id, pack_id, is_skip, answered_on,
-                                       received_at)
-        VALUES (?1, ?2, ?3, ?4, ?5, ?6))sql")
-        .Bind(1, userId)
-        .Bind(2, questionId)
-        .Bind(3, packId)
-        .Bind(4, std::int64_t{skipped})
-        .Bind(5, answeredOn)
-        .Bind(6, day_.Now())
-        .Run();
-    if (db.Changes() == 0) return false;
+int AnswerLog::StoreGroup(Database& db, std::int64_t userId, const Report::Group& group) const {
+    const auto now = day_.Now();
+    int added = 0;
+    const std::string* firstAnsweredOn = nullptr;
+    for (const auto& answer : group.answers) {
+        if (!answer.counts) continue;
+        db.Prepare(R"sql(
+            INSERT INTO answers (user_id, question_id, pack_id, is_skip, answered_on, received_at)
+            VALUES (?1, ?2, ?3, ?4, ?5, ?6)
+            ON CONFLICT (user_id, question_id) DO NOTHING)sql")
+            .Bind(1, userId)
+            .Bind(2, answer.questionId)
+            .Bind(3, group.packId)
+            .Bind(4, std::int64_t{answer.skip})
+            .Bind(5, answer.answeredOn)
+            .Bind(6, now)
+            .Run();
+        if (db.Changes() == 0) continue;
+        if (!firstAnsweredOn) firstAnsweredOn = &answer.answeredOn;
+        ++added;
+    }
+    if (added == 0) return 0;
 
-    db.Prepare(R"sql(
-        INSERT INTO user_packs (user_id, pack_id, answered, unlocked_on, last_activity)
-        VALUES (?1, ?2, 1, ?3,
-                (SELECT COALESCE(MAX(last_activity), 0) + 1 FROM user_packs WHERE user_id = ?1))
-        ON CONFLICT (user_id, pack_id) DO UPDATE SET
-            answered = user_packs.answered + 1, last_activity = excluded.last_activity)sql")
-        .Bind(1, userId)
-        .Bind(2, packId)
-        .Bind(3, answeredOn)
-        .Run();
-    db.Prepare(R"sql(
-        UPDATE user_packs SET completed_seq = (
-            SELECT COALESCE(MAX(completed_seq), 0) + 1 FROM user_packs WHERE user_id = ?1)
-        WHERE user_id = ?1 AND pack_id = ?2 AND completed_seq IS NULL
-          AND answered >= (SELECT total_question FROM packs WHERE id = ?2))sql")
-        .Bind(1, userId)
-        .Bind(2, packId)
-        .Run();
-    return true;
+    // One step of the pack's progress and of the user's activity order for the whole group.
+    std::int64_t answered = 0;
+    {
+        auto progress = db.Prepare(R"sql(
+            INSERT INTO user_packs (user_id, pack_id, answered, unlocked_on, last_activity)
+            VALUES (?1, ?2, ?3, ?4,
+                    (SELECT COALESCE(MAX(last_activity), 0) + 1 FROM user_packs WHERE user_id = ?1))
+            ON CONFLICT (user_id, pack_id) DO UPDATE SET
+                answered = user_packs.answered + excluded.answered,
+                last_activity = excluded.last_activity
+            RETURNING answered)sql");
+        progress.Bind(1, userId)
+            .Bind(2, group.packId)
+            .Bind(3, std::int64_t{added})
+            .Bind(4, *firstAnsweredOn);
+        if (progress.Step()) answered = progress.Int(0);
+    }
+    if (answered >= group.total) {
+        db.Prepare(R"sql(
+            UPDATE user_packs SET completed_seq = (
+                SELECT COALESCE(MAX(completed_seq), 0) + 1 FROM user_packs WHERE user_id = ?1)
+            WHERE user_id = ?1 AND pack_id = ?2 AND completed_seq IS NULL)sql")
+            .Bind(1, userId)
+            .Bind(2, group.packId)
+            .Run();
+    }
+    return added;
 }

@@ -103,11 +103,11 @@ int GameServer::Bind() {
     {
         auto db = pool_.Acquire();
         lists_ = std::make_unique<PackLists>(*db, *urls_);
+        answers_ = std::make_unique<AnswerLog>(*db, day_);
     }
     ledger_ = std::make_unique<CoinLedger>(day_, options_.videosPerDay);
     accounts_ = std::make_unique<Accounts>(*lists_, day_, *ledger_);
     packs_ = std::make_unique<Packs>(*urls_, *lists_);
-    answers_ = std::make_unique<AnswerLog>(day_);
     grouped_ = std::make_unique<GroupCommit>(pool_, writeMutex_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
     identity_ = std::make_unique<IdentityProvider>(dataDir_, [this] { return day_.Now(); });
@@ -170,33 +170,31 @@ void GameServer::PostText(const std::string& name, Body body, Transaction::Mode 
                  });
 }
 
-void GameServer::PostGrouped(const std::string& name, Endpoint endpoint) {
+void GameServer::PostGrouped(const std::string& name, GroupedEndpoint endpoint) {
     const std::string path = std::string(ApiBase) + name;
-    http_->RouteDeferred(
-        "POST", path,
-        [this, name, endpoint](const HttpRequest& request, HttpResponse& response,
-                               HttpServer::Finish finish) {
-            std::shared_ptr<RequestInput> input;
-            try {
-                input = std::make_shared<RequestInput>(RequestInput::FromJson(request.body));
-            } catch (const InputError& e) {
-                SendJson(response, 200, Refusal(e.what()));
-                finish();
-                return;
-            }
-            // The request and the response live until finish() has been called.
-            grouped_->Submit(
-                [&request, input, endpoint](Database& db) {
-                    return Dump(endpoint(*input, request, db));
-                },
-                [name, &response, finish](std::string reply, std::exception_ptr error) {
-                    Reply(name, response, [&] {
-                        if (error) std::rethrow_exception(error);
-                        return std::move(reply);
-                    });
-                    finish();
-                });
-        });
+    http_->RouteDeferred("POST", path,
+                         [this, name, endpoint](const HttpRequest& request, HttpResponse& response,
+                                                HttpServer::Finish finish) {
+                             // Read on the I/O thread, so that the shared transaction only stores.
+                             GroupCommit::Work work;
+                             try {
+                                 work = endpoint(RequestInput::FromJson(request.body));
+                             } catch (const InputError& e) {
+                                 SendJson(response, 200, Refusal(e.what()));
+                                 finish();
+                                 return;
+                             }
+                             // The response lives until finish() has been called.
+                             grouped_->Submit(std::move(work),
+                                              [name, &response, finish](std::string reply,
+                                                                        std::exception_ptr error) {
+                                                  Reply(name, response, [&] {
+                                                      if (error) std::rethrow_exception(error);
+                                                      return std::move(reply);
+                                                  });
+                                                  finish();
+                                              });
+                         });
     http_->Route("GET", path, HttpServer::Runs::OnIoThread,
                  [](const HttpRequest&, HttpResponse& response) {
                      SendJson(response, 405, Refusal("this endpoint takes a POST"));
@@ -262,10 +260,10 @@ void GameServer::AddRoutes() {
              return packs_->Unlock(in, db);
          });
     // The answer report is the write the game sends most: reports are committed in groups.
-    PostGrouped("Packages/store_user_answer",
-                [this](const RequestInput& in, const HttpRequest&, Database& db) {
-                    return answers_->Store(in, db);
-                });
+    PostGrouped("Packages/store_user_answer", [this](const RequestInput& in) {
+        auto report = std::make_shared<const AnswerLog::Report>(answers_->Read(in));
+        return [this, report](Database& db) { return answers_->Store(*report, db); };
+    });
     Post("General/quiz_of_the_day", Body::Form, Mode::Write,
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return quiz_->Today(in, db);

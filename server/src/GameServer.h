@@ -65,9 +65,12 @@ class GameServer {
     void Post(const std::string& name, Body body, Transaction::Mode mode, Endpoint endpoint);
     void PostText(const std::string& name, Body body, Transaction::Mode mode,
                   TextEndpoint endpoint);
+    // Reads a request outside any transaction and returns the work that stores it.
+    using GroupedEndpoint =
+        std::function<std::function<std::string(Database&)>(const RequestInput&)>;
     // A JSON write whose transactions are shared with the other requests of the same endpoint
     // arriving meanwhile (GroupCommit).
-    void PostGrouped(const std::string& name, Endpoint endpoint);
+    void PostGrouped(const std::string& name, GroupedEndpoint endpoint);
     // Sends what produce returns, or the refusal or the store failure it throws.
     static void Reply(const std::string& name, HttpResponse& response,
                       const std::function<std::string()>& produce);

@@ -1,5 +1,8 @@
 #include "GroupCommit.h"
 
+#include <sys/prctl.h>
+
+#include <algorithm>
 #include <future>
 
 #include "ConnectionPool.h"
@@ -40,55 +43,76 @@ std::string GroupCommit::Run(Work work) {
 }
 
 void GroupCommit::Commit() {
+    // A gather waits tens of microseconds; the default timer slack of 50 us would double that.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     std::unique_lock lock(mutex_);
+    std::vector<Item> batch;
+    batch.reserve(MaxBatch);
     for (;;) {
         arrived_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        const auto deadline = std::chrono::steady_clock::now() + MaxGather;
-        for (std::size_t seen = queue_.size(); !stopping_ && queue_.size() < MaxBatch;) {
-            arrived_.wait_for(lock, GatherGap);
-            if (queue_.size() == seen || std::chrono::steady_clock::now() >= deadline) break;
-            seen = queue_.size();
-        }
-        std::deque<Item> batch;
-        while (!queue_.empty() && batch.size() < MaxBatch) {
-            batch.push_back(std::move(queue_.front()));
-            queue_.pop_front();
-        }
+        batch.clear();
+        RunGroup(lock, batch);
         lock.unlock();
-        RunBatch(batch);
         for (auto& item : batch) item.done(std::move(item.reply), item.error);
         lock.lock();
     }
 }
 
-void GroupCommit::RunBatch(std::deque<Item>& batch) {
+void GroupCommit::RunOne(Database& db, Item& item) {
+    db.Prepare("SAVEPOINT report").Run();
+    try {
+        item.reply = item.work(db);
+        db.Prepare("RELEASE report").Run();
+    } catch (...) {
+        item.error = std::current_exception();
+        // A failure here leaves the transaction unusable: the whole group fails.
+        db.Prepare("ROLLBACK TO report").Run();
+        db.Prepare("RELEASE report").Run();
+    }
+}
+
+void GroupCommit::RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>& batch) {
+    const auto deadline = std::chrono::steady_clock::now() + MaxGather;
+    const std::size_t expected = std::clamp<std::size_t>(expected_, 1, MaxBatch);
+    batch.push_back(std::move(queue_.front()));
+    queue_.pop_front();
+    lock.unlock();
     try {
         auto db = pool_.Acquire();
         std::lock_guard writing(writeMutex_);
         Transaction transaction(*db, Transaction::Mode::Write);
-        for (auto& item : batch) {
-            db->Prepare("SAVEPOINT report").Run();
-            try {
-                item.reply = item.work(*db);
-                db->Prepare("RELEASE report").Run();
-            } catch (...) {
-                item.error = std::current_exception();
-                // A failure here leaves the transaction unusable: the whole batch fails below.
-                db->Prepare("ROLLBACK TO report").Run();
-                db->Prepare("RELEASE report").Run();
+        RunOne(*db, batch.back());
+        lock.lock();
+        for (;;) {
+            while (!queue_.empty() && batch.size() < MaxBatch) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+                lock.unlock();
+                RunOne(*db, batch.back());
+                lock.lock();
             }
+            if (batch.size() >= expected || batch.size() >= MaxBatch || stopping_) break;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) break;
+            const bool joined =
+                arrived_.wait_until(lock, std::min(deadline, now + GatherGap),
+                                    [this] { return stopping_ || !queue_.empty(); });
+            if (!joined) break;
         }
+        expected_ = batch.size();
+        lock.unlock();
         transaction.Commit();
-        std::lock_guard lock(mutex_);
+        lock.lock();
         ++commits_;
     } catch (...) {
-        // Nothing of the batch is stored, so nothing of it may be acknowledged.
+        // Nothing of the group is stored, so nothing of it may be acknowledged.
         const auto error = std::current_exception();
         for (auto& item : batch) {
             item.reply.clear();
             item.error = error;
         }
+        if (!lock.owns_lock()) lock.lock();
     }
 }
 

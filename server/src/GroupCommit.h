@@ -9,16 +9,22 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ConnectionPool;
 class Database;
 
 // Group commit for the answer reports. With synchronous=FULL every commit waits for the disk,
 // and a report holds the write lock for far less time than that wait. So one committer thread
-// takes every report waiting into one transaction: each report in a savepoint of its own (a
-// refused one rolls back alone), one commit, one sync. Each report is answered only once that
-// commit has returned, so an acknowledged report is on disk. Reports that arrive while a group
-// is written wait for the next one; no request thread waits meanwhile.
+// runs every report waiting in one transaction: each report in a savepoint of its own (a refused
+// one rolls back alone), one commit, one sync. Each report is answered only once that commit has
+// returned, so an acknowledged report is on disk.
+//
+// Reports that arrive while a group is written join it; those that arrive during its commit wait
+// for the next one. The clients one commit answers send their next reports together, so a group
+// stays open until as many reports as the last group held have joined it (or arrivals pause for
+// GatherGap, or MaxGather has passed): a lone client is answered at once, and a crowd is not cut
+// into a commit for its first report and another for the rest.
 class GroupCommit {
   public:
     // Runs inside the shared transaction; throws to refuse (InputError) or fail (DatabaseError).
@@ -28,9 +34,6 @@ class GroupCommit {
     using Done = std::function<void(std::string reply, std::exception_ptr error)>;
 
     static constexpr std::size_t MaxBatch = 256;
-    // Clients answered by one commit send their next reports together: a group gathers while
-    // reports keep arriving at most GatherGap apart, up to MaxGather in all, so that the first
-    // of a burst does not take a commit of its own.
     static constexpr std::chrono::microseconds GatherGap{100};
     static constexpr std::chrono::microseconds MaxGather{1000};
 
@@ -58,7 +61,11 @@ class GroupCommit {
     };
 
     void Commit();
-    void RunBatch(std::deque<Item>& batch);
+    // Runs the first report and every one that joins it, and commits; the batch ends up holding
+    // each report with its outcome.
+    void RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>& batch);
+    // Runs one report in a savepoint of its own, keeping its reply or what it threw.
+    static void RunOne(Database& db, Item& item);
 
     ConnectionPool& pool_;
     std::mutex& writeMutex_;
@@ -67,5 +74,7 @@ class GroupCommit {
     std::deque<Item> queue_;
     bool stopping_ = false;
     std::uint64_t commits_ = 0;
+    // Reports the last group held: about as many clients are sending their next one.
+    std::size_t expected_ = 1;
     std::thread committer_;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestKeys.h"
 #include "TestServer.h"
 
 namespace {
@@ -72,6 +73,16 @@ TEST_F(AnswerReportTest, AnEmptyQueueIsAccepted) {
 TEST_F(AnswerReportTest, RefusesReportsWithoutAUsableEnvelope) {
     server.Answer(user, {{"1", "101", "CAT"}});
     const auto before = server.Snapshot();
+    // The cap counts the answers of every group together: two groups of 2501.
+    const auto overCap = [](std::int64_t userId) {
+        auto body = nlohmann::json::parse(
+            GameBodies::AnswerReport(userId, {{"1", "102", "DOG"}, {"2", "201", "APPLE PIE"}}));
+        for (auto& group : body["answer_array"]) {
+            const auto one = group["answer"][0];
+            for (int i = 1; i < 2501; ++i) group["answer"].push_back(one);
+        }
+        return body.dump();
+    };
     const struct {
         const char* name;
         std::string body;
@@ -90,6 +101,8 @@ TEST_F(AnswerReportTest, RefusesReportsWithoutAUsableEnvelope) {
          "user_id must be a text or a whole number"},
         {"nested too deeply", R"({"user_id":1,"answer_array":[[[[[[[[[[]]]]]]]]]]})",
          "JSON body nested too deeply"},
+        {"over the answer cap", overCap(1), "a report may hold at most 5000 answers"},
+        {"over the answer cap, unknown user", overCap(42), "unknown user 42"},
     };
     for (const auto& c : cases) {
         const auto reply = Report(c.body);
@@ -175,6 +188,38 @@ TEST_F(AnswerReportTest, SkipsRefusedAnswersAndStoresTheRest) {
             fresh.Scalar("SELECT answered FROM user_packs WHERE user_id = 1 AND pack_id = '1'"), 1);
         EXPECT_EQ(fresh.Scalar("SELECT COUNT(*) FROM user_packs WHERE pack_id = '3'"), 0);
     }
+}
+
+// The game sends one group per pack with every answer of it in its queue.
+TEST_F(AnswerReportTest, AGroupAdvancesItsPackByItsNewAnswers) {
+    const auto groupOf = [this](const std::vector<std::pair<std::string, std::string>>& answers) {
+        std::vector<GameBodies::Answer> list;
+        for (const auto& [id, text] : answers) list.push_back({"1", id, text});
+        auto body = nlohmann::json::parse(GameBodies::AnswerReport(user, list));
+        auto group = body["answer_array"][0];
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            group["answer"].push_back(body["answer_array"][i]["answer"][0]);
+        }
+        body["answer_array"] = nlohmann::json::array({group});
+        return body.dump();
+    };
+    const auto completed = [this] {
+        return server.Scalar(
+            "SELECT COUNT(*) FROM user_packs WHERE user_id = 1 AND completed_seq IS NOT NULL");
+    };
+    auto reply = Report(groupOf({{"101", "CAT"}, {"102", "DOG"}}));
+    EXPECT_EQ(reply.body, R"({"ResultCode":1,"Message":"Answers stored","stored":2,)"
+                          R"("already_stored":0,"skipped":0})");
+    EXPECT_EQ(Attempted("1"), 2);
+    EXPECT_EQ(completed(), 0);
+
+    // A resent answer, a wrong one and the last of the pack.
+    reply = Report(groupOf({{"102", "DOG"}, {"103", "CAT"}, {"103", "HORSE"}}));
+    EXPECT_EQ(reply.body, R"({"ResultCode":1,"Message":"Answers stored","stored":1,)"
+                          R"("already_stored":1,"skipped":1})");
+    EXPECT_EQ(Attempted("1"), 3);
+    EXPECT_EQ(completed(), 1);
+    EXPECT_EQ(PackIds(server.Catalogue(user)["completed_packages"]), std::vector<std::string>{"1"});
 }
 
 TEST_F(AnswerReportTest, AReportOfOnlyRefusedAnswersIsAcknowledged) {

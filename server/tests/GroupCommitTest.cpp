@@ -15,7 +15,7 @@
 
 namespace {
 
-// Reports held back behind a commit that the test keeps open, then let go together.
+// Reports held back behind a group that the test keeps open, then let go together.
 class GroupCommitTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -34,8 +34,8 @@ class GroupCommitTest : public ::testing::Test {
         };
     }
 
-    // Starts a report that stays inside its transaction until Release(), and returns once it is
-    // there: every report run meanwhile has to wait for the next transaction.
+    // Starts a report that stays inside its transaction until release is set, and returns once it
+    // is there: every report submitted meanwhile waits in the queue.
     void HoldACommitOpen() {
         held = std::async(std::launch::async, [this] {
             return commit.Run([this](Database& db) {
@@ -73,7 +73,7 @@ class GroupCommitTest : public ::testing::Test {
     std::future<std::string> held;
 };
 
-TEST_F(GroupCommitTest, ReportsArrivingDuringACommitShareTheNextOne) {
+TEST_F(GroupCommitTest, ReportsWaitingWhileAGroupRunsJoinItsCommit) {
     HoldACommitOpen();
     constexpr int Reports = 9;
     std::vector<std::future<bool>> reports;
@@ -94,8 +94,13 @@ TEST_F(GroupCommitTest, ReportsArrivingDuringACommitShareTheNextOne) {
     release.set_value();
     EXPECT_EQ(held.get(), "stored first");
     for (auto& report : reports) EXPECT_TRUE(report.get());
-    EXPECT_EQ(commit.Commits(), 2u);
+    EXPECT_EQ(commit.Commits(), 1u);
     EXPECT_EQ(Rows().size(), 1u + Reports);
+
+    // A group closes once it holds as many as the last one or arrivals pause: a lone report is
+    // committed on its own.
+    EXPECT_EQ(commit.Run(Insert("alone")), "stored alone");
+    EXPECT_EQ(commit.Commits(), 2u);
 }
 
 TEST_F(GroupCommitTest, ARefusedReportRollsBackAloneWithinItsGroup) {
@@ -117,7 +122,7 @@ TEST_F(GroupCommitTest, ARefusedReportRollsBackAloneWithinItsGroup) {
     EXPECT_THROW(refused.get(), InputError);
     EXPECT_EQ(c.get(), "stored c");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"first", "a", "c"}));
-    EXPECT_EQ(commit.Commits(), 2u);
+    EXPECT_EQ(commit.Commits(), 1u);
 }
 
 // A group whose commit fails is stored by no one of its reports, so none is acknowledged: each
@@ -131,14 +136,15 @@ TEST_F(GroupCommitTest, AFailedCommitAcknowledgesNoReportOfItsGroup) {
         std::async(std::launch::async, [this] { return commit.Run(Insert("orphan", 7)); });
     WaitForQueue(2);
     release.set_value();
-    EXPECT_EQ(held.get(), "stored first");
+    EXPECT_THROW(held.get(), DatabaseError);
     EXPECT_THROW(a.get(), DatabaseError);
     EXPECT_THROW(orphan.get(), DatabaseError);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(Rows(), std::vector<std::string>{});
+    EXPECT_EQ(commit.Commits(), 0u);
 
     // The next report starts a clean transaction.
     EXPECT_EQ(commit.Run(Insert("later")), "stored later");
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"first", "later"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"later"}));
 }
 
 }  // namespace

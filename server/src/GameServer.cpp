@@ -76,6 +76,9 @@ const std::string& GameServer::PublicUrl() const {
 
 int GameServer::Bind() {
     std::filesystem::create_directories(dataDir_);
+    if (!DatabaseTarget::IsPostgres(options_.db)) {
+        std::filesystem::create_directories(DatabaseTarget::DefaultDataDir(options_.db));
+    }
     const auto catalogue = ContentCatalogue::Load(options_.content);
     for (const auto& missing : catalogue.MissingFiles(options_.content)) {
         std::fprintf(stderr, "warning: content file missing: %s\n", missing.c_str());
@@ -145,10 +148,13 @@ void GameServer::Post(const std::string& name, Body body, Transaction::Mode mode
 void GameServer::PostText(const std::string& name, Body body, Transaction::Mode mode,
                           TextEndpoint endpoint) {
     const std::string path = std::string(ApiBase) + name;
-    // Reads never wait on a lock in WAL mode and are answered on the thread that read the
-    // request; writes may queue for the write lock and the disk sync, so they go to a worker.
-    const auto runs =
-        mode == Transaction::Mode::Read ? HttpServer::Runs::OnIoThread : HttpServer::Runs::OnWorker;
+    // SQLite reads never wait on a lock in WAL mode and are answered on the thread that read the
+    // request; writes may queue for the write lock and the disk sync, so they go to a worker. On
+    // PostgreSQL every statement is a round trip to the database, which would stall all the
+    // connections of an I/O thread meanwhile: reads go to a worker too.
+    const bool readInPlace =
+        mode == Transaction::Mode::Read && !DatabaseTarget::IsPostgres(options_.db);
+    const auto runs = readInPlace ? HttpServer::Runs::OnIoThread : HttpServer::Runs::OnWorker;
     http_->Route(
         "POST", path, runs,
         [this, name, body, mode, endpoint](const HttpRequest& request, HttpResponse& response) {

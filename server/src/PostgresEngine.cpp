@@ -35,8 +35,7 @@ std::string ErrorOf(PGconn* conn, const PGresult* result) {
     return message;
 }
 
-// SQLSTATE class 40 (serialization failure, deadlock) and 55P03 (lock timeout) clear up when
-// the request is sent again; the code keeps them apart from the rest for the log.
+// The five-character SQLSTATE as DatabaseError's number (base 36), -1 when there is none.
 int CodeOf(const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     if (state == nullptr || std::strlen(state) != 5) return -1;

@@ -57,6 +57,11 @@ bool Accepts(int port) {
 
 }  // namespace
 
+bool Balancer::Requested() {
+    const char* set = std::getenv("MARLOWEN_TEST_BALANCER");
+    return set != nullptr && *set != '\0';
+}
+
 std::filesystem::path Balancer::Executable() {
     std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     path += ":/usr/sbin:/sbin";

@@ -14,6 +14,8 @@
 // for when destroyed, and killed by the kernel if the test process dies first.
 class Balancer {
   public:
+    // Whether this run of the server tests goes through nginx (MARLOWEN_TEST_BALANCER is set).
+    static bool Requested();
     // nginx on PATH or in /usr/sbin; empty when it is not installed.
     static std::filesystem::path Executable();
     // A port of 127.0.0.1 that was free a moment ago, for the instances' --public-url before

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <functional>
 #include <latch>
 #include <map>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "GameBodies.h"
 #include "GameServer.h"
 #include "TestContent.h"
+#include "TestDatabase.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -73,8 +73,10 @@ class MultiInstanceTest : public ::testing::Test {
         }
         TestContent::Write(Content(), Questions);
         const int port = Balancer::FreePort();
+        // One data directory for both, as for servers on one machine.
         const std::vector<std::string> args = {"--public-url",
-                                               "http://127.0.0.1:" + std::to_string(port)};
+                                               "http://127.0.0.1:" + std::to_string(port),
+                                               "--data-dir", (dir.path() / "data").string()};
         // One after the other: the first creates the schema and the identity signing key that
         // the second then reads.
         for (int i = 0; i < 2; ++i) {
@@ -85,7 +87,7 @@ class MultiInstanceTest : public ::testing::Test {
     }
 
     std::filesystem::path Content() const { return dir.path() / "content"; }
-    std::filesystem::path Db() const { return dir.path() / "store" / "marlowen.db"; }
+    const std::string& Db() const { return store.Target(); }
     int Front() const { return balancer->Port(); }
 
     std::int64_t Register(const std::string& device) const {
@@ -103,16 +105,29 @@ class MultiInstanceTest : public ::testing::Test {
         return query.Int(0);
     }
 
-    // The access log lines of one endpoint.
-    std::vector<std::string> LinesOf(const std::string& endpoint) const {
-        std::vector<std::string> lines;
-        for (const auto& line : balancer->AccessLog()) {
-            if (line.find(endpoint + " ") != std::string::npos) lines.push_back(line);
+    // The access log once it has `count` lines: nginx writes a line only after the reply has
+    // gone out, so the client can be a moment ahead of it.
+    std::vector<std::string> Log(std::size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto lines = balancer->AccessLog();
+        while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            lines = balancer->AccessLog();
         }
         return lines;
     }
 
+    static std::vector<std::string> Of(const std::vector<std::string>& lines,
+                                       const std::string& text) {
+        std::vector<std::string> found;
+        for (const auto& line : lines) {
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+
     Testing::TempDir dir;
+    TestDatabase store{dir.path(), "marlowen.db"};
     std::vector<std::unique_ptr<ChildServer>> instances;
     std::unique_ptr<Balancer> balancer;
 };
@@ -125,7 +140,7 @@ TEST_F(MultiInstanceTest, TheApiIsSharedOutAndTheContentSentByNginx) {
                   1);
     }
     std::map<int, int> served;
-    for (const auto& line : LinesOf("Packages/packages")) ++served[Upstreams(line).back()];
+    for (const auto& line : Of(Log(7), "Packages/packages ")) ++served[Upstreams(line).back()];
     EXPECT_EQ(served, (std::map<int, int>{{instances[0]->Port(), 3}, {instances[1]->Port(), 3}}));
 
     // Every address a reply hands out leads to nginx, which sends the file itself.
@@ -144,7 +159,9 @@ TEST_F(MultiInstanceTest, TheApiIsSharedOutAndTheContentSentByNginx) {
         EXPECT_EQ(result->get_header_value("Content-Type"),
                   std::string(key) == "zip_path" ? "application/zip" : "image/jpeg");
     }
-    for (const auto& line : LinesOf("/content/")) {
+    const auto content = Of(Log(11), "GET /content/");
+    ASSERT_EQ(content.size(), 3u);
+    for (const auto& line : content) {
         EXPECT_NE(line.find("upstream=- "), std::string::npos) << line;
     }
 
@@ -170,7 +187,7 @@ TEST_F(MultiInstanceTest, NginxSendsNothingOutsideThePublishedFolders) {
         "/content/packs/%2e%2e/catalogue.json",
         "/content/packs/..%2fcatalogue.json",
         "/content/packs/nothing.zip",
-        "/content/store/marlowen.db",
+        "/content/../marlowen.db",
     };
     httplib::Client client("127.0.0.1", Front());
     for (const char* path : paths) {
@@ -184,100 +201,48 @@ TEST_F(MultiInstanceTest, NginxSendsNothingOutsideThePublishedFolders) {
     }
 }
 
-// What the store counts once must count once when two instances get it at the same moment: each
-// request of a pair goes through nginx, which hands the two to different instances.
-TEST_F(MultiInstanceTest, WhatCountsOnceCountsOnceWhenBothInstancesGetItAtOnce) {
-    struct Case {
-        const char* name;
-        const char* endpoint;
-        // The body for the pair's user (0 where the request registers it).
-        std::function<std::string(std::int64_t user, int round)> body;
-        const char* type;
-        std::function<void(std::int64_t user, int round, const std::vector<Reply>& replies)> check;
-    };
+// The game resending its answer queue while the first send is still under way: nginx hands the
+// two sends to different instances, and the queue counts once. (SharedStoreTest fires more kinds
+// of request at two servers at once, and runs through nginx too.)
+TEST_F(MultiInstanceTest, TheSameQueueSentTwiceAtOnceCountsOnce) {
+    constexpr int Rounds = 12;
     constexpr int Batch = 20;
-    const auto answers = [](std::int64_t user, int round) {
+    const auto user = Register("resending-device");
+    std::size_t requests = 1;
+    for (int round = 0; round < Rounds; ++round) {
         std::vector<GameBodies::Answer> queue;
         for (int q = 0; q < Batch; ++q) {
             queue.push_back({"4", std::to_string(4001 + round * Batch + q), "WORD"});
         }
-        return GameBodies::AnswerReport(user, queue);
-    };
-    const Case cases[] = {
-        {"the same answer queue", "Packages/store_user_answer", answers, "application/json",
-         [&](std::int64_t user, int, const std::vector<Reply>& replies) {
-             int stored = 0;
-             for (const auto& reply : replies) {
-                 ASSERT_EQ(reply.status, 200);
-                 ASSERT_EQ(reply.json.value("ResultCode", 0), 1) << reply.json.dump();
-                 EXPECT_EQ(reply.json.value("stored", 0) + reply.json.value("already_stored", 0),
-                           Batch);
-                 stored += reply.json.value("stored", 0);
-             }
-             EXPECT_EQ(stored, Batch);
-             EXPECT_EQ(Scalar("SELECT COUNT(*) FROM answers WHERE user_id = ?1", user), Batch);
-             EXPECT_EQ(
-                 Scalar("SELECT answered FROM user_packs WHERE user_id = ?1 AND pack_id = '4'",
-                        user),
-                 Batch);
-         }},
-        {"one device's registration", "Register/register_identity",
-         [](std::int64_t, int round) {
-             return GameBodies::Form(GameBodies::Registration("twin-" + std::to_string(round)));
-         },
-         "application/x-www-form-urlencoded",
-         [&](std::int64_t, int round, const std::vector<Reply>& replies) {
-             ASSERT_EQ(replies[0].json.value("ResultCode", 0), 1);
-             ASSERT_EQ(replies[1].json.value("ResultCode", 0), 1);
-             EXPECT_EQ(replies[0].json["data"]["id"], replies[1].json["data"]["id"]);
-             Database db(Db());
-             auto count = db.Prepare("SELECT COUNT(*) FROM users WHERE identity_id = ?1");
-             count.Bind(1, "twin-" + std::to_string(round));
-             count.Step();
-             EXPECT_EQ(count.Int(0), 1);
-         }},
-        {"today's quiz answer", "General/quiz_answer_store",
-         [&](std::int64_t user, int) {
-             const auto today =
-                 PostForm(Front(), "General/quiz_of_the_day", {{"user_id", std::to_string(user)}});
-             return GameBodies::Form({{"user_id", std::to_string(user)},
-                                      {"question_id", today.json["data"]["question_id"]}});
-         },
-         "application/x-www-form-urlencoded",
-         [&](std::int64_t user, int, const std::vector<Reply>& replies) {
-             const int paid =
-                 replies[0].json.value("ResultCode", 0) + replies[1].json.value("ResultCode", 0);
-             EXPECT_EQ(paid, 1) << replies[0].json.dump() << replies[1].json.dump();
-             const auto reward = replies[0].json.value("reward_point", 0) +
-                                 replies[1].json.value("reward_point", 0);
-             EXPECT_EQ(Scalar("SELECT COUNT(*) FROM quiz_answers WHERE user_id = ?1", user), 1);
-             EXPECT_EQ(Scalar("SELECT coins FROM users WHERE id = ?1", user), 100 + reward);
-         }},
-    };
-    constexpr int Rounds = 8;
-    int pair = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (int round = 0; round < Rounds; ++round, ++pair) {
-            const auto user = Register("pair-" + std::to_string(pair));
-            const auto body = c.body(user, round);
-            std::vector<Reply> replies(2);
-            std::latch start(2);
-            std::vector<std::thread> posters;
-            for (int i = 0; i < 2; ++i) {
-                posters.emplace_back([&, i] {
-                    start.arrive_and_wait();
-                    replies[i] = Post(Front(), c.endpoint, body, c.type);
-                });
-            }
-            for (auto& poster : posters) poster.join();
-            c.check(user, round, replies);
-            const auto lines = LinesOf(c.endpoint);
-            ASSERT_GE(lines.size(), 2u);
-            EXPECT_NE(Upstreams(lines.back()), Upstreams(lines[lines.size() - 2]))
-                << "both went to one instance";
+        const auto body = GameBodies::AnswerReport(user, queue);
+        std::vector<Reply> replies(2);
+        std::latch start(2);
+        std::vector<std::thread> senders;
+        for (int i = 0; i < 2; ++i) {
+            senders.emplace_back([&, i] {
+                start.arrive_and_wait();
+                replies[i] = Post(Front(), "Packages/store_user_answer", body, "application/json");
+            });
         }
+        for (auto& sender : senders) sender.join();
+
+        int stored = 0;
+        for (const auto& reply : replies) {
+            ASSERT_EQ(reply.status, 200);
+            ASSERT_EQ(reply.json.value("ResultCode", 0), 1) << reply.json.dump();
+            EXPECT_EQ(reply.json.value("stored", 0) + reply.json.value("already_stored", 0), Batch);
+            stored += reply.json.value("stored", 0);
+        }
+        EXPECT_EQ(stored, Batch) << "round " << round;
+        requests += 2;
+        const auto lines = Log(requests);
+        ASSERT_EQ(lines.size(), requests);
+        EXPECT_NE(Upstreams(lines[requests - 1]), Upstreams(lines[requests - 2]))
+            << "both went to one instance";
     }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM answers WHERE user_id = ?1", user), Rounds * Batch);
+    EXPECT_EQ(Scalar("SELECT answered FROM user_packs WHERE user_id = ?1 AND pack_id = '4'", user),
+              Rounds * Batch);
 }
 
 // The game's answer queue through nginx while one instance is killed: every answer it was told
@@ -337,11 +302,14 @@ TEST_F(MultiInstanceTest, NothingAcknowledgedIsLostWhenAnInstanceIsKilled) {
     const auto linesAtKill = balancer->AccessLog().size();
     for (auto& poster : posters) poster.join();
 
-    ASSERT_GE(ackedAtKill, KillAfterAcks);
+    const auto errors = balancer->ErrorLog();
+    ASSERT_GE(ackedAtKill, KillAfterAcks)
+        << refused << " refused; nginx: "
+        << errors.substr(errors.size() - std::min<std::size_t>(errors.size(), 3000));
     ASSERT_LT(ackedAtKill, static_cast<std::size_t>(Questions) * 3 / 4) << "killed too late";
     // Only what was under way to the killed instance failed, and each went again.
     EXPECT_EQ(acknowledged.size(), static_cast<std::size_t>(Questions));
-    EXPECT_LE(refused, static_cast<std::size_t>(2 * Posters));
+    EXPECT_LE(refused, static_cast<std::size_t>(2 * Posters)) << errors;
 
     const auto lines = balancer->AccessLog();
     std::size_t after = 0;
@@ -353,7 +321,7 @@ TEST_F(MultiInstanceTest, NothingAcknowledgedIsLostWhenAnInstanceIsKilled) {
         }
     }
     EXPECT_GT(after, 0u);
-    EXPECT_NE(balancer->ErrorLog().find(std::to_string(killed)), std::string::npos);
+    EXPECT_NE(errors.find(std::to_string(killed)), std::string::npos);
 
     // Every answer once, whichever instance stored it and however often it was sent.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM answers WHERE user_id = ?1", user), Questions);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "Balancer.h"
 #include "Database.h"
 #include "GameServer.h"
 #include "IdentityProvider.h"
@@ -40,9 +41,21 @@ void TestServer::Start(const std::filesystem::path& dataDir, int bulkQuestions) 
     options.dataDir = dataDir;
     options.content = ContentDir();
     options.threads = 4;
+    const bool balanced = Balancer::Requested();
+    const int front = balanced ? Balancer::FreePort() : 0;
+    if (balanced) options.publicUrl = "http://127.0.0.1:" + std::to_string(front);
     server_ = std::make_unique<GameServer>(options, [this] { return now_.load(); });
     port_ = server_->Bind();
     thread_ = std::thread([this] { server_->Run(); });
+    if (balanced) {
+        // Bound after the first, which has made the schema and the signing key by then.
+        second_ = std::make_unique<GameServer>(options, [this] { return now_.load(); });
+        const int secondPort = second_->Bind();
+        secondThread_ = std::thread([this] { second_->Run(); });
+        balancer_ =
+            std::make_unique<Balancer>(front, ContentDir(), std::vector<int>{port_, secondPort});
+        port_ = front;
+    }
     // Requests made before listen() starts would wait in the backlog anyway; this only keeps a
     // failed start from hanging the first request.
     httplib::Client probe("127.0.0.1", port_);
@@ -52,8 +65,13 @@ void TestServer::Start(const std::filesystem::path& dataDir, int bulkQuestions) 
 }
 
 TestServer::~TestServer() {
+    balancer_.reset();
     server_->Stop();
     thread_.join();
+    if (second_) {
+        second_->Stop();
+        secondThread_.join();
+    }
 }
 
 std::string TestServer::Url() const {

@@ -12,6 +12,7 @@
 #include "TestDatabase.h"
 #include "support/TempDir.h"
 
+class Balancer;
 class GameServer;
 
 // The server running in this process on an ephemeral loopback port, with its own content
@@ -78,5 +79,10 @@ class TestServer {
     std::atomic<std::int64_t> now_{StartTime};
     std::unique_ptr<GameServer> server_;
     std::thread thread_;
+    // With MARLOWEN_TEST_BALANCER set: a second server on the same store and nginx in front of
+    // both, which the test's requests then go to (port_ is nginx's).
+    std::unique_ptr<GameServer> second_;
+    std::thread secondThread_;
+    std::unique_ptr<Balancer> balancer_;
     int port_ = 0;
 };

@@ -3,7 +3,8 @@
 // object itself, so KillTweens(&object) ends them, and destroying the object does too.
 // The start value is read from the object when the tween starts (after its delay), so a tween
 // that waits picks up where earlier tweens left the object. The default ease is the loop's
-// (exponential ease-out).
+// (exponential ease-out). With the loop's reduced motion on (Tweens::SetReducedMotion), moves,
+// turns and size changes are shown as fades: same frames, same callbacks, same end values.
 #include "platform/Colour.h"
 #include "platform/SceneTweenRef.h"
 #include "platform/Vec3.h"

@@ -51,6 +51,8 @@ TweenRef Tweens::Value(Owner target, double from, double to, double seconds) {
                               0,
                               std::max<Ticks>(SecondsToTicks(seconds), 0),
                               Ease::OutExpo,
+                              0,
+                              1,
                               {},
                               {}});
     return TweenRef(this, id);
@@ -81,6 +83,7 @@ void Tweens::Step(std::uint64_t id, bool forceEnd) {
     const Ticks elapsed = clock_.now - e->start - e->delay;
     if (elapsed < 0 && !forceEnd) return;
     const bool ends = forceEnd || elapsed >= e->duration;
+    e->progress = ends ? 1.0 : static_cast<double>(elapsed) / static_cast<double>(e->duration);
     const double value =
         ends
             ? e->to
@@ -100,8 +103,32 @@ void Tweens::Step(std::uint64_t id, bool forceEnd) {
     if (done.complete) RunGuarded("Tween completion", done.complete);
 }
 
+double Tweens::ProgressOf(std::uint64_t id) const {
+    const auto it = tweens_.find(id);
+    return it == tweens_.end() ? 1.0 : it->second.progress;
+}
+
+void Tweens::SetFade(std::uint64_t id, float fade) {
+    if (Entry* e = Find(id)) {
+        if (fade < 1 && e->fade >= 1) ++fading_;
+        e->fade = fade;
+    }
+}
+
+float Tweens::FadeOf(Owner target) const {
+    if (fading_ == 0) return 1;
+    float fade = 1;
+    for (const auto& [id, e] : tweens_) {
+        if (e.target == target) fade = std::min(fade, e.fade);
+    }
+    return fade;
+}
+
 void Tweens::Advance() {
-    if (tweens_.empty()) return;
+    if (tweens_.empty()) {
+        fading_ = 0;
+        return;
+    }
     // A member scratch list, swapped out so a nested Advance (there is none today) stays correct.
     std::vector<std::uint64_t> ids;
     ids.swap(scratch_);
@@ -109,6 +136,8 @@ void Tweens::Advance() {
     for (const auto& kv : tweens_) ids.push_back(kv.first);
     for (std::uint64_t id : ids) Step(id, false);
     scratch_.swap(ids);
+    fading_ = static_cast<std::size_t>(std::count_if(
+        tweens_.begin(), tweens_.end(), [](const auto& kv) { return kv.second.fade < 1; }));
 }
 
 }  // namespace Platform

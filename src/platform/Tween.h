@@ -54,6 +54,18 @@ class Tweens {
     void Advance();  // step 7
     void Clear() { tweens_.clear(); }
 
+    // Reduced motion: scene tweens that move, scale or turn an object show the change as a fade
+    // instead (see SceneTweens). The flag is read by each tween when it first writes; timings,
+    // callbacks and end values stay exactly as they are without it.
+    void SetReducedMotion(bool on) { reducedMotion_ = on; }
+    bool ReducedMotion() const { return reducedMotion_; }
+    // How far the tween is in time, 0 to 1, before its ease (1 for a tween that has ended).
+    double ProgressOf(std::uint64_t id) const;
+    // A see-through factor a reduced-motion tween lays over its target while it runs; the
+    // renderer multiplies the target's alpha by FadeOf, the least factor of its running tweens.
+    void SetFade(std::uint64_t id, float fade);
+    float FadeOf(Owner target) const;
+
   private:
     friend class TweenRef;
     struct Entry {
@@ -61,6 +73,8 @@ class Tweens {
         double from, to;
         Ticks start, delay, duration;
         Ease ease = Ease::OutExpo;
+        double progress = 0;
+        float fade = 1;
         // Shared so a frame can hold on to the callback while it runs, even if it kills the tween.
         std::shared_ptr<std::function<void(double)>> update;
         std::function<void()> complete;
@@ -72,6 +86,8 @@ class Tweens {
     std::map<std::uint64_t, Entry> tweens_;
     std::vector<std::uint64_t> scratch_;
     std::uint64_t nextId_ = 0;
+    bool reducedMotion_ = false;
+    std::size_t fading_ = 0;  // entries whose fade is below 1, at most (counted again each frame)
 };
 
 }  // namespace Platform

@@ -25,7 +25,7 @@ endfunction()
 # One test program per folder of tests/; every TEST becomes a ctest case with the folder's label.
 # The environment the tests need is set by their main (tests/support/TestMain.cpp).
 function(marlowen_tests folder)
-  cmake_parse_arguments(T "" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -38,5 +38,5 @@ function(marlowen_tests folder)
   gtest_discover_tests(test_${folder}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES LABELS ${T_LABEL})
+    PROPERTIES LABELS ${T_LABEL} ${T_PROPERTIES})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/Files.h"
 #include "platform/InputDispatcher.h"
 #include "platform/KeyboardFocus.h"
 #include "platform/Letterbox.h"
@@ -202,7 +203,14 @@ bool Host::SaveScreenshot(const std::filesystem::path& path) const {
     // Drawn afresh: an accelerated renderer's output is undefined once presented.
     renderer_->Invalidate();
     renderer_->Render(scene_);
-    return renderer_->SaveFrame(path);
+    return renderer_->SaveFrame(path) &&
+           Files::WriteAtomic(TextsPathOf(path), renderer_->DrawnTextsJson());
+}
+
+std::filesystem::path Host::TextsPathOf(const std::filesystem::path& picture) {
+    std::filesystem::path texts = picture;
+    texts.replace_extension(".texts.json");
+    return texts;
 }
 
 }  // namespace Platform

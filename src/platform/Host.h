@@ -46,8 +46,10 @@ class Host {
     void HandleEvent(const SDL_Event& event);
     void RenderFrame();
     // The scene as it is now, drawn and written as PNG at the output's size (768 x 1024
-    // headless by default); false without a renderer.
+    // headless by default); false without a renderer. Beside it, NAME.texts.json records every
+    // text of the picture (its box, its colour), so scripts/contrast can measure it.
     bool SaveScreenshot(const std::filesystem::path& path) const;
+    static std::filesystem::path TextsPathOf(const std::filesystem::path& picture);
     // Window coordinates to screen units; none on the letterbox bars.
     bool WindowToScreen(Vec2 window, Vec2& screen) const;
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -13,6 +15,7 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/Loop.h"
 #include "platform/Scene.h"
 #include "platform/ScrollView.h"
 #include "platform/Text.h"
@@ -67,6 +70,24 @@ bool Opaque(SDL_Surface* surface) {
         }
     }
     return true;
+}
+
+// The box of the pixels that are not wholly transparent; none when there are none.
+TextRaster::Ink InkOf(SDL_Surface* surface) {
+    TextRaster::Ink ink{surface->w, surface->h, 0, 0};
+    if (surface->format->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) return {0, 0, 0, 0};
+    const Uint32 alphaMask = surface->format->Amask;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] & alphaMask) == 0) continue;
+            ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+            ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+        }
+    }
+    if (ink.right <= ink.left) return {0, 0, 0, 0};
+    return ink;
 }
 
 std::unique_ptr<TextureHandle> MakeTexture(SDL_Renderer* renderer, SDL_Surface* surface,
@@ -125,6 +146,7 @@ void Renderer::Render(const Scene& scene) {
     if (!renderer_) return;
     std::swap(last_, commands_);
     commands_.clear();
+    texts_.clear();
     const int width = outputWidth(), height = outputHeight();
     const Letterbox box(width, height);
     Command clear;
@@ -257,6 +279,8 @@ void Renderer::DrawTree(const GameObject& object, const Affine2D& toPixels, floa
     if (auto* group = static_cast<CanvasGroup*>(object.builtIn(ComponentKind::CanvasGroup));
         group && group->enabled)
         alpha *= group->alpha;
+    // A move or resize shown as a fade (reduced motion) dims the object and all it holds.
+    if (Loop::HasCurrent()) alpha *= Loop::Current().GetTweens().FadeOf(&object);
     if (alpha <= 0) return;
     if (auto* image = static_cast<Image*>(object.builtIn(ComponentKind::Image));
         image && image->enabled)
@@ -409,6 +433,7 @@ void Renderer::DrawText(const Text& text, const GameObject& object, const Affine
     if (!raster || !(raster->key() == key) ||
         (raster->texture() && !raster->texture()->BelongsTo(token_))) {
         std::unique_ptr<TextureHandle> texture;
+        TextRaster::Ink ink;
         if (TTF_Font* font = fonts_.Get(text.font, pixelSize)) {
             TTF_SetFontWrappedAlign(font, column == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                           : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
@@ -417,12 +442,13 @@ void Renderer::DrawText(const Text& text, const GameObject& object, const Affine
                 font, text.text.c_str(), SDL_Color{255, 255, 255, 255},
                 static_cast<Uint32>(key.wrapPixels));
             if (surface) {
+                ink = InkOf(surface);
                 texture = MakeTexture(renderer_, surface, token_);
                 SDL_FreeSurface(surface);
             }
         }
         ++textRasterisations_;
-        raster = std::make_shared<TextRaster>(std::move(key), std::move(texture));
+        raster = std::make_shared<TextRaster>(std::move(key), std::move(texture), ink);
     }
     const TextureHandle* texture = raster->texture();
     if (!texture) return;
@@ -431,7 +457,109 @@ void Renderer::DrawText(const Text& text, const GameObject& object, const Affine
     const float left = -object.pivot.x * size.x, bottom = -object.pivot.y * size.y;
     const float x0 = column == 0 ? left : column == 1 ? left + (size.x - w) / 2 : left + size.x - w;
     const float y0 = row == 0 ? bottom + size.y - h : row == 1 ? bottom + (size.y - h) / 2 : bottom;
+    const std::size_t before = commands_.size();
     DrawQuad(texture, nullptr, {x0, y0, x0 + w, y0 + h}, toPixels, colour);
+    if (commands_.size() > before && !clips_.empty())
+        texts_.push_back({raster, commands_.size() - 1, clips_.back()});
+}
+
+namespace {
+
+struct Box {
+    int l, t, r, b;
+    bool Empty() const { return r <= l || b <= t; }
+    bool Contains(const Box& o) const { return l <= o.l && t <= o.t && r >= o.r && b >= o.b; }
+    Box Cut(const Box& o) const {
+        return {std::max(l, o.l), std::max(t, o.t), std::min(r, o.r), std::min(b, o.b)};
+    }
+};
+
+Box BoxOf(float x, float y, float w, float h) {
+    return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
+            static_cast<int>(std::ceil(x + w)), static_cast<int>(std::ceil(y + h))};
+}
+
+void AppendJsonString(std::string& out, const std::string& s) {
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::vector<Renderer::TextDraw> Renderer::DrawnTexts() const {
+    std::vector<TextDraw> out;
+    for (const TextMark& mark : texts_) {
+        const Command& c = commands_[mark.command];
+        const Box clip{mark.clip.x, mark.clip.y, mark.clip.x + mark.clip.w,
+                       mark.clip.y + mark.clip.h};
+        // The copy stretches the texture over its box; the ink is the part of it with glyphs.
+        const TextRaster::Ink& ink = mark.raster->ink();
+        const TextureHandle* texture = mark.raster->texture();
+        const float kx = c.dw / static_cast<float>(texture->width()),
+                    ky = c.dh / static_cast<float>(texture->height());
+        const Box box =
+            BoxOf(c.dx + kx * static_cast<float>(ink.left), c.dy + ky * static_cast<float>(ink.top),
+                  kx * static_cast<float>(ink.right - ink.left),
+                  ky * static_cast<float>(ink.bottom - ink.top))
+                .Cut(clip);
+        if (box.Empty()) continue;
+        TextDraw draw;
+        draw.text = mark.raster->key().text;
+        draw.x = box.l, draw.y = box.t, draw.w = box.r - box.l, draw.h = box.b - box.t;
+        draw.colour = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+        // What is drawn later lies on top; each later piece is cut to the clip it was drawn in.
+        std::optional<Box> later;
+        for (std::size_t i = mark.command + 1; i < commands_.size() && !draw.covered; ++i) {
+            const Command& d = commands_[i];
+            if (d.kind == Command::Kind::Clip) {
+                later = Box{d.sx, d.sy, d.sx + d.sw, d.sy + d.sh};
+            } else if (d.kind == Command::Kind::Unclip) {
+                later.reset();
+            } else if ((d.kind == Command::Kind::Fill || d.kind == Command::Kind::Copy) &&
+                       d.angle == 0) {
+                Box piece = BoxOf(d.dx, d.dy, d.dw, d.dh);
+                if (later) piece = piece.Cut(*later);
+                draw.covered = piece.Contains(box);
+            }
+        }
+        out.push_back(std::move(draw));
+    }
+    return out;
+}
+
+std::string Renderer::DrawnTextsJson() const {
+    std::string out = "{\"width\":" + std::to_string(outputWidth()) +
+                      ",\"height\":" + std::to_string(outputHeight()) + ",\"texts\":[";
+    bool first = true;
+    for (const TextDraw& t : DrawnTexts()) {
+        if (!first) out += ',';
+        first = false;
+        out += "\n{\"text\":";
+        AppendJsonString(out, t.text);
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      ",\"rect\":[%d,%d,%d,%d],\"colour\":\"#%02x%02x%02x\",\"alpha\":%.3f,"
+                      "\"covered\":%s}",
+                      t.x, t.y, t.w, t.h, Channel(t.colour.r), Channel(t.colour.g),
+                      Channel(t.colour.b), static_cast<double>(t.colour.a),
+                      t.covered ? "true" : "false");
+        out += buf;
+    }
+    out += "\n]}\n";
+    return out;
 }
 
 void Renderer::DrawQuad(const TextureHandle* texture, const SDL_Rect* source, Quad quad,
@@ -540,7 +668,9 @@ const TextureHandle* Renderer::TextureOf(const Picture& picture) {
     std::unique_ptr<TextureHandle>& slot = picture.textureSlot();
     if (!slot || !slot->BelongsTo(token_)) {
         slot.reset();
-        slot = MakeTexture(renderer_, picture.surface(), token_);
+        if (SDL_Surface* pixels = picture.surface()) slot = MakeTexture(renderer_, pixels, token_);
+        // Drawn from the texture from now on: a picture read from a file keeps no second copy.
+        if (slot) picture.ReleasePixels();
     }
     return slot.get();
 }

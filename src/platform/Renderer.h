@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Affine2D.h"
@@ -27,6 +28,7 @@ class GameObject;
 class Image;
 class Scene;
 class Text;
+class TextRaster;
 class TextureHandle;
 class Window;
 
@@ -51,6 +53,20 @@ class Renderer {
     // between Render and Present.
     Picture Capture() const;
     bool SaveFrame(const std::filesystem::path& path) const { return Capture().SavePng(path); }
+
+    // A text the last Render drew: the pixel box of its lines (cut to the clip it was drawn in),
+    // the colour it was drawn in (alpha included), and whether something drawn after it covers
+    // that box whole (a dialog's dimming, a panel), which makes it part of a screen not in use.
+    struct TextDraw {
+        std::string text;
+        int x = 0, y = 0, w = 0, h = 0;
+        Colour colour;
+        bool covered = false;
+    };
+    std::vector<TextDraw> DrawnTexts() const;
+    // DrawnTexts as JSON, with the output's size, so that a screenshot can be checked for the
+    // contrast of its texts against what they stand on.
+    std::string DrawnTextsJson() const;
 
     int outputWidth() const;
     int outputHeight() const;
@@ -126,6 +142,12 @@ class Renderer {
         int x, y, w, h;
     };
     std::vector<ClipRect> clips_;
+    struct TextMark {
+        std::shared_ptr<const TextRaster> raster;  // holds the string, outliving its Text
+        std::size_t command;                       // index in commands_ of its copy
+        ClipRect clip;
+    };
+    std::vector<TextMark> texts_;
     int scrollClips_ = 0;  // scroll views around the object being drawn
     int lastWidth_ = 0, lastHeight_ = 0;
     bool invalidated_ = true;

@@ -19,15 +19,22 @@ class TextRaster {
         friend bool operator==(const Key&, const Key&) = default;
     };
 
-    TextRaster(Key key, std::unique_ptr<TextureHandle> texture)
-        : key_(std::move(key)), texture_(std::move(texture)) {}
+    // Where the glyphs' ink lies in the texture, in its pixels (right and bottom exclusive).
+    struct Ink {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    TextRaster(Key key, std::unique_ptr<TextureHandle> texture, Ink ink)
+        : key_(std::move(key)), texture_(std::move(texture)), ink_(ink) {}
 
     const Key& key() const { return key_; }
     const TextureHandle* texture() const { return texture_.get(); }
+    const Ink& ink() const { return ink_; }
 
   private:
     Key key_;
     std::unique_ptr<TextureHandle> texture_;
+    Ink ink_;
 };
 
 }  // namespace Platform

@@ -316,3 +316,56 @@ TEST_F(RenderTest, SavedFrameReadsBackAndPicturesOutliveTheirRenderer) {
 }
 
 }  // namespace
+
+// The record a screenshot carries of its texts: where each one's lines are, in what colour, and
+// whether a later draw hides it.
+TEST_F(RenderTest, DrawnTextsGiveBoxColourAndWhatCoversThem) {
+    GameObject& canvas = MakeView("View", 0);
+    const auto label = [&](GameObject& parent, const std::string& name, Vec2 at,
+                           const std::string& s) -> GameObject& {
+        GameObject& o = parent.AddChild(name);
+        o.localPosition = {at.x, at.y, 0};
+        o.size = {1200, 200};
+        Text& t = o.AddComponent<Text>();
+        t.text = s;
+        t.fontSize = 120;
+        t.colour = Colour::Hex(0x3B2E6E);
+        return o;
+    };
+    label(canvas, "Title", {0, 0}, "Say \"hi\"\\");
+    GameObject& faded = canvas.AddChild("Faded");
+    faded.AddComponent<CanvasGroup>().alpha = 0.5f;
+    label(faded, "Soft", {0, 600}, "SOFT");
+    Frame();
+    std::vector<Renderer::TextDraw> texts = renderer().DrawnTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    const Renderer::TextDraw& title = texts[0];
+    EXPECT_EQ(title.text, "Say \"hi\"\\");
+    // Centred in the label's 600 x 100 pixels at (84, 462); the lines are narrower than it.
+    EXPECT_GT(title.x, 84);
+    EXPECT_LT(title.x + title.w, 684);
+    EXPECT_GE(title.y, 462);
+    EXPECT_LE(title.y + title.h, 562);
+    EXPECT_GT(title.h, 40);
+    EXPECT_EQ(std::lround(title.colour.r * 255), 0x3B);
+    EXPECT_EQ(std::lround(title.colour.b * 255), 0x6E);
+    EXPECT_FLOAT_EQ(title.colour.a, 1.0f);
+    EXPECT_FALSE(title.covered);
+    EXPECT_NEAR(texts[1].colour.a, 0.5f, 0.01f) << "the group's alpha is part of the colour";
+    const std::string json = renderer().DrawnTextsJson();
+    EXPECT_NE(json.find("{\"width\":768,\"height\":1024,\"texts\":["), std::string::npos);
+    EXPECT_NE(json.find("\"text\":\"Say \\\"hi\\\"\\\\\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"colour\":\"#3b2e6e\",\"alpha\":1.000,\"covered\":false"),
+              std::string::npos)
+        << json;
+
+    // A badge over part of the title leaves it in use; a dimming over the whole screen does not.
+    Box(canvas, "Badge", {0, 0}, {100, 100}, Red);
+    Frame();
+    EXPECT_FALSE(renderer().DrawnTexts()[0].covered);
+    Box(canvas, "Dim", {0, 0}, {1536, 2048}, Colour::Black().WithAlpha(0.6f));
+    Frame();
+    texts = renderer().DrawnTexts();
+    EXPECT_TRUE(texts[0].covered);
+    EXPECT_TRUE(texts[1].covered);
+}

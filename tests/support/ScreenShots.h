@@ -2,7 +2,8 @@
 // Where a screen test saves its screenshots: a directory of its own, so that tests running in
 // parallel never race for a file and nothing is written into the source tree. A picture worth
 // showing is published: copied to $MARLOWEN_SCREENS_OUT, which only scripts/screens sets (it then
-// refreshes docs/screens from there).
+// refreshes docs/screens from there), and to $MARLOWEN_SCREENS_CHECK, where ctest gathers them
+// for the contrast check; the texts record saved beside a picture goes with it.
 #include <filesystem>
 #include <string>
 

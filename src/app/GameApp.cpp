@@ -74,6 +74,7 @@ GameApp::GameApp(Options options) : options_(std::move(options)) {
         !id.empty() && !Device::SetIdentifier(id))
         Log::Error("game: deviceIdentifier may hold only 1 to 64 letters, digits and ._:-");
     loop_ = std::make_unique<Loop>(options_.headless ? ClockKind::Virtual : ClockKind::Real, 60);
+    loop_->GetTweens().SetReducedMotion(QuizView::SettingsView::ReducedMotionWanted());
     scene_ = std::make_unique<Scene>(*loop_);
     HostOptions hostOptions;
     hostOptions.video = options_.headless ? VideoMode::Headless : VideoMode::Window;

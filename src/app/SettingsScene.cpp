@@ -50,12 +50,11 @@ Toggle& SwitchRow(GameObject& parent, const std::string& name, const std::string
     Image& inner =
         ViewBuilder::Panel(box.gameObject(), "Inner", {0, 0}, {90, 90}, UiPalette::Card, 18);
     inner.raycastTarget = false;
-    // The fill is the toggle's graphic; the white mark above it vanishes into the white box
-    // while the fill is off.
+    // The fill is the toggle's graphic; the white mark on it comes and goes with it.
     Image& fill =
         ViewBuilder::Panel(inner.gameObject(), "Fill", {0, 0}, {90, 90}, UiPalette::LeafDeep, 18);
     fill.raycastTarget = false;
-    ViewBuilder::Label(box.gameObject(), "Check", "\u2713", {0, 0}, {90, 90}, 70, Colour::White(),
+    ViewBuilder::Label(fill.gameObject(), "Check", "\u2713", {0, 0}, {90, 90}, 70, Colour::White(),
                        true)
         .wrap = false;
     Toggle& toggle = object.AddComponent<Toggle>();
@@ -104,8 +103,12 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     settings.notificationToggle = &SwitchRow(area, "NotificationRow", "Notifications", 480);
     settings.notificationToggle->onValueChanged.Add(
         [&settings](bool on) { settings.NotificationToggleEvent(on); });
+    settings.motionToggle = &SwitchRow(area, "MotionRow", "Reduce motion", 310);
+    settings.motionToggle->SetIsOnWithoutNotify(false);
+    settings.motionToggle->onValueChanged.Add(
+        [&settings](bool on) { settings.MotionToggleEvent(on); });
     Image& scorePill =
-        ViewBuilder::Panel(area, "ScorePill", {0, 330}, {640, 110}, UiPalette::Card, 55);
+        ViewBuilder::Panel(area, "ScorePill", {0, 160}, {640, 110}, UiPalette::Card, 55);
     scorePill.raycastTarget = false;
     settings.scoreTxt = &ViewBuilder::Label(scorePill.gameObject(), "Score", "Score : 0", {0, 0},
                                             {600, 100}, 60, UiPalette::Ink, true);
@@ -113,7 +116,7 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
 
     // --- account: the sign-in buttons, or the name and the sign-out ---
     GameObject& login = area.AddChild("LoginButtons");
-    login.localPosition = {0, 110, 0};
+    login.localPosition = {0, -60, 0};
     login.size = {RowWidth, 330};
     RowButton(login, "Facebook", "Sign in with Facebook", {0, 85}, {RowWidth, 150}, FacebookBlue,
               UiPalette::OnColour)
@@ -124,7 +127,7 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     settings.loginBtns = &login;
 
     GameObject& logout = area.AddChild("LogOut");
-    logout.localPosition = {0, 110, 0};
+    logout.localPosition = {0, -60, 0};
     logout.size = {RowWidth, 330};
     Image& namePill =
         ViewBuilder::Panel(logout, "NamePill", {0, 85}, {RowWidth, 150}, UiPalette::Card, 40);
@@ -154,16 +157,16 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     const Link links[] = {
         {"QuizOfTheDay",
          "Quiz of the day",
-         {left, -190},
+         {left, -360},
          &QuizView::SettingsView::QuizOfTheDayClickEvent},
-        {"Rate", "Rate the game", {right, -190}, &QuizView::SettingsView::RateClickEvent},
-        {"Share", "Share", {left, -360}, &QuizView::SettingsView::ShareClickEvent},
-        {"Contact", "Contact us", {right, -360}, &QuizView::SettingsView::ContactClickEvent},
+        {"Rate", "Rate the game", {right, -360}, &QuizView::SettingsView::RateClickEvent},
+        {"Share", "Share", {left, -530}, &QuizView::SettingsView::ShareClickEvent},
+        {"Contact", "Contact us", {right, -530}, &QuizView::SettingsView::ContactClickEvent},
         {"Privacy",
          "Privacy policy",
-         {left, -530},
+         {left, -700},
          &QuizView::SettingsView::PrivacyPolicyClickEvent},
-        {"Terms", "Terms of use", {right, -530}, &QuizView::SettingsView::TermsOfUseClickEvent},
+        {"Terms", "Terms of use", {right, -700}, &QuizView::SettingsView::TermsOfUseClickEvent},
     };
     for (const Link& link : links) {
         const auto click = link.click;
@@ -173,7 +176,7 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     }
 
     Image& notice =
-        ViewBuilder::Panel(area, "ShareNotice", {0, -760}, {1100, 130}, UiPalette::Ink, 65);
+        ViewBuilder::Panel(area, "ShareNotice", {0, -890}, {1100, 130}, UiPalette::Ink, 65);
     notice.raycastTarget = false;
     ViewBuilder::Label(notice.gameObject(), "Text", QuizView::SettingsView::ShareNoticeText, {0, 0},
                        {1040, 110}, 52, UiPalette::OnColour, true)

@@ -1,8 +1,8 @@
 #pragma once
-// The scene values of the settings screen: the header with its back button, the sound and
-// notification switches, the score, the sign-in buttons and the sign-out button with the signed-in
-// name, the page links, share and contact, the share notice and the dark overlay; the segues to and
-// from the pack list.
+// The scene values of the settings screen: the header with its back button, the sound,
+// notification and reduced-motion switches, the score, the sign-in buttons and the sign-out button
+// with the signed-in name, the page links, share and contact, the share notice and the dark
+// overlay; the segues to and from the pack list.
 namespace Platform {
 class GameObject;
 class Scene;

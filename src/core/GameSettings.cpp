@@ -44,6 +44,9 @@ const std::pair<const char*, int GameSettings::*> IntFields[] = {
 const std::pair<const char*, double GameSettings::*> NumberFields[] = {
     {"adLoadSeconds", &GameSettings::adLoadSeconds},
 };
+const std::pair<const char*, bool GameSettings::*> BoolFields[] = {
+    {"reducedMotion", &GameSettings::reducedMotion},
+};
 
 // "http://host:port/any/path" -> "http://host:port"
 std::string Origin(const std::string& url) {
@@ -65,6 +68,7 @@ std::string GameSettings::ToJson() const {
     for (const auto& [key, field] : Fields) j[key] = this->*field;
     for (const auto& [key, field] : IntFields) j[key] = this->*field;
     for (const auto& [key, field] : NumberFields) j[key] = this->*field;
+    for (const auto& [key, field] : BoolFields) j[key] = this->*field;
     return j.dump(2) + "\n";
 }
 
@@ -86,6 +90,11 @@ bool GameSettings::FromJson(const std::string& text) {
         auto it = j.find(key);
         if (it != j.end() && it->is_number() && it->get<double>() >= 0 && it->get<double>() <= 60)
             this->*field = it->get<double>();
+    }
+    // Only true or false: a 1 or "yes" keeps the default rather than being guessed at.
+    for (const auto& [key, field] : BoolFields) {
+        auto it = j.find(key);
+        if (it != j.end() && it->is_boolean()) this->*field = it->get<bool>();
     }
     return true;
 }

@@ -38,6 +38,9 @@ struct GameSettings {
     int videosPerDay = 20;
     // Seconds the ad network takes to load an ad.
     double adLoadSeconds = 1.0;
+    // Slides, flights and pulses shown as fades, until the player turns the settings screen's
+    // switch (which then decides, from the preference store).
+    bool reducedMotion = false;
 
     // The settings in force; set once at start-up by the app.
     static GameSettings& Current();

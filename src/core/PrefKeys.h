@@ -22,6 +22,8 @@ class PrefKeys {
     static constexpr const char* RatePopUp149 = "RatePopUp149";  // the score-150 prompt
     static constexpr const char* RatePopUp200 = "RatePopUp200";
     static constexpr const char* IsSound = "isSound";  // int: 1 = sound effects muted
+    // int: 1 = slides and flights shown as fades, 2 = shown moving, 0 = as marlowen.json says
+    static constexpr const char* ReducedMotion = "ReducedMotion";
     static constexpr const char* LoginSuccess =
         "LoginSuccess";                                    // int: 0 none, 1 Facebook, 2 Google
     static constexpr const char* RewardDay = "RewardDay";  // int: days in the current run

@@ -90,8 +90,20 @@ void SettingsView::Start() {
         if (soundToggle) soundToggle->SetIsOnWithoutNotify(false);
         if (AudioController::instance) AudioController::instance->EnableSounds(true);
     }
+    if (motionToggle) motionToggle->SetIsOnWithoutNotify(ReducedMotionWanted());
     ScoreUpdateEvent(QuizCore::UserData::score);
     if (shareNotice) shareNotice->SetActive(false);
+}
+
+bool SettingsView::ReducedMotionWanted() {
+    switch (Prefs::GetInt(PrefKeys::ReducedMotion)) {
+        case 1:
+            return true;
+        case 2:
+            return false;
+        default:
+            return GameSettings::Current().reducedMotion;
+    }
 }
 
 void SettingsView::OnDestroy() {
@@ -139,6 +151,14 @@ void SettingsView::SoundToggleEvent(bool on) {
 void SettingsView::NotificationToggleEvent(bool on) {
     Sound(&AudioController::TapOpenSound);
     Analytics("Notification", on ? "On" : "Off");
+}
+
+void SettingsView::MotionToggleEvent(bool on) {
+    Sound(&AudioController::TapOpenSound);
+    Prefs::SetInt(PrefKeys::ReducedMotion, on ? 1 : 2);
+    // Tweens already running keep the look they started with; the next ones follow.
+    Platform::Loop::Current().GetTweens().SetReducedMotion(on);
+    Analytics("Reduced_Motion", on ? "On" : "Off");
 }
 
 void SettingsView::FacebookClickEvent() {

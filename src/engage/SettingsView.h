@@ -43,6 +43,8 @@ class SettingsView : public UIToolkit::UI::UIView {
     UIToolkit::UI::UISegue* segueQuizPacksView = nullptr;
     Platform::Toggle* soundToggle = nullptr;
     Platform::Toggle* notificationToggle = nullptr;
+    // On: slides, flights and pulses are shown as fades.
+    Platform::Toggle* motionToggle = nullptr;
     Platform::Text* scoreTxt = nullptr;
     Platform::GameObject* loginBtns = nullptr;
     Platform::GameObject* logOutBtn = nullptr;
@@ -60,6 +62,7 @@ class SettingsView : public UIToolkit::UI::UIView {
     void BackClickEvent();
     void SoundToggleEvent(bool on);
     void NotificationToggleEvent(bool on);
+    void MotionToggleEvent(bool on);
     void FacebookClickEvent();
     void GoogleClickEvent();
     void LogOutClickEvent();
@@ -81,6 +84,9 @@ class SettingsView : public UIToolkit::UI::UIView {
     static std::string ContactAddress(std::string_view supportEmail);
     // URL encoding of the UTF-8 text, every "+" of the result then written as "%20".
     static std::string Encode(std::string_view text);
+    // Whether motion is reduced: the player's choice on this screen once made ("ReducedMotion"
+    // 1 or 2), else marlowen.json's reducedMotion.
+    static bool ReducedMotionWanted();
 
   private:
     void SignedIn(int kind);

@@ -9,7 +9,11 @@ namespace Platform {
 
 void Toggle::SetIsOnWithoutNotify(bool on) {
     isOn_ = on;
-    if (graphic) graphic->enabled = on;
+    if (!graphic) return;
+    graphic->enabled = on;
+    // What lies on the graphic (a check mark's glyph) comes and goes with it, so that nothing of
+    // it is left drawn, unseen, while the toggle is off.
+    for (const auto& child : graphic->gameObject().children()) child->SetActive(on);
 }
 
 void Toggle::SetIsOn(bool on) {

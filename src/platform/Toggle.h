@@ -1,6 +1,7 @@
 #pragma once
 // An on/off control: a tap flips it and raises onValueChanged with the new state. Its graphic (an
-// Image, usually a check mark) is enabled exactly while it is on.
+// Image, usually a check mark) is enabled exactly while it is on, and the graphic's children are
+// active exactly then.
 #include "platform/Component.h"
 #include "platform/Event.h"
 

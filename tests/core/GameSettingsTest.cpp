@@ -186,3 +186,27 @@ TEST(GameSettingsNumbersTest, TheAdNetworksCountAndTimeAreReadOnlyAsPlainNumbers
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameSettingsReducedMotionTest, ReadOnlyAsTrueOrFalseAndWrittenWithTheOthers) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({"reducedMotion": true})", true},  {R"({"reducedMotion": false})", false},
+        {R"({"reducedMotion": 1})", false},    {R"({"reducedMotion": "true"})", false},
+        {R"({"reducedMotion": null})", false}, {R"({})", false},
+    };
+    for (const auto& [json, want] : cases) {
+        GameSettings settings;
+        ASSERT_TRUE(settings.FromJson(json)) << json;
+        EXPECT_EQ(settings.reducedMotion, want) << json;
+    }
+    GameSettings written;
+    EXPECT_NE(written.ToJson().find("\n  \"reducedMotion\": false\n}"), std::string::npos)
+        << written.ToJson();
+    written.reducedMotion = true;
+    GameSettings read;
+    ASSERT_TRUE(read.FromJson(written.ToJson()));
+    EXPECT_TRUE(read.reducedMotion);
+}
+
+}  // namespace

@@ -117,6 +117,15 @@ TEST_F(SettingsJourneyTest, TheSettingsScreenOpensFromThePackListAndLeadsBack) {
     ASSERT_TRUE(Tap(settings.soundToggle->gameObject()));
     EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::IsSound), 1);
 
+    // Reduced motion: off by default, on from the tap, for the tweens of the whole game.
+    ASSERT_NE(settings.motionToggle, nullptr);
+    EXPECT_FALSE(settings.motionToggle->isOn());
+    EXPECT_FALSE(app.loop().GetTweens().ReducedMotion());
+    ASSERT_TRUE(Tap(settings.motionToggle->gameObject()));
+    EXPECT_TRUE(app.loop().GetTweens().ReducedMotion());
+    EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::ReducedMotion), 1);
+    Shot("settings-reduced-motion.png");
+
     // The links go to the desktop's handler, each to its own address.
     const auto& current = QuizCore::GameSettings::Current();
     const struct {
@@ -150,6 +159,20 @@ TEST_F(SettingsJourneyTest, TheSettingsScreenOpensFromThePackListAndLeadsBack) {
     // Back to the pack list.
     ASSERT_TRUE(Tap(*settings.gameObject().FindInDescendants("Back")));
     EXPECT_TRUE(RunUntil([this] { return PackListUp() && !app_->settings().IsVisible(); }, 2));
+}
+
+TEST_F(SettingsJourneyTest, ReducedMotionFromTheSettingsFileHoldsFromTheFirstFrameUntilChanged) {
+    QuizCore::GameSettings::Current().reducedMotion = true;
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    EXPECT_TRUE(app.loop().GetTweens().ReducedMotion()) << "before any screen is shown";
+    OpenSettings();
+    QuizView::SettingsView& settings = app.settings();
+    EXPECT_TRUE(settings.motionToggle->isOn());
+    ASSERT_TRUE(Tap(settings.motionToggle->gameObject()));
+    EXPECT_FALSE(app.loop().GetTweens().ReducedMotion()) << "the player's choice wins";
+    EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::ReducedMotion), 2);
+    QuizCore::GameSettings::Current().reducedMotion = false;
 }
 
 TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {

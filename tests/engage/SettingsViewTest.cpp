@@ -3,6 +3,7 @@
 // opens.
 #include <gtest/gtest.h>
 
+#include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "core/SaveFile.h"
 #include "net/AccountFixture.h"
@@ -11,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Prefs.h"
 #include "play/GameplayController.h"
+#include "support/GameTest.h"
 
 namespace {
 
@@ -74,6 +76,50 @@ TEST_F(SettingsViewTest, TheNotificationSwitchOnlyReports) {
     EXPECT_FALSE(player.IsMuted());
     EXPECT_TRUE(settings->loginBtns->activeSelf());
     EXPECT_TRUE(net->Requests().empty());
+}
+
+TEST_F(SettingsViewTest, TheMotionSwitchReducesMotionRemembersAndReports) {
+    EXPECT_FALSE(motion->isOn()) << "motion is full by default";
+    EXPECT_FALSE(loop().GetTweens().ReducedMotion());
+    motion->Click();
+    EXPECT_EQ(player.played(), (std::vector<std::string>{"tap_open.wav"}));
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::ReducedMotion), 1);
+    EXPECT_TRUE(loop().GetTweens().ReducedMotion());
+    motion->Click();
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::ReducedMotion), 2) << "off by choice, not by default";
+    EXPECT_FALSE(loop().GetTweens().ReducedMotion());
+    EXPECT_EQ(Analytics(),
+              "{\"event\":\"Settings\",\"parameters\":{\"Reduced_Motion\":\"On\"}}\n"
+              "{\"event\":\"Settings\",\"parameters\":{\"Reduced_Motion\":\"Off\"}}\n");
+}
+
+class ReducedMotionChoiceTest : public Testing::GameTest {};
+
+TEST_F(ReducedMotionChoiceTest, ThePlayersChoiceWinsOverTheSettingsFile) {
+    struct Case {
+        int pref;
+        bool file;
+        bool wanted;
+    };
+    const Case cases[] = {{0, false, false}, {0, true, true}, {1, false, true},
+                          {2, true, false},  {7, true, true}, {7, false, false}};
+    const bool saved = QuizCore::GameSettings::Current().reducedMotion;
+    for (const Case& c : cases) {
+        Prefs::SetInt(PrefKeys::ReducedMotion, c.pref);
+        QuizCore::GameSettings::Current().reducedMotion = c.file;
+        EXPECT_EQ(SettingsView::ReducedMotionWanted(), c.wanted)
+            << "pref " << c.pref << ", file " << c.file;
+    }
+    QuizCore::GameSettings::Current().reducedMotion = saved;
+}
+
+class ReducedEarlierSettingsTest : public SettingsViewTest {
+  protected:
+    void BeforeAwake() override { Prefs::SetInt(PrefKeys::ReducedMotion, 1); }
+};
+
+TEST_F(ReducedEarlierSettingsTest, AChoiceFromAnEarlierRunShowsFromTheFirstFrame) {
+    EXPECT_TRUE(motion->isOn());
 }
 
 TEST_F(SettingsViewTest, TheContactAddressSpellsTheBlankOut) {

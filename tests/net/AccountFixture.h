@@ -129,8 +129,11 @@ class AccountTest : public CatalogueTesting::CatalogueTest {
             notification->SetIsOnWithoutNotify(true);
             notification->onValueChanged.Add(
                 [this](bool on) { settings->NotificationToggleEvent(on); });
+            motion = &view.AddChild("Motion").AddComponent<Platform::Toggle>();
+            motion->onValueChanged.Add([this](bool on) { settings->MotionToggleEvent(on); });
             settings->soundToggle = sound;
             settings->notificationToggle = notification;
+            settings->motionToggle = motion;
             settings->scoreTxt = &view.AddChild("Score").AddComponent<Platform::Text>();
             settings->loginBtns = &view.AddChild("LoginButtons");
             settings->logOutBtn = &view.AddChild("LogOut");
@@ -159,6 +162,7 @@ class AccountTest : public CatalogueTesting::CatalogueTest {
     QuizView::SettingsView* settings = nullptr;
     Platform::Toggle* sound = nullptr;
     Platform::Toggle* notification = nullptr;
+    Platform::Toggle* motion = nullptr;
 };
 
 }  // namespace AccountTesting

@@ -59,6 +59,46 @@ Text& CellLetter(GameObject& body, float fontSize, float y) {
     return letter;
 }
 
+// A small round badge on a slot's top right corner, over the socket's edge.
+Image& CornerBadge(GameObject& body, const std::string& name, Colour colour) {
+    Image& badge = ViewBuilder::Panel(body, name, {48, 48}, {38, 38}, colour, 19);
+    badge.raycastTarget = false;
+    return badge;
+}
+
+// A letter of a wrong answer: a red ring round the socket and a cross on its corner.
+GameObject& WrongMark(GameObject& body) {
+    GameObject& mark = body.AddChild("WrongMark");
+    mark.size = {BoardScene::CellBase, BoardScene::CellBase};
+    const Vec2 bars[4][2] = {
+        {{0, 57}, {120, 7}}, {{0, -57}, {120, 7}}, {{-57, 0}, {7, 120}}, {{57, 0}, {7, 120}}};
+    for (int i = 0; i < 4; ++i) {
+        ViewBuilder::Panel(mark, "Ring" + std::to_string(i), bars[i][0], bars[i][1],
+                           UiPalette::CoralDeep, 0)
+            .raycastTarget = false;
+    }
+    Image& badge = CornerBadge(mark, "Cross", UiPalette::CoralDeep);
+    ViewBuilder::Label(badge.gameObject(), "Glyph", "\u2715", {0, 1}, {38, 38}, 28,
+                       UiPalette::OnColour, true)
+        .wrap = false;
+    mark.SetActive(false);
+    return mark;
+}
+
+// A letter that cannot be given back: a padlock on the corner, drawn in three rounded pieces.
+GameObject& LockMark(GameObject& body) {
+    GameObject& mark = body.AddChild("LockMark");
+    mark.size = {BoardScene::CellBase, BoardScene::CellBase};
+    GameObject& badge = CornerBadge(mark, "Badge", UiPalette::Ink).gameObject();
+    ViewBuilder::Panel(badge, "Shackle", {0, 4}, {16, 20}, UiPalette::OnColour, 8).raycastTarget =
+        false;
+    ViewBuilder::Panel(badge, "Hole", {0, 5}, {8, 14}, UiPalette::Ink, 4).raycastTarget = false;
+    ViewBuilder::Panel(badge, "Body", {0, -5}, {22, 15}, UiPalette::OnColour, 3).raycastTarget =
+        false;
+    mark.SetActive(false);
+    return mark;
+}
+
 // The slot template: a rounded socket whose colour shows the slot's state, and its letter.
 GameObject& SlotTemplate(GameObject& parent) {
     GameObject& slot = parent.AddChild("AnswerSlot");
@@ -68,6 +108,8 @@ GameObject& SlotTemplate(GameObject& parent) {
     Image& face = ViewBuilder::Panel(body, "Face", {0, 0}, {108, 108}, BoardScene::SlotFree, 22);
     answer.backgroundImage = &face;
     answer.answerSlot = &CellLetter(body, 70, 2);
+    answer.wrongMark = &WrongMark(body);
+    answer.lockMark = &LockMark(body);
     answer.answerButton = &slot.AddComponent<Button>();
     answer.imageColor = {BoardScene::SlotFree, BoardScene::SlotFixed, BoardScene::SlotPlaced};
     slot.SetActive(false);

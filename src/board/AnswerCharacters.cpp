@@ -24,7 +24,10 @@ AnswerCharacters::AnswerCharacters(const AnswerCharacters& other)
       isLock(other.isLock),
       isWord(other.isWord),
       answerButton(other.answerButton),
-      imageColor(other.imageColor) {}
+      wrongMark(other.wrongMark),
+      lockMark(other.lockMark),
+      imageColor(other.imageColor),
+      markedWrong_(other.markedWrong_) {}
 
 AnswerCharacters::~AnswerCharacters() {
     Unsubscribe();
@@ -51,6 +54,21 @@ void AnswerCharacters::RemapReferences(const Platform::CloneMap& map) {
     answerSlot = map(answerSlot);
     backgroundImage = map(backgroundImage);
     answerButton = map(answerButton);
+    wrongMark = map(wrongMark);
+    lockMark = map(lockMark);
+}
+
+void AnswerCharacters::MarkWrong() {
+    markedWrong_ = true;
+    RefreshMarks();
+}
+
+void AnswerCharacters::RefreshMarks() {
+    if (wrongMark) wrongMark->SetActive(markedWrong_);
+    // A blank or an apostrophe is part of the answer's shape, not a letter the player could move.
+    const std::string shownText = GetCharacter();
+    const bool fixedLetter = isLock && !isSpace && !shownText.empty() && shownText != "'";
+    if (lockMark) lockMark->SetActive(fixedLetter);
 }
 
 bool AnswerCharacters::shown() const {
@@ -81,6 +99,8 @@ void AnswerCharacters::SetCharacter(const std::string& str) {
         SetColour(FreeColour);
     }
     isWord = false;
+    markedWrong_ = false;
+    RefreshMarks();
 }
 
 void AnswerCharacters::SetSpaceCharacter() {
@@ -92,6 +112,8 @@ void AnswerCharacters::SetSpaceCharacter() {
     if (backgroundImage) backgroundImage->enabled = false;
     isFillCharacter = true;
     isSpace = true;
+    markedWrong_ = false;
+    RefreshMarks();
 }
 
 void AnswerCharacters::SetAnswer(const std::string& str, int no, bool isHint) {
@@ -104,6 +126,8 @@ void AnswerCharacters::SetAnswer(const std::string& str, int no, bool isHint) {
     } else {
         SetColour(PlacedColour);
     }
+    markedWrong_ = false;
+    RefreshMarks();
 }
 
 void AnswerCharacters::ClickOnSlot() {
@@ -116,6 +140,8 @@ void AnswerCharacters::ClickOnSlot() {
         audio->PlaySoundEffect(audio->tapResetLetter);
     }
     SetColour(FreeColour);
+    markedWrong_ = false;
+    RefreshMarks();
 }
 
 void AnswerCharacters::SetWord() {
@@ -123,6 +149,8 @@ void AnswerCharacters::SetWord() {
     isWord = true;
     isLock = true;
     SetColour(FixedColour);
+    markedWrong_ = false;
+    RefreshMarks();
     if (questionIndex != -1 && GameplayController::instance) {
         GameplayController::instance->FillQuestionSlot(questionIndex);
     }
@@ -144,6 +172,8 @@ void AnswerCharacters::WrongAnswer(bool value) {
             questionIndex = -1;
             SetColour(FreeColour);
         }
+        // The wrong mark stays on the emptied slot: the letters are gone, the mistake is shown.
+        RefreshMarks();
         return;
     }
     isFillCharacter = false;
@@ -152,6 +182,8 @@ void AnswerCharacters::WrongAnswer(bool value) {
     if (backgroundImage) backgroundImage->enabled = true;
     isSpace = false;
     isWord = false;
+    markedWrong_ = false;
+    RefreshMarks();
 }
 
 }  // namespace QuizView

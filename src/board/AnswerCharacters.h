@@ -11,6 +11,7 @@
 
 namespace Platform {
 class Button;
+class GameObject;
 class Image;
 class Text;
 }  // namespace Platform
@@ -42,6 +43,11 @@ class AnswerCharacters : public Platform::Behaviour {
     bool isLock = false;
     bool isWord = false;
     Platform::Button* answerButton = nullptr;
+    // Shapes beside the colours, for players who do not tell them apart: the wrong mark (an
+    // outline and a cross) on a slot whose letter was part of a wrong answer, until a letter is
+    // placed in it or taken back from it; the lock mark on a letter that cannot be given back.
+    Platform::GameObject* wrongMark = nullptr;
+    Platform::GameObject* lockMark = nullptr;
     // Free, fixed and placed colours, in that order.
     std::vector<Platform::Colour> imageColor{Platform::Colour::White(), Platform::Colour::White(),
                                              Platform::Colour::White()};
@@ -63,12 +69,18 @@ class AnswerCharacters : public Platform::Behaviour {
     void WrongAnswer(bool value);
 
     bool shown() const;
+    // Marks the slot as holding a letter of a wrong answer.
+    void MarkWrong();
+    bool markedWrong() const { return markedWrong_; }
 
   private:
     void SetColour(int which);
+    // Shows the marks that match the slot's state.
+    void RefreshMarks();
     void Unsubscribe();
 
     Platform::Event<bool>::Handle updateHandle_ = 0;
+    bool markedWrong_ = false;
 };
 
 }  // namespace QuizView

@@ -135,6 +135,11 @@ class GameSceneView : public UIToolkit::UI::UIView {
     bool isTutorialRevel = false;
 
     static constexpr double SlideTime = 0.5;
+    // A wrong answer shakes the answer rows: this long, this many times each way, this far at
+    // first (in screen units), dying away evenly. It takes no input away.
+    static constexpr double ShakeTime = 0.4;
+    static constexpr int ShakeSwings = 3;
+    static constexpr float ShakeReach = 24.0f;
     static constexpr double BuildDelay = 0.6;
     static constexpr double RevealDelayEntering = 0.8;
     static constexpr double RevealDelay = 0.5;
@@ -163,6 +168,9 @@ class GameSceneView : public UIToolkit::UI::UIView {
     void FillWordAnswer(int index);
     // The shown slots' text, blanks as " ", handed to the judge.
     void CheckAnswer();
+    // The answer just judged wrong: its letters' slots marked and the rows shaken (held still
+    // with reduced motion; the marks say it all the same).
+    void ShowWrongAnswer();
     void CheckMultipleAnswerWord();
     void FillMultiWord();
     // The board into the current question, and the pack's question file.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "board/AnswerCharacters.h"
@@ -180,6 +182,26 @@ void GameSceneView::CheckAnswer() {
     } else {
         controller->CheckAnswer(text);
     }
+    // The judge sends a wrong answer's letters back a moment later; until then they are shown.
+    if (Platform::IsInvoking(controller, "WrongAnswer")) ShowWrongAnswer();
+}
+
+void GameSceneView::ShowWrongAnswer() {
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (slot->shown() && slot->questionIndex != -1 && !slot->isLock) slot->MarkWrong();
+    }
+    if (!verticalLayout) return;
+    GameObject& rows = verticalLayout->gameObject();
+    Platform::KillTweens(&rows, true);  // a shake still running ends where it started
+    const float home = rows.localPosition.x;
+    const float reach = Platform::Loop::Current().GetTweens().ReducedMotion() ? 0.0f : ShakeReach;
+    Platform::TweenValue(&rows, 0, 1, ShakeTime)
+        .SetEase(Platform::Ease::Linear)
+        .OnUpdate([&rows, home, reach](double p) {
+            const double swing = std::sin(2 * std::numbers::pi * ShakeSwings * p);
+            rows.localPosition.x = home + static_cast<float>(reach * (1 - p) * swing);
+        })
+        .OnComplete([&rows, home] { rows.localPosition.x = home; });
 }
 
 void GameSceneView::CheckMultipleAnswerWord() {

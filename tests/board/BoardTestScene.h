@@ -156,6 +156,10 @@ class BoardTest : public GameTest {
         slot.answerButton = &slotTemplate.AddComponent<Button>();
         slot.answerSlot = &slotTemplate.AddChild("Label").AddComponent<Text>();
         slot.imageColor = {FreeColour, FixedColour, PlacedColour};
+        slot.wrongMark = &slotTemplate.AddChild("WrongMark");
+        slot.wrongMark->SetActive(false);
+        slot.lockMark = &slotTemplate.AddChild("LockMark");
+        slot.lockMark->SetActive(false);
         slotTemplate.SetActive(false);
         view_->spawnAnswer = &slotTemplate;
 

@@ -149,6 +149,12 @@ TEST_F(BoardDemoTest, ATwoWordAnswerSolvedWordByWordThenAWrongAndARightFullAnswe
         EXPECT_EQ(view.answerCharacters[i]->GetCharacter(), "") << "slot " << i << " given back";
     }
     EXPECT_EQ(view.answerCharacters[0]->GetCharacter(), "P") << "the solved word stays";
+    loop().RunFor(0.2);  // the shake is over
+    Shot("board-wrong-marked");
+    for (int i = 12; i < 16; ++i) {
+        EXPECT_TRUE(view.answerCharacters[i]->wrongMark->activeSelf()) << "slot " << i;
+    }
+    EXPECT_TRUE(view.answerCharacters[0]->lockMark->activeSelf()) << "a solved word is fixed";
 
     const int coins = QuizCore::UserData::coins;
     TapLetters("BEAR");

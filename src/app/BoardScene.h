@@ -2,6 +2,7 @@
 // The scene values of the game screen: its view with the header, the framed picture under its
 // four reveal tiles, the slot and tile templates, the two slot rows in their vertical layout, the
 // pool, the hint bar, and the three slot colours; and the play controller wired to it.
+#include "app/UiPalette.h"
 #include "platform/Colour.h"
 #include "platform/Vec2.h"
 
@@ -33,8 +34,8 @@ class BoardScene {
     static constexpr Platform::Colour TileShadow = Platform::Colour::Hex(0x5B4B9E, 0.45f);
 
     // A button that takes no tap: grey, its white caption then reads as switched off.
-    static constexpr Platform::Colour DeadButtonFace = Platform::Colour::Hex(0xA9A5BC);
-    static constexpr Platform::Colour DeadButtonLip = Platform::Colour::Hex(0x8A86A0);
+    static constexpr Platform::Colour DeadButtonFace = UiPalette::DeadFace;
+    static constexpr Platform::Colour DeadButtonLip = Platform::Colour::Hex(0x55506B);
 
     // Cells are drawn at this size and scaled to the size the board gives them.
     static constexpr float CellBase = 120;

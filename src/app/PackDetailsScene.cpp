@@ -117,9 +117,8 @@ QuizView::PackDetailsView& PackDetailsScene::Build(Scene& scene, GameObject* par
     details.packPrice = &ViewBuilder::Label(pricePill.gameObject(), "Price", "", {40, 0},
                                             {240, 100}, 60, UiPalette::GoldInk, true);
     details.packPrice->wrap = false;
-    Button& buy =
-        ViewBuilder::TextButton(card, "UnlockAndPlay", "Unlock & Play", {0, -740}, {820, 190},
-                                Colour::Hex(0x1F8A4C), UiPalette::OnColour, 72);
+    Button& buy = ViewBuilder::TextButton(card, "UnlockAndPlay", "Unlock & Play", {0, -740},
+                                          {820, 190}, UiPalette::LeafDeep, UiPalette::OnColour, 72);
     details.buyPackBtn = &buy;
 
     GameObject& listView = packList.gameObject();

@@ -27,9 +27,9 @@ namespace {
 // The title spelled in letter tiles, the way the board shows answers, each tile tilted a little.
 void BuildLogo(GameObject& parent) {
     const std::string title = "MARLOWEN";
-    const std::array<Colour, 5> letterColours = {UiPalette::Coral, Colour::Hex(0xF2A91C),
-                                                 UiPalette::Leaf, Colour::Hex(0x5BA8F5),
-                                                 UiPalette::Lavender};
+    const std::array<Colour, 5> letterColours = {UiPalette::CoralDeep, UiPalette::AmberDeep,
+                                                 UiPalette::LeafDeep, UiPalette::SkyDeep,
+                                                 UiPalette::LavenderDeep};
     const float tile = 160, gap = 16;
     const float left = -(title.size() * tile + (title.size() - 1) * gap) / 2 + tile / 2;
     const Picture tileArt = UiArt::Art("tile");

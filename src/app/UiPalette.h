@@ -21,5 +21,9 @@ inline constexpr Platform::Colour LavenderDeep = Platform::Colour::Hex(0x6A56C4)
 inline constexpr Platform::Colour SkyDeep = Platform::Colour::Hex(0x1F6FB2);       // 5.3:1
 inline constexpr Platform::Colour CoralDeep = Platform::Colour::Hex(0xC8323C);     // 5.3:1
 inline constexpr Platform::Colour LeafDeep = Platform::Colour::Hex(0x1E7F46);      // 5.0:1
+// Text in the accents' hues on the cream panels (the logo's letters), each 4.5:1 or better there.
+inline constexpr Platform::Colour AmberDeep = Platform::Colour::Hex(0xA65F00);  // 4.8:1
+// A button that cannot be pressed now: grey, yet its white caption still reads (5.1:1).
+inline constexpr Platform::Colour DeadFace = Platform::Colour::Hex(0x6F6A86);
 
 }  // namespace App::UiPalette

@@ -13,7 +13,8 @@ namespace QuizView {
 
 class RewardDay : public Platform::Behaviour {
   public:
-    static constexpr float CollectedAlpha = 0.5f;
+    // Dimmed, but not so far that its texts stop reading (4.5:1): the mark says it is taken.
+    static constexpr float CollectedAlpha = 0.85f;
 
     // Scene values.
     Platform::CanvasGroup* canvasGroup = nullptr;

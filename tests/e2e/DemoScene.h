@@ -11,7 +11,7 @@
 namespace Demo {
 
 inline constexpr Platform::Colour TileColour = Platform::Colour::Hex(0xF4E9D8);
-inline constexpr Platform::Colour TappedColour = Platform::Colour::Hex(0x43A047);
+inline constexpr Platform::Colour TappedColour = Platform::Colour::Hex(0x2E7D32);
 inline constexpr Platform::Colour BarColour = Platform::Colour::Hex(0x4CAF50);
 
 struct DemoScene {

@@ -57,6 +57,10 @@ std::string ClientAddress(MHD_Connection* connection) {
     return text;
 }
 
+void FreeBody(void* body) {
+    delete static_cast<std::string*>(body);
+}
+
 bool IsForm(const std::string& contentType) {
     return contentType.rfind("application/x-www-form-urlencoded", 0) == 0;
 }
@@ -216,9 +220,15 @@ int HttpServer::Queue(MHD_Connection* connection, Exchange& exchange) {
     exchange.state = Exchange::State::Sent;
     auto& response = exchange.response;
     if (logger_) logger_(exchange.request, response);
-    MHD_Response* reply = MHD_create_response_from_buffer(
-        response.body.size(), response.body.data(), MHD_RESPMEM_MUST_COPY);
-    if (!reply) return MHD_NO;
+    // The library sends from the body itself and frees it when done: a catalogue reply is over
+    // 100 KiB, and a copy of it per request costs more than building it.
+    auto* body = new std::string(std::move(response.body));
+    MHD_Response* reply = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), &FreeBody, body);
+    if (!reply) {
+        delete body;
+        return MHD_NO;
+    }
     MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
     for (const auto& [name, value] : response.headers) {
         MHD_add_response_header(reply, name.c_str(), value.c_str());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "ContentUrls.h"
 #include "Database.h"
@@ -13,21 +12,15 @@ std::string Dump(const nlohmann::ordered_json& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-struct Progress {
-    std::int64_t answered = 0;
-    std::int64_t lastActivity = 0;
-    std::int64_t completedSeq = INT64_MAX;
-};
+}  // namespace
 
-struct Placed {
+struct PackLists::Placed {
     std::size_t index = 0;
     std::int64_t attempted = 0;
     bool unlocked = false;
     std::int64_t lastActivity = 0;
     std::int64_t completedSeq = INT64_MAX;
 };
-
-}  // namespace
 
 int PackLists::Percentage(std::int64_t attempted, std::int64_t total) {
     if (total <= 0) return 0;
@@ -72,79 +65,82 @@ PackLists::PackLists(Database& db, const ContentUrls& urls) {
         tail["hint_coin"] = query.Int(6);
         tail["hint_advertise_coin"] = query.Int(7);
         pack.tail = Dump(tail).substr(1);  // without the opening brace
+        fixedBytes_ += pack.head.size() + pack.tail.size();
+        index_.emplace(pack.id, packs_.size());
         packs_.push_back(std::move(pack));
     }
 }
 
 PackLists::Lists PackLists::ForUser(Database& db, std::int64_t userId) const {
+    std::vector<Placed> placed(packs_.size());
+    for (std::size_t i = 0; i < packs_.size(); ++i) {
+        placed[i].index = i;
+        placed[i].unlocked = packs_[i].starter;
+    }
     auto query = db.Prepare(R"sql(
         SELECT pack_id, answered, last_activity, completed_seq FROM user_packs
         WHERE user_id = ?1)sql");
     query.Bind(1, userId);
-    std::unordered_map<std::string, Progress> progress;
     while (query.Step()) {
-        Progress row;
-        row.answered = query.Int(1);
-        row.lastActivity = query.Int(2);
-        if (!query.IsNull(3)) row.completedSeq = query.Int(3);
-        progress.emplace(query.Text(0), row);
+        // Rows of packs no longer offered are kept for their answers but not listed.
+        const auto found = index_.find(query.Text(0));
+        if (found == index_.end()) continue;
+        auto& pack = placed[found->second];
+        pack.unlocked = true;
+        pack.attempted = std::min(query.Int(1), packs_[found->second].total);
+        pack.lastActivity = query.Int(2);
+        if (!query.IsNull(3)) pack.completedSeq = query.Int(3);
     }
 
-    std::vector<Placed> locked, started, completed;
-    for (std::size_t i = 0; i < packs_.size(); ++i) {
-        const auto& pack = packs_[i];
-        const auto found = progress.find(pack.id);
-        Placed placed;
-        placed.index = i;
-        placed.unlocked = pack.starter || found != progress.end();
-        if (found != progress.end()) {
-            placed.attempted = std::min(found->second.answered, pack.total);
-            placed.lastActivity = found->second.lastActivity;
-            placed.completedSeq = found->second.completedSeq;
-        }
-        const bool done = placed.unlocked && pack.total > 0 && placed.attempted >= pack.total;
-        (done ? completed : placed.unlocked ? started : locked).push_back(placed);
+    Lists lists;
+    for (const auto& pack : placed) {
+        const auto total = packs_[pack.index].total;
+        const bool done = pack.unlocked && total > 0 && pack.attempted >= total;
+        (done ? lists.completed : pack.unlocked ? lists.started : lists.locked).push_back(pack);
     }
-    std::stable_sort(started.begin(), started.end(), [](const Placed& a, const Placed& b) {
-        return a.lastActivity > b.lastActivity;
-    });
-    std::stable_sort(completed.begin(), completed.end(), [](const Placed& a, const Placed& b) {
-        return a.completedSeq < b.completedSeq;
-    });
+    std::stable_sort(
+        lists.started.begin(), lists.started.end(),
+        [](const Placed& a, const Placed& b) { return a.lastActivity > b.lastActivity; });
+    std::stable_sort(
+        lists.completed.begin(), lists.completed.end(),
+        [](const Placed& a, const Placed& b) { return a.completedSeq < b.completedSeq; });
+    return lists;
+}
 
-    const auto write = [this](const std::vector<Placed>& list) {
-        std::string out = "[";
-        for (const auto& placed : list) {
-            const auto& pack = packs_[placed.index];
-            if (out.size() > 1) out += ',';
-            out += pack.head;
-            out += std::to_string(placed.unlocked ? placed.attempted : 0);
-            out += ",\"percentage\":";
-            out += std::to_string(placed.unlocked ? Percentage(placed.attempted, pack.total) : 0);
-            out += placed.unlocked ? ",\"is_unlocked\":1," : ",\"is_unlocked\":0,";
-            out += pack.tail;
-        }
-        out += ']';
-        return out;
-    };
-    return {write(locked), write(started), write(completed)};
+void PackLists::Write(const std::vector<Placed>& list, std::string& out) const {
+    out += '[';
+    bool first = true;
+    for (const auto& placed : list) {
+        const auto& pack = packs_[placed.index];
+        if (!first) out += ',';
+        first = false;
+        out += pack.head;
+        out += std::to_string(placed.unlocked ? placed.attempted : 0);
+        out += ",\"percentage\":";
+        out += std::to_string(placed.unlocked ? Percentage(placed.attempted, pack.total) : 0);
+        out += placed.unlocked ? ",\"is_unlocked\":1," : ",\"is_unlocked\":0,";
+        out += pack.tail;
+    }
+    out += ']';
 }
 
 std::string PackLists::CatalogueReply(Database& db, std::int64_t userId) const {
     const auto lists = ForUser(db, userId);
+    // The user's own fields take well under 64 bytes a pack.
     std::string reply;
-    reply.reserve(lists.packages.size() + lists.yourPackages.size() +
-                  lists.completedPackages.size() + 100);
+    reply.reserve(fixedBytes_ + 64 * packs_.size() + 128);
     reply += R"({"ResultCode":1,"Message":"Packages list","packages":)";
-    reply += lists.packages;
+    Write(lists.locked, reply);
     reply += R"(,"your_packages":)";
-    reply += lists.yourPackages;
+    Write(lists.started, reply);
     reply += R"(,"completed_packages":)";
-    reply += lists.completedPackages;
+    Write(lists.completed, reply);
     reply += '}';
     return reply;
 }
 
 nlohmann::ordered_json PackLists::YourPackages(Database& db, std::int64_t userId) const {
-    return nlohmann::ordered_json::parse(ForUser(db, userId).yourPackages);
+    std::string started;
+    Write(ForUser(db, userId).started, started);
+    return nlohmann::ordered_json::parse(started);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ContentUrls;
@@ -38,13 +39,20 @@ class PackLists {
         std::string head;  // from "{" up to and including "total_attemping":
         std::string tail;  // from "hint_coin" to "}"
     };
+    struct Placed;
     struct Lists {
-        std::string packages;
-        std::string yourPackages;
-        std::string completedPackages;
+        std::vector<Placed> locked;
+        std::vector<Placed> started;
+        std::vector<Placed> completed;
     };
 
     Lists ForUser(Database& db, std::int64_t userId) const;
+    // Appends the package objects of one list, a JSON array, to out.
+    void Write(const std::vector<Placed>& list, std::string& out) const;
 
     std::vector<Pack> packs_;
+    // Where each offered pack is in packs_.
+    std::unordered_map<std::string, std::size_t> index_;
+    // Bytes of every pack's fixed parts together, to size a reply in one allocation.
+    std::size_t fixedBytes_ = 0;
 };

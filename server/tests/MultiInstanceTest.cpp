@@ -323,7 +323,9 @@ TEST_F(MultiInstanceTest, NothingAcknowledgedIsLostWhenAnInstanceIsKilled) {
     EXPECT_GT(after, 0u);
     EXPECT_NE(errors.find(std::to_string(killed)), std::string::npos);
 
-    // Every answer once, whichever instance stored it and however often it was sent.
+    // Every answer once, whichever instance stored it and however often it was sent, in a
+    // store the kill left whole.
+    EXPECT_EQ(Database(Db()).IntegrityCheck(), "ok");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM answers WHERE user_id = ?1", user), Questions);
     EXPECT_EQ(Scalar("SELECT answered FROM user_packs WHERE user_id = ?1 AND pack_id = '4'", user),
               Questions);

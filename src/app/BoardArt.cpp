@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
+
+#include "app/ArtBook.h"
 
 namespace App {
 
@@ -113,17 +116,17 @@ Colour BoardArt::RevealColour(int tile) {
     return colours[((tile % 4) + 4) % 4];
 }
 
-Picture BoardArt::RevealTile(int tile, int pixels) {
-    const Rgb top = FromColour(RevealColour(tile));
+namespace {
+
+Picture DrawRevealTile(int tile, int pixels) {
+    const Rgb top = FromColour(BoardArt::RevealColour(tile));
     const Rgb bottom = Mix(top, Rgb{40, 20, 90}, 0.18);
     return Card(pixels, top, bottom, pixels * 0.035, 0);
 }
 
-Picture BoardArt::SkippedPicture(int pixels) {
+Picture DrawSkippedPicture(int pixels) {
     return Card(pixels, Rgb{0xE4, 0xDD, 0xFF}, Rgb{0xC9, 0xBE, 0xF5}, pixels * 0.03, 0);
 }
-
-namespace {
 
 // A white shape on clear from a distance function over the unit square (y down).
 template <typename Shape>
@@ -149,9 +152,7 @@ double Triangle(double x, double y, double left, double right, double halfHeight
     return std::max({back, top, bottom}) - round;
 }
 
-}  // namespace
-
-Picture BoardArt::PlayIcon(int pixels) {
+Picture DrawPlayIcon(int pixels) {
     return Symbol(pixels, [](double x, double y) {
         const double ring = std::abs(std::hypot(x - 0.5, y - 0.5) - 0.42) - 0.045;
         const double play = Triangle(x, y, 0.38, 0.72, 0.2, 0.02);
@@ -159,7 +160,7 @@ Picture BoardArt::PlayIcon(int pixels) {
     });
 }
 
-Picture BoardArt::SkipIcon(int pixels) {
+Picture DrawSkipIcon(int pixels) {
     return Symbol(pixels, [](double x, double y) {
         const auto chevron = [&](double at) {
             return std::min(Capsule(x, y, at, 0.26, at + 0.2, 0.5, 0.07),
@@ -169,7 +170,7 @@ Picture BoardArt::SkipIcon(int pixels) {
     });
 }
 
-Picture BoardArt::Coin(int pixels) {
+Picture DrawCoin(int pixels) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixels) * pixels * 4, 0);
     const double n = pixels;
     const Rgb rim{0xE0, 0x9A, 0x12}, face{0xFF, 0xC9, 0x3C}, light{0xFF, 0xE8, 0x9A};
@@ -206,6 +207,53 @@ Picture BoardArt::Coin(int pixels) {
         }
     }
     return *Picture::FromRgba(pixels, pixels, rgba);
+}
+
+}  // namespace
+
+// The page names carry the size, so a screen that wants another size gets a picture of its own.
+namespace {
+std::string PageName(const std::string& what, int pixels) {
+    return what + "-" + std::to_string(pixels);
+}
+std::string RevealName(int tile, int pixels) {
+    return PageName("reveal" + std::to_string(((tile % 4) + 4) % 4), pixels);
+}
+}  // namespace
+
+Picture BoardArt::RevealTile(int tile, int pixels) {
+    return ArtBook::Get(RevealName(tile, pixels), [=] { return DrawRevealTile(tile, pixels); });
+}
+
+Picture BoardArt::SkippedPicture(int pixels) {
+    return ArtBook::Get(PageName("skipped", pixels), [=] { return DrawSkippedPicture(pixels); });
+}
+
+Picture BoardArt::PlayIcon(int pixels) {
+    return ArtBook::Get(PageName("play", pixels), [=] { return DrawPlayIcon(pixels); });
+}
+
+Picture BoardArt::SkipIcon(int pixels) {
+    return ArtBook::Get(PageName("skip", pixels), [=] { return DrawSkipIcon(pixels); });
+}
+
+Picture BoardArt::Coin(int pixels) {
+    return ArtBook::Get(PageName("coin", pixels), [=] { return DrawCoin(pixels); });
+}
+
+std::vector<ArtBook::Page> BoardArt::Pages() {
+    std::vector<ArtBook::Page> pages;
+    for (int tile = 0; tile < 4; ++tile)
+        pages.push_back({RevealName(tile, 256), [=] { return DrawRevealTile(tile, 256); }});
+    // The quiz of the day's tile on the pack list.
+    pages.push_back({RevealName(0, 128), [] { return DrawRevealTile(0, 128); }});
+    // The picture frame after a skip, and the tutorial's pack picture.
+    pages.push_back({PageName("skipped", 512), [] { return DrawSkippedPicture(512); }});
+    pages.push_back({PageName("skipped", 256), [] { return DrawSkippedPicture(256); }});
+    pages.push_back({PageName("play", 128), [] { return DrawPlayIcon(128); }});
+    pages.push_back({PageName("skip", 128), [] { return DrawSkipIcon(128); }});
+    pages.push_back({PageName("coin", 128), [] { return DrawCoin(128); }});
+    return pages;
 }
 
 }  // namespace App

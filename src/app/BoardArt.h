@@ -1,7 +1,10 @@
 #pragma once
 // Pictures of the game screen that are cheaper to draw than to ship: the four reveal tiles over
 // the question's picture, each a pastel card with a question mark, and the card shown in the
-// picture frame after a skip.
+// picture frame after a skip. Each is made once per run and size (see ArtBook).
+#include <vector>
+
+#include "app/ArtBook.h"
 #include "platform/Colour.h"
 #include "platform/Picture.h"
 
@@ -23,6 +26,9 @@ class BoardArt {
     // A gold coin in its own colours (shown untinted): a rim, a face lit from the top left and a
     // star stamped in it.
     static Platform::Picture Coin(int pixels = 128);
+
+    // The pictures above at the sizes the screens use, for the build to bake.
+    static std::vector<ArtBook::Page> Pages();
 };
 
 }  // namespace App

@@ -3,16 +3,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "app/ArtBook.h"
 #include "platform/Files.h"
+#include "platform/StaticState.h"
 
 namespace App {
 
 using namespace Platform;
 
-Picture UiArt::SpinnerRing(int pixels) {
+namespace {
+
+// assets/art pictures by path, decoded once however many screens show them.
+std::map<std::filesystem::path, Picture>& Loaded() {
+    static std::map<std::filesystem::path, Picture> loaded;
+    return loaded;
+}
+
+[[maybe_unused]] const bool registered = StaticState::Register([] { Loaded().clear(); });
+
+Picture DrawSpinnerRing(int pixels) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixels) * pixels * 4, 255);
     const double outer = pixels * 0.5, inner = outer * 0.72, middle = (outer + inner) / 2;
     const double halfWidth = (outer - inner) / 2;
@@ -38,10 +52,33 @@ Picture UiArt::SpinnerRing(int pixels) {
     return *Picture::FromRgba(pixels, pixels, rgba);
 }
 
+std::string SpinnerName(int pixels) {
+    return "spinner-" + std::to_string(pixels);
+}
+
+}  // namespace
+
+Picture UiArt::SpinnerRing(int pixels) {
+    return ArtBook::Get(SpinnerName(pixels), [=] { return DrawSpinnerRing(pixels); });
+}
+
+std::vector<ArtBook::Page> UiArt::Pages() {
+    // The splash's spinner and the busy indicator's.
+    std::vector<ArtBook::Page> pages;
+    for (int pixels : {180, 220})
+        pages.push_back({SpinnerName(pixels), [=] { return DrawSpinnerRing(pixels); }});
+    return pages;
+}
+
 Picture UiArt::Art(const std::string& name) {
     const auto path = Files::AssetsDir() / "art" / (name + ".png");
-    if (auto picture = Picture::Load(path)) return *picture;
-    return {};
+    auto& loaded = Loaded();
+    if (auto it = loaded.find(path); it != loaded.end()) return it->second;
+    auto picture = Picture::Load(path);
+    // A missing file is not remembered: it may be put in place later in the run.
+    if (!picture) return {};
+    loaded.emplace(path, *picture);
+    return *picture;
 }
 
 }  // namespace App

@@ -16,8 +16,12 @@ namespace Platform {
 struct Picture::Data {
     SDL_Surface* surface = nullptr;
     std::unique_ptr<TextureHandle> texture;
+    // A picture read from a file can give up its pixels once its texture holds them, and read them
+    // again if they are wanted after all.
+    std::filesystem::path source;
+    int width = 0, height = 0;
 
-    explicit Data(SDL_Surface* s) : surface(s) {}
+    explicit Data(SDL_Surface* s) : surface(s), width(s->w), height(s->h) {}
     ~Data() {
         texture.reset();
         SDL_FreeSurface(surface);
@@ -110,7 +114,19 @@ std::optional<Picture> Picture::Decode(std::string_view bytes) {
 std::optional<Picture> Picture::Load(const std::filesystem::path& path) {
     const auto bytes = Files::ReadAll(path);
     if (!bytes) return std::nullopt;
-    return Decode(*bytes);
+    auto picture = Decode(*bytes);
+    if (picture) picture->data_->source = path;
+    return picture;
+}
+
+void Picture::ReleasePixels() const {
+    if (!data_ || data_->source.empty() || !data_->surface) return;
+    SDL_FreeSurface(data_->surface);
+    data_->surface = nullptr;
+}
+
+bool Picture::HoldsPixels() const {
+    return data_ && data_->surface;
 }
 
 Picture Picture::Solid(int width, int height, Colour colour) {
@@ -141,7 +157,7 @@ std::optional<Picture> Picture::FromRgba(int width, int height,
 
 std::string Picture::EncodeJpeg(int quality) const {
     std::string out;
-    if (!data_) return out;
+    if (!surface()) return out;
     InitImageCodecs();
     SDL_RWops* rw = StringSink::Open(out);
     if (!rw) return {};
@@ -155,7 +171,7 @@ std::string Picture::EncodeJpeg(int quality) const {
 
 std::string Picture::EncodePng() const {
     std::string out;
-    if (!data_) return out;
+    if (!surface()) return out;
     InitImageCodecs();
     SDL_RWops* rw = StringSink::Open(out);
     if (!rw) return {};
@@ -172,22 +188,46 @@ bool Picture::SavePng(const std::filesystem::path& path) const {
 }
 
 int Picture::width() const {
-    return data_ ? data_->surface->w : 0;
+    return data_ ? data_->width : 0;
 }
 
 int Picture::height() const {
-    return data_ ? data_->surface->h : 0;
+    return data_ ? data_->height : 0;
 }
 
 std::array<std::uint8_t, 4> Picture::PixelAt(int x, int y) const {
-    if (!data_ || x < 0 || y < 0 || x >= width() || y >= height()) return {0, 0, 0, 0};
+    if (!data_ || x < 0 || y < 0 || x >= width() || y >= height() || !surface())
+        return {0, 0, 0, 0};
     const auto* p =
         static_cast<const Uint8*>(data_->surface->pixels) + y * data_->surface->pitch + x * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
 SDL_Surface* Picture::surface() const {
-    return data_ ? data_->surface : nullptr;
+    if (!data_) return nullptr;
+    if (!data_->surface && !data_->source.empty()) {
+        // Read again only if the file still holds a picture of the same size.
+        const auto bytes = Files::ReadAll(data_->source);
+        SDL_RWops* rw =
+            bytes ? SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())) : nullptr;
+        SDL_Surface* read = rw ? IMG_Load_RW(rw, 1) : nullptr;
+        if (read && read->format->format != SDL_PIXELFORMAT_RGBA32) {
+            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(read);
+            read = rgba;
+        }
+        if (read && (read->w != data_->width || read->h != data_->height)) {
+            SDL_FreeSurface(read);
+            read = nullptr;
+        }
+        if (!read) {
+            // Once: a picture drawn every frame must not read and report its file every frame.
+            Log::Error("picture " + data_->source.string() + " cannot be read again");
+            data_->source.clear();
+        }
+        data_->surface = read;
+    }
+    return data_->surface;
 }
 
 std::unique_ptr<TextureHandle>& Picture::textureSlot() const {

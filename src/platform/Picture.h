@@ -1,7 +1,9 @@
 #pragma once
 // A decoded picture: RGBA pixels on the CPU, plus the texture a renderer made of them (made on
 // first draw, dropped with the picture or the renderer). Copies share the pixels; a picture is
-// never changed after it is made. An empty Picture shows nothing.
+// never changed after it is made. An empty Picture shows nothing. A picture read from a file
+// keeps one copy of its pixels: once a texture is made of them they are let go, and read from
+// the file again only if something asks for them (a new renderer, PixelAt, encoding).
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -53,8 +55,12 @@ class Picture {
 
     friend bool operator==(const Picture& a, const Picture& b) { return a.data_ == b.data_; }
 
-    // For the renderer.
+    // For the renderer. surface() is null for an empty picture, or when a let-go picture's file
+    // no longer reads as a picture of its size.
     SDL_Surface* surface() const;
+    // Lets the pixels go when the picture was read from a file (Load); otherwise keeps them.
+    void ReleasePixels() const;
+    bool HoldsPixels() const;
     std::unique_ptr<TextureHandle>& textureSlot() const;
 
   private:

@@ -49,6 +49,7 @@
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
+#include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
 #include "play/DownloadProgressView.h"
@@ -112,6 +113,8 @@ void GameApp::Build() {
     storyboard_ = StoryboardScene::Build(
         scene,
         [&](GameObject& storyboardObject) -> UIView* {
+            // The splash is whole now; on screen it stands while the other screens are built.
+            if (options_.splashFirst) ShowSplash();
             const BoardScene::Parts game = BoardScene::Build(scene, &storyboardObject, GameDepth);
             gameScreen_ = game.gameSceneView;
             const PackListScene::Parts list =
@@ -199,6 +202,13 @@ void GameApp::Build() {
         // delayed calls) every view still shows.
         InvokeRepeating(this, "Watch", 0.1, 1.0 / 60, [this] { Watch(); });
     }
+}
+
+void GameApp::ShowSplash() {
+    Renderer* renderer = host_->renderer();
+    if (!renderer) return;
+    renderer->Render(*scene_);
+    renderer->Present();
 }
 
 void GameApp::SetStarterPacks() {

@@ -46,6 +46,10 @@ class GameApp {
         // which arrive in real time, come back within a few frames of game time.
         double realSecondsPerFrame = 0.004;
         float splashSeconds = 2;
+        // The splash is drawn and shown as soon as it is built, before the other screens are:
+        // the first frame a player sees comes without waiting for what it does not show. The
+        // game's logic starts as before, on the loop's first frame.
+        bool splashFirst = false;
         // The window's size in pixels (a window run only).
         int windowWidth = 600;
         int windowHeight = 800;
@@ -99,6 +103,7 @@ class GameApp {
 
   private:
     void Build();
+    void ShowSplash();
     void SetStarterPacks();
     // Per frame, headless: the screenshots of the splash and of the pack list.
     void Watch();

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
         // No size: the window opens at what the player left it at, or the largest portrait
         // window the screen holds.
         game.windowWidth = game.windowHeight = 0;
+        game.splashFirst = !game.headless;
         App::GameApp app(game);
         if (!app.Ready()) {
             std::fprintf(stderr, game.headless

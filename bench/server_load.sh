@@ -7,11 +7,17 @@
 #   2. the answer report (Packages/store_user_answer), a JSON POST that stores a new answer each
 #      time, beside nginx serving the reply and beside SQLite's own rate of storing answer rows on
 #      the same disk (bench_sqlite_floor: one row per commit, and rows grouped per commit).
+# Each figure is measured for both storage engines in turn: SQLite (a file in the work directory)
+# and PostgreSQL (a private cluster started in the work directory, syncing to the same disk, on a
+# Unix socket); on PostgreSQL the answer report is also set beside PostgreSQL's own rate of storing
+# the same rows (bench_postgres_floor). A summary of the ratios of both engines ends the run.
 # Bounded: DURATION seconds per run (default 10), THREADS wrk threads (4), CONNECTIONS (32).
 #
 # usage: bench/server_load.sh [path/to/marlowen-server]
 #   SERVER     the executable (default build/release/server/marlowen-server)
 #   FLOOR      bench_sqlite_floor (default: bench/bench_sqlite_floor of the server's build)
+#   PG_FLOOR   bench_postgres_floor (default: beside FLOOR)
+#   ENGINES    the engines to measure (default "sqlite postgresql")
 #   CONTENT    a content directory with catalogue.json (default content/build)
 set -euo pipefail
 
@@ -22,9 +28,12 @@ THREADS=${THREADS:-4}
 CONNECTIONS=${CONNECTIONS:-32}
 SERVER_THREADS=${SERVER_THREADS:-32}
 FLOOR=${FLOOR:-$(dirname "$SERVER")/../bench/bench_sqlite_floor}
+PG_FLOOR=${PG_FLOOR:-$(dirname "$FLOOR")/bench_postgres_floor}
+ENGINES=${ENGINES:-sqlite postgresql}
+PG_CLUSTER=server/tests/pg_cluster.sh
 
 scripts/bootstrap scripts/packages-extra.txt
-for tool in wrk nginx curl python3; do
+for tool in wrk nginx curl python3 $([[ $ENGINES == *postgresql* ]] && echo psql); do
   command -v "$tool" >/dev/null || { echo "server_load: $tool is not installed" >&2; exit 1; }
 done
 [[ -x $SERVER ]] || { echo "server_load: no server at $SERVER (build it first)" >&2; exit 1; }
@@ -33,9 +42,11 @@ WORK=$(mktemp -d /tmp/marlowen-load-XXXXXX)
 chmod 755 "$WORK"
 SERVER_PIDS=()
 NGINX_PID=""
+PGDIR=$WORK/pg
 cleanup() {
   for pid in "${SERVER_PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   [[ -n $NGINX_PID ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
+  [[ -d $PGDIR ]] && sh "$PG_CLUSTER" stop "$PGDIR"
   [[ -n ${KEEP:-} ]] && echo "kept $WORK" || rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -77,11 +88,31 @@ json.dump(catalogue, open(os.path.join(target, "catalogue.json"), "w"))
 PY
 
 # --- the servers ---------------------------------------------------------------------------------
-# Starts a server on CONTENT with a fresh database NAME.db; sets SERVER_PID and BASE.
+# The private PostgreSQL cluster, syncing its commits as SQLite's synchronous=FULL does.
+PG_SOCKET=$PGDIR/socket
+if [[ $ENGINES == *postgresql* ]]; then
+  sh "$PG_CLUSTER" start "$PGDIR" durable
+fi
+pg_url() { echo "postgresql:///$1?host=$PG_SOCKET&user=marlowen"; }
+pg_sql() { psql -X -q -t -A -h "$PG_SOCKET" -U marlowen -d "$1" -c "$2"; }
+
+# The --db of a fresh store NAME for the engine being measured.
+store_for() {
+  local name=$1
+  if [[ $ENGINE == postgresql ]]; then
+    pg_sql postgres "CREATE DATABASE $name" >/dev/null
+    pg_url "$name"
+  else
+    echo "$WORK/$name.db"
+  fi
+}
+
+# Starts a server on CONTENT with a fresh store NAME; sets SERVER_PID and BASE.
 start_server() {
   local name=$1 content=$2
-  "$SERVER" --port 0 --threads "$SERVER_THREADS" --db "$WORK/$name.db" --content "$content" \
-    > "$WORK/$name.out" 2> "$WORK/$name.log" &
+  mkdir -p "$WORK/$name"
+  "$SERVER" --port 0 --threads "$SERVER_THREADS" --db "$(store_for "$name")" --content "$content" \
+    --data-dir "$WORK/$name" > "$WORK/$name.out" 2> "$WORK/$name.log" &
   SERVER_PID=$!
   SERVER_PIDS+=("$SERVER_PID")
   BASE=""
@@ -145,59 +176,23 @@ run_wrk() {
   echo "$rps $p99 ${errors:-none}"
 }
 
-# --- catalogue replies and answer bodies ---------------------------------------------------------
-start_server load7 "$CONTENT"
-PID7=$SERVER_PID
-BASE7=$BASE
-own_every_pack "$WORK/catalogue7.reply"
-# Answer bodies: every (user, question) pair of the first pack once, enough for the whole run.
-STARTER=$(sed -n 's/.*"your_packages":\[{"package_id":"\([0-9]*\)".*/\1/p' "$WORK/catalogue7.reply")
-post_form Packages/get_package_questions "user_id=1&package_id=$STARTER" > "$WORK/questions.reply"
-paste -d' ' <(grep -o '"question_id":"[0-9]*"' "$WORK/questions.reply" | grep -o '[0-9]*') \
-            <(grep -o '"answer":"[A-Z ]*"' "$WORK/questions.reply" | sed 's/"answer":"\(.*\)"/\1/') \
-  > "$WORK/questions.txt"
-QUESTIONS=$(wc -l < "$WORK/questions.txt")
-REPORTS_PER_SECOND=${REPORTS_PER_SECOND:-20000}
-USERS=$(( (DURATION * REPORTS_PER_SECOND + QUESTIONS - 1) / QUESTIONS + 1 ))
-{
-  for u in $(seq 2 "$USERS"); do
-    [[ $u -gt 2 ]] && printf 'next\n'
-    printf 'url = "%s/brennick_admin/api_v1_0/Register/register_identity"\n' "$BASE"
-    printf 'data = "identity_id=load-%d&token=QWE789&device_type=android&ip_address=127.0.0.1"\n' "$u"
-    printf 'output = "/dev/null"\n'
-  done
-} > "$WORK/register.curl"
-curl -s -K "$WORK/register.curl"
-while read -r qid answer; do
-  for u in $(seq 2 "$USERS"); do
-    printf '{"user_id":%d,"answer_array":[{"package_id":"%s","answer":[{"question_id":"%s","user_answer":"%s","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]}\n' \
-      "$u" "$STARTER" "$qid" "$answer"
-  done
-done < "$WORK/questions.txt" > "$WORK/answers.txt"
-BODIES=$(wc -l < "$WORK/answers.txt")
-post_json Packages/store_user_answer "$(head -n1 "$WORK/answers.txt")" > "$WORK/answer.reply"
-sed -i 1d "$WORK/answers.txt"
-
-start_server load200 "$CONTENT200"
-PID200=$SERVER_PID
-BASE200=$BASE
-own_every_pack "$WORK/catalogue200.reply"
-
 # --- nginx with the same reply bytes -------------------------------------------------------------
-NGINX_PORT=""
-for port in $(shuf -i 20000-40000 -n 20); do
-  if ! curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then NGINX_PORT=$port; break; fi
-done
+# Started with the replies of the first engine measured; every other engine must send the same.
 API=brennick_admin/api_v1_0
-mkdir -p "$WORK/www/p7/$API/Packages" "$WORK/www/p200/$API/Packages" "$WORK/nginx"
-cp "$WORK/catalogue7.reply" "$WORK/www/p7/$API/Packages/packages"
-cp "$WORK/answer.reply" "$WORK/www/p7/$API/Packages/store_user_answer"
-cp "$WORK/catalogue200.reply" "$WORK/www/p200/$API/Packages/packages"
-chmod -R a+rX "$WORK/www"
-USER_LINE=""
-[[ $(id -u) -eq 0 ]] && USER_LINE="user nobody nogroup;"
-cat > "$WORK/nginx/nginx.conf" <<EOF
-$USER_LINE
+start_nginx() {
+  NGINX_PORT=""
+  for port in $(shuf -i 20000-40000 -n 20); do
+    if ! curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then NGINX_PORT=$port; break; fi
+  done
+  mkdir -p "$WORK/www/p7/$API/Packages" "$WORK/www/p200/$API/Packages" "$WORK/nginx"
+  cp "$WORK/catalogue7.reply" "$WORK/www/p7/$API/Packages/packages"
+  cp "$WORK/answer.reply" "$WORK/www/p7/$API/Packages/store_user_answer"
+  cp "$WORK/catalogue200.reply" "$WORK/www/p200/$API/Packages/packages"
+  chmod -R a+rX "$WORK/www"
+  local user_line=""
+  [[ $(id -u) -eq 0 ]] && user_line="user nobody nogroup;"
+  cat > "$WORK/nginx/nginx.conf" <<EOF
+$user_line
 worker_processes $THREADS;
 daemon off;
 pid $WORK/nginx/nginx.pid;
@@ -220,39 +215,113 @@ http {
   }
 }
 EOF
-nginx -e "$WORK/nginx/error.log" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
-NGINX_PID=$!
-NGINX=http://127.0.0.1:$NGINX_PORT
-for _ in $(seq 50); do
-  curl -s -o /dev/null "$NGINX/" && break
-  sleep 0.1
-done
-for n in 7 200; do
-  cmp -s <(curl -s -d user_id=1 "$NGINX/p$n/$API/Packages/packages") "$WORK/catalogue$n.reply" ||
-    { echo "server_load: nginx does not serve the reply" >&2; exit 1; }
-done
+  nginx -e "$WORK/nginx/error.log" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" &
+  NGINX_PID=$!
+  NGINX=http://127.0.0.1:$NGINX_PORT
+  for _ in $(seq 50); do
+    curl -s -o /dev/null "$NGINX/" && break
+    sleep 0.1
+  done
+  for n in 7 200; do
+    cmp -s <(curl -s -d user_id=1 "$NGINX/p$n/$API/Packages/packages") "$WORK/catalogue$n.reply" ||
+      { echo "server_load: nginx does not serve the reply" >&2; exit 1; }
+  done
+}
 
-# --- measurements --------------------------------------------------------------------------------
-echo "marlowen-server load benchmark: ${DURATION}s per run, $THREADS wrk threads, $CONNECTIONS connections"
-echo "server $SERVER ($SERVER_THREADS threads), nginx ($THREADS workers) serving the same reply bytes"
-echo "catalogue replies: $(wc -c < "$WORK/catalogue7.reply") bytes for 7 packs, $(wc -c < "$WORK/catalogue200.reply") bytes for 200"
-printf '%-18s %-8s %12s %10s  %s\n' endpoint peer 'requests/s' 'p99 ms' errors
+printf_row() { printf '%-18s %-10s %-8s %12s %10s  %s\n' "$@"; }
 report() {
   local name=$1 ours=$2 theirs=$3 script=$4
   read -r ours_rps ours_p99 ours_err <<<"$(run_wrk "$ours" "$script")"
   read -r nginx_rps nginx_p99 nginx_err <<<"$(run_wrk "$theirs" "$script")"
-  printf '%-18s %-8s %12s %10s  %s\n' "$name" server "$ours_rps" "$ours_p99" "$ours_err"
-  printf '%-18s %-8s %12s %10s  %s\n' "$name" nginx "$nginx_rps" "$nginx_p99" "$nginx_err"
-  awk -v a="$ours_rps" -v b="$nginx_rps" -v c="$ours_p99" -v d="$nginx_p99" -v n="$name" \
-    'BEGIN { printf "%-18s ratio    %11.3fx %9.2fx  (server / nginx)\n", n, a / b, c / d }'
+  printf_row "$name" "$ENGINE" server "$ours_rps" "$ours_p99" "$ours_err"
+  printf_row "$name" "$ENGINE" nginx "$nginx_rps" "$nginx_p99" "$nginx_err"
+  local ratio
+  ratio=$(awk -v a="$ours_rps" -v b="$nginx_rps" -v c="$ours_p99" -v d="$nginx_p99" \
+    'BEGIN { printf "%11.3fx %9.2fx", a / b, c / d }')
+  printf '%-18s %-10s ratio    %s  (server / nginx)\n' "$name" "$ENGINE" "$ratio"
+  SUMMARY+=("$(printf '%-18s %-10s %s  (server / nginx: requests/s, p99)' "$name" "$ENGINE" "$ratio")")
   LAST_RPS=$ours_rps
 }
-report catalogue-7 "$BASE7/$API/Packages/packages" "$NGINX/p7/$API/Packages/packages" "$WORK/catalogue.lua"
-report catalogue-200 "$BASE200/$API/Packages/packages" "$NGINX/p200/$API/Packages/packages" \
-  "$WORK/catalogue.lua"
-# The catalogue again while SLOW_CLIENTS connections send their headers one line every 2 s.
-SLOW_CLIENTS=${SLOW_CLIENTS:-500}
-python3 - "${BASE7#http://}" "$SLOW_CLIENTS" $(( DURATION + 10 )) <<'PY' &
+
+# Prints the floor's "per-row" and "grouped" rates, measured just before and just after the
+# reports (the disk is shared with whatever else the machine does) and averaged.
+averaged() {
+  printf '%s\n%s\n' "$1" "$2" | awk -v k="$3" -v f="$4" '$1 == k {s += $f; n++} END {printf "%.0f", s / n}'
+}
+
+# --- measurements --------------------------------------------------------------------------------
+SUMMARY=()
+FIRST_ENGINE=""
+measure() {
+  ENGINE=$1
+  local prefix=$ENGINE
+  [[ $ENGINE == postgresql ]] && prefix=pg
+  local name7=${prefix}_load7 name200=${prefix}_load200
+  start_server "$name7" "$CONTENT"
+  local pid7=$SERVER_PID base7=$BASE
+  own_every_pack "$WORK/$ENGINE-catalogue7.reply"
+
+  if [[ -z $FIRST_ENGINE ]]; then
+    # Answer bodies: every (user, question) pair of the first pack once, enough for the run.
+    STARTER=$(sed -n 's/.*"your_packages":\[{"package_id":"\([0-9]*\)".*/\1/p' "$WORK/$ENGINE-catalogue7.reply")
+    post_form Packages/get_package_questions "user_id=1&package_id=$STARTER" > "$WORK/questions.reply"
+    paste -d' ' <(grep -o '"question_id":"[0-9]*"' "$WORK/questions.reply" | grep -o '[0-9]*') \
+                <(grep -o '"answer":"[A-Z ]*"' "$WORK/questions.reply" | sed 's/"answer":"\(.*\)"/\1/') \
+      > "$WORK/questions.txt"
+    QUESTIONS=$(wc -l < "$WORK/questions.txt")
+    REPORTS_PER_SECOND=${REPORTS_PER_SECOND:-20000}
+    USERS=$(( (DURATION * REPORTS_PER_SECOND + QUESTIONS - 1) / QUESTIONS + 1 ))
+    while read -r qid answer; do
+      for u in $(seq 2 "$USERS"); do
+        printf '{"user_id":%d,"answer_array":[{"package_id":"%s","answer":[{"question_id":"%s","user_answer":"%s","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]}\n' \
+          "$u" "$STARTER" "$qid" "$answer"
+      done
+    done < "$WORK/questions.txt" > "$WORK/answers.txt"
+    BODIES=$(wc -l < "$WORK/answers.txt")
+    FIRST_BODY=$(head -n1 "$WORK/answers.txt")
+    sed -i 1d "$WORK/answers.txt"
+  fi
+  # The same users on every engine: user ids are given in order from 1 on both.
+  {
+    for u in $(seq 2 "$USERS"); do
+      [[ $u -gt 2 ]] && printf 'next\n'
+      printf 'url = "%s/brennick_admin/api_v1_0/Register/register_identity"\n' "$BASE"
+      printf 'data = "identity_id=load-%d&token=QWE789&device_type=android&ip_address=127.0.0.1"\n' "$u"
+      printf 'output = "/dev/null"\n'
+    done
+  } > "$WORK/register.curl"
+  curl -s -K "$WORK/register.curl"
+  post_json Packages/store_user_answer "$FIRST_BODY" > "$WORK/$ENGINE-answer.reply"
+
+  start_server "$name200" "$CONTENT200"
+  local pid200=$SERVER_PID base200=$BASE
+  own_every_pack "$WORK/$ENGINE-catalogue200.reply"
+
+  if [[ -z $FIRST_ENGINE ]]; then
+    FIRST_ENGINE=$ENGINE
+    for reply in catalogue7 catalogue200 answer; do
+      cp "$WORK/$ENGINE-$reply.reply" "$WORK/$reply.reply"
+    done
+    start_nginx
+    echo "marlowen-server load benchmark: ${DURATION}s per run, $THREADS wrk threads, $CONNECTIONS connections"
+    echo "server $SERVER ($SERVER_THREADS threads), nginx ($THREADS workers) serving the same reply bytes"
+    echo "catalogue replies: $(wc -c < "$WORK/catalogue7.reply") bytes for 7 packs, $(wc -c < "$WORK/catalogue200.reply") bytes for 200"
+    printf_row endpoint engine peer 'requests/s' 'p99 ms' errors
+  else
+    # The same bytes but for the servers' own addresses (their ports) in the pack addresses.
+    for reply in catalogue7 catalogue200 answer; do
+      cmp -s <(sed 's|http://127\.0\.0\.1:[0-9]*/|BASE/|g' "$WORK/$ENGINE-$reply.reply") \
+             <(sed 's|http://127\.0\.0\.1:[0-9]*/|BASE/|g' "$WORK/$reply.reply") ||
+        echo "server_load: $ENGINE's $reply reply differs from $FIRST_ENGINE's" >&2
+    done
+  fi
+
+  report catalogue-7 "$base7/$API/Packages/packages" "$NGINX/p7/$API/Packages/packages" "$WORK/catalogue.lua"
+  report catalogue-200 "$base200/$API/Packages/packages" "$NGINX/p200/$API/Packages/packages" \
+    "$WORK/catalogue.lua"
+  # The catalogue again while SLOW_CLIENTS connections send their headers one line every 2 s.
+  SLOW_CLIENTS=${SLOW_CLIENTS:-500}
+  python3 - "${base7#http://}" "$SLOW_CLIENTS" $(( DURATION + 10 )) <<'PY' &
 import socket, sys, time
 host, port = sys.argv[1].split(":")
 count, seconds = int(sys.argv[2]), float(sys.argv[3])
@@ -268,37 +337,68 @@ while time.time() < end:
     for s in clients:
         s.sendall(b"X-Drip-%d: 1\r\n" % line)
 PY
-SLOW_PID=$!
-sleep 3
-read -r slow_rps slow_p99 slow_err <<<"$(run_wrk "$BASE7/$API/Packages/packages" "$WORK/catalogue.lua")"
-kill "$SLOW_PID" 2>/dev/null; wait "$SLOW_PID" 2>/dev/null || true
-printf '%-18s %-8s %12s %10s  %s\n' "catalogue-7-slow" server "$slow_rps" "$slow_p99" \
-  "$slow_err ($SLOW_CLIENTS connections dripping one header line every 2 s)"
+  local slow_pid=$!
+  sleep 3
+  read -r slow_rps slow_p99 slow_err <<<"$(run_wrk "$base7/$API/Packages/packages" "$WORK/catalogue.lua")"
+  kill "$slow_pid" 2>/dev/null; wait "$slow_pid" 2>/dev/null || true
+  printf_row catalogue-7-slow "$ENGINE" server "$slow_rps" "$slow_p99" \
+    "$slow_err ($SLOW_CLIENTS connections dripping one header line every 2 s)"
 
-# Only one server runs while the reports are measured.
-kill "$PID200" && wait "$PID200" 2>/dev/null || true
-# The disk is shared with whatever else the machine does, so the floor is measured just before and
-# just after the reports, and the two are averaged.
-floor_run() {
-  [[ -x $FLOOR ]] && "$FLOOR" "$WORK" "$(( (DURATION + 1) / 2 ))" "$CONNECTIONS"
+  # Only one server runs while the reports are measured.
+  kill "$pid200" && wait "$pid200" 2>/dev/null || true
+  local floor_before="" floor_after="" pg_before="" pg_after=""
+  local seconds=$(( (DURATION + 1) / 2 ))
+  [[ -x $FLOOR ]] && floor_before=$("$FLOOR" "$WORK" "$seconds" "$CONNECTIONS" || true)
+  if [[ $ENGINE == postgresql && -x $PG_FLOOR ]]; then
+    pg_before=$("$PG_FLOOR" "$(store_for pg_floor)" "$seconds" "$CONNECTIONS" || true)
+  fi
+  report answer-report "$base7/$API/Packages/store_user_answer" \
+    "$NGINX/p7/$API/Packages/store_user_answer" "$WORK/answers.lua"
+  local report_rps=$LAST_RPS
+  [[ -x $FLOOR ]] && floor_after=$("$FLOOR" "$WORK" "$seconds" "$CONNECTIONS" || true)
+  if [[ $ENGINE == postgresql && -x $PG_FLOOR ]]; then
+    pg_after=$("$PG_FLOOR" "$(pg_url pg_floor)" "$seconds" "$CONNECTIONS" || true)
+  fi
+  # Each floor as "name|before|after", its two-line outputs joined by ";".
+  local floors=()
+  [[ -n $floor_before && -n $floor_after ]] &&
+    floors+=("sqlite-floor|${floor_before//$'\n'/;}|${floor_after//$'\n'/;}")
+  [[ -n $pg_before && -n $pg_after ]] &&
+    floors+=("postgres-floor|${pg_before//$'\n'/;}|${pg_after//$'\n'/;}")
+  [[ ${#floors[@]} -gt 0 ]] ||
+    echo "floor: $FLOOR / $PG_FLOOR not built (cmake -DMARLOWEN_BENCH=ON, bench_*_floor targets)"
+  for floor in "${floors[@]}"; do
+    IFS='|' read -r what before after <<<"$floor"
+    before=${before//;/$'\n'}
+    after=${after//;/$'\n'}
+    local per_row grouped line
+    per_row=$(averaged "$before" "$after" per-row 2)
+    grouped=$(averaged "$before" "$after" grouped 3)
+    printf_row "$what" "$ENGINE" per-row "$per_row" "" "rows/s, one row per commit"
+    printf_row "$what" "$ENGINE" grouped "$grouped" "" "rows/s, $CONNECTIONS rows per commit"
+    line=$(awk -v r="$report_rps" -v a="$per_row" -v b="$grouped" -v c="$CONNECTIONS" \
+      'BEGIN { printf "%11.3fx of one row per commit, %.3fx of %d rows per commit", r / a, r / b, c }')
+    printf '%-18s %-10s ratio    %s (%s)\n' answer-report "$ENGINE" "$line" "$what"
+    SUMMARY+=("$(printf '%-18s %-10s %s (%s)' answer-report "$ENGINE" "$line" "$what")")
+  done
+
+  local stored="?"
+  if [[ $ENGINE == postgresql ]]; then
+    stored=$(pg_sql "$name7" 'SELECT COUNT(*) FROM answers')
+  elif command -v sqlite3 >/dev/null; then
+    stored=$(sqlite3 "$WORK/$name7.db" 'SELECT COUNT(*) FROM answers')
+  fi
+  echo "$ENGINE: answer bodies prepared: $BODIES, answers stored by the server: $stored"
+  echo "$ENGINE: server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/$name7.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/$name7.log" | grep -vc ' 200$' || true)"
+  kill "$pid7" && wait "$pid7" 2>/dev/null || true
 }
-FLOOR_BEFORE=$(floor_run || true)
-report answer-report "$BASE7/$API/Packages/store_user_answer" \
-  "$NGINX/p7/$API/Packages/store_user_answer" "$WORK/answers.lua"
-REPORT_RPS=$LAST_RPS
-FLOOR_AFTER=$(floor_run || true)
-if [[ -n $FLOOR_BEFORE && -n $FLOOR_AFTER ]]; then
-  per_row=$(printf '%s\n%s\n' "$FLOOR_BEFORE" "$FLOOR_AFTER" | awk '$1 == "per-row" {s += $2; n++} END {printf "%.0f", s / n}')
-  grouped=$(printf '%s\n%s\n' "$FLOOR_BEFORE" "$FLOOR_AFTER" | awk '$1 == "grouped" {s += $3; n++} END {printf "%.0f", s / n}')
-  printf '%-18s %-8s %12s  %s\n' sqlite-floor per-row "$per_row" "rows/s, one row per commit"
-  printf '%-18s %-8s %12s  %s\n' sqlite-floor grouped "$grouped" "rows/s, $CONNECTIONS rows per commit"
-  awk -v r="$REPORT_RPS" -v a="$per_row" -v b="$grouped" -v c="$CONNECTIONS" \
-    'BEGIN { printf "%-18s ratio    %11.3fx of one row per commit, %.3fx of %d rows per commit\n", "answer-report", r / a, r / b, c }'
-else
-  echo "sqlite-floor: $FLOOR is not built (cmake -DMARLOWEN_BENCH=ON, target bench_sqlite_floor)"
-fi
-echo "answer bodies prepared: $BODIES"
-if command -v sqlite3 >/dev/null; then
-  echo "answers stored by the server: $(sqlite3 "$WORK/load7.db" 'SELECT COUNT(*) FROM answers')"
-fi
-echo "server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/load7.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/load7.log" | grep -vc ' 200$' || true)"
+
+for engine in $ENGINES; do
+  case $engine in
+    sqlite|postgresql) measure "$engine" ;;
+    *) echo "server_load: unknown engine $engine (sqlite, postgresql)" >&2; exit 2 ;;
+  esac
+done
+echo
+echo "summary, both engines side by side:"
+printf '%s\n' "${SUMMARY[@]}"

@@ -1,0 +1,108 @@
+// The schema made or brought up to date at start, on the engine of this run of the tests.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "Database.h"
+#include "DatabaseError.h"
+#include "IdentityProvider.h"
+#include "Schema.h"
+#include "TestDatabase.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::int64_t Count(Database& db, const char* sql) {
+    auto query = db.Prepare(sql);
+    query.Step();
+    return query.Int(0);
+}
+
+TEST(SchemaTest, AFreshStoreGetsEveryTableAndTheVersionAndASecondStartChangesNothing) {
+    Testing::TempDir dir;
+    TestDatabase store(dir.path());
+    Database db(store.Target());
+    EXPECT_EQ(db.SchemaVersion(), 0);
+    Schema::Apply(db);
+    EXPECT_EQ(db.SchemaVersion(), Schema::Version);
+    db.Execute(
+        "INSERT INTO users (identity_id, push_token, device_type, claimed_ip, peer_ip, coins, "
+        "score, registered_on) VALUES ('d', 't', 'android', '', '', 100, 0, '2023-11-15')");
+    Schema::Apply(db);
+    EXPECT_EQ(db.SchemaVersion(), Schema::Version);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM users"), 1);
+    for (const char* table : {"packs", "questions", "quiz_questions", "user_packs", "answers",
+                              "quiz_days", "quiz_answers"}) {
+        EXPECT_NO_THROW(db.Prepare("SELECT COUNT(*) FROM " + std::string(table)).Step()) << table;
+    }
+}
+
+TEST(SchemaTest, AStoreOfAnOlderServerGainsWhatItLacksAndKeepsItsRows) {
+    Testing::TempDir dir;
+    TestDatabase store(dir.path());
+    {
+        // As a server before the quiz of the day left it: no quiz tables, version 0.
+        Database db(store.Target());
+        Schema::Apply(db);
+        db.Execute("DROP TABLE quiz_answers; DROP TABLE quiz_days");
+        db.Execute(
+            "INSERT INTO users (identity_id, push_token, device_type, claimed_ip, peer_ip, coins, "
+            "score, registered_on) VALUES ('d', 't', 'android', '', '', 140, 3, '2023-11-15')");
+        db.SetSchemaVersion(0);
+    }
+    Database db(store.Target());
+    Schema::Apply(db);
+    EXPECT_EQ(db.SchemaVersion(), Schema::Version);
+    EXPECT_EQ(Count(db, "SELECT coins FROM users"), 140);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM quiz_answers"), 0);
+}
+
+TEST(SchemaTest, AStoreOfANewerServerIsRefusedUntouched) {
+    Testing::TempDir dir;
+    TestDatabase store(dir.path());
+    Database db(store.Target());
+    Schema::Apply(db);
+    db.SetSchemaVersion(Schema::Version + 1);
+    try {
+        Schema::Apply(db);
+        FAIL() << "a newer schema was taken";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "database schema " + std::to_string(Schema::Version + 1) +
+                                             " is newer than this server (" +
+                                             std::to_string(Schema::Version) + ")");
+    }
+    EXPECT_EQ(db.SchemaVersion(), Schema::Version + 1);
+}
+
+// Servers started together on one store: each makes the schema (and the identity tables) while
+// the others wait, and none fails on a table another is making.
+TEST(SchemaTest, ServersStartingTogetherTakeTurns) {
+    constexpr int Servers = 4;
+    for (int round = 0; round < 3; ++round) {
+        Testing::TempDir dir;
+        TestDatabase store(dir.path());
+        std::latch start(Servers);
+        std::vector<std::thread> servers;
+        std::vector<std::string> errors(Servers);
+        for (int i = 0; i < Servers; ++i) {
+            servers.emplace_back([&, i] {
+                try {
+                    Database db(store.Target());
+                    start.arrive_and_wait();
+                    Schema::Apply(db);
+                    IdentityProvider::ApplySchema(db);
+                } catch (const std::exception& e) {
+                    errors[i] = e.what();
+                }
+            });
+        }
+        for (auto& server : servers) server.join();
+        for (const auto& error : errors) EXPECT_EQ(error, "") << "round " << round;
+        Database db(store.Target());
+        EXPECT_EQ(db.SchemaVersion(), Schema::Version);
+    }
+}
+
+}  // namespace

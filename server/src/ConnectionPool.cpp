@@ -19,8 +19,13 @@ DatabaseLease ConnectionPool::Acquire() {
 }
 
 void ConnectionPool::Release(std::unique_ptr<Database> db) {
-    // A PostgreSQL connection cut by a server restart stays broken; the next request opens anew.
-    if (db->Broken()) return;
     std::lock_guard lock(mutex_);
+    // A PostgreSQL connection cut by a restart of the database stays broken, and so are the idle
+    // ones, which only find out when next used: all are dropped, so that one failed request
+    // (answered 503, sent again by the game) is all a restart costs, not one per connection.
+    if (db->Broken()) {
+        idle_.clear();
+        return;
+    }
     idle_.push_back(std::move(db));
 }

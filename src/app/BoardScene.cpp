@@ -210,7 +210,7 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     view.viewTransform = &safe;
     view.eventSystem = &scene.Input();
 
-    Image& backdrop = ViewBuilder::Backdrop(safe, "Background", UiPalette::Sky, false);
+    Image& backdrop = ViewBuilder::Backdrop(safe, "Background", UiPalette::Sky, true);
     backdrop.picture = UiArt::Art("background");
 
     // --- header: back, pack picture and title with progress, coins ---

@@ -175,6 +175,7 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
     }
     if (hintCoinTxt) hintCoinTxt->text = UserGameData::hintCoinValue;
     currentQuestionData = questionData;
+    Platform::Log::Info("question: " + questionData->question_id);
     if (skipButtonObj) skipButtonObj->SetActive(PlayMode() != Mode::QuizOfTheDay);
 
     switch (PlayMode()) {

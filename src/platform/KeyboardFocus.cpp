@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "platform/Button.h"
 #include "platform/Camera.h"
@@ -11,6 +13,7 @@
 #include "platform/Image.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Letterbox.h"
+#include "platform/Log.h"
 #include "platform/ResolutionScaler.h"
 #include "platform/Scene.h"
 #include "platform/ScrollView.h"
@@ -66,6 +69,8 @@ void CollectControls(GameObject& o, std::vector<GameObject*>& found) {
 }  // namespace
 
 void KeyboardFocus::Awake() {
+    const char* logControls = std::getenv("MARLOWEN_LOG_CONTROLS");
+    logControls_ = logControls && *logControls && std::string_view(logControls) != "0";
     Scene& scene = gameObject().scene();
     GameObject* overlay = &scene.CreateObject("KeyboardFocusRing");
     overlayId_ = overlay->id();
@@ -108,6 +113,20 @@ void KeyboardFocus::OnDestroy() {
 
 void KeyboardFocus::Update() {
     PlaceRing();
+    if (logControls_) LogReachable();
+}
+
+void KeyboardFocus::LogReachable() {
+    std::string line = "controls:";
+    for (const GameObject* o : Reachable()) {
+        const Vec2 c = o->WorldCentre();
+        line += "\t" + o->Path() + " @" +
+                std::to_string(std::lround(c.x + Letterbox::CanvasWidth / 2)) + "," +
+                std::to_string(std::lround(Letterbox::CanvasHeight / 2 - c.y));
+    }
+    if (line == loggedControls_) return;
+    loggedControls_ = line;
+    Log::Info(line);
 }
 
 int KeyboardFocus::AddKeyHandler(KeyHandler handler) {

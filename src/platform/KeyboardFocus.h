@@ -9,6 +9,11 @@
 // the controls a tap could reach, Enter taps the ringed one (with no ring, a reachable control
 // named in confirmNames), and the back key taps a reachable control named in backNames. A pointer
 // press hides the ring until the next arrow key.
+//
+// With MARLOWEN_LOG_CONTROLS set in the environment, every change of what a tap could reach is
+// logged as one line, "controls:" then, per control, a tab, its path, " @", and its centre in
+// canvas pixels (1536 x 2048, origin top-left, y down): a debug aid for driving the game from
+// outside (scripts, desktop automation) without guessing where its buttons are.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,6 +75,7 @@ class KeyboardFocus : public Behaviour {
   private:
     void Move(Key direction);
     void PlaceRing();
+    void LogReachable();
 
     struct Entry {
         int handle;
@@ -80,6 +86,8 @@ class KeyboardFocus : public Behaviour {
     int nextHandle_ = 1;
     std::uint64_t focusedId_ = 0;
     bool ringShown_ = false;
+    bool logControls_ = false;
+    std::string loggedControls_;
     // By id: the scene may take them down before this component when it goes.
     std::uint64_t overlayId_ = 0;
     std::uint64_t ringId_ = 0;

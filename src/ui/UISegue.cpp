@@ -237,7 +237,11 @@ void UISegue::Complete(UIView* target) {
         source->ViewDisappeared();
         PlaceContent(*source, 0, ContentY(*source));
     }
-    if (targetViewAppear() && target) target->ViewAppeared();
+    if (targetViewAppear() && target) {
+        // One line per screen shown, so a log tells the way a player went.
+        Log::Info("screen: " + target->gameObject().name());
+        target->ViewAppeared();
+    }
 }
 
 }  // namespace UIToolkit::UI

@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/InputDispatcher.h"
+#include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Scene.h"
 #include "ui/UIView.h"
@@ -36,6 +37,7 @@ void UIStoryboard::Start() {
     if (initialView) {
         initialView->ViewWillAppear(nullptr);
         initialView->SetVisible(true);
+        Log::Info("screen: " + initialView->gameObject().name());
         initialView->ViewAppeared();
     }
     StartRoutine(this, RefreshInput(), "RefreshInput");

@@ -412,7 +412,8 @@ TEST_F(UISegueTest, DestroyingAViewOrTheSegueMidTransitionTouchesNothingThatIsGo
                           line.substr(space));
         }
         EXPECT_EQ(got, c.calls) << c.name;
-        EXPECT_TRUE(log_->Lines().empty()) << c.name;
+        for (const auto& line : log_->Lines())
+            EXPECT_NE(line.level, Platform::LogLevel::Error) << c.name << ": " << line.text;
     }
 }
 

@@ -110,6 +110,33 @@ class PostgresStatement final : public Statement {
     int row_ = -1;
 };
 
+// A statement of transaction control: running it queues it on the connection.
+class DeferredStatement final : public Statement {
+  public:
+    DeferredStatement(PostgresConnection& connection, std::string sql)
+        : connection_(connection), sql_(std::move(sql)) {}
+
+    void Bind(int index, std::int64_t) override { OutOfRange(index); }
+    void Bind(int index, std::string_view) override { OutOfRange(index); }
+    void BindNull(int index) override { OutOfRange(index); }
+    bool Step() override;
+    void Reset() override { ran_ = false; }
+    std::int64_t Int(int) const override { return 0; }
+    std::string Text(int) const override { return {}; }
+    bool IsNull(int) const override { return true; }
+    int ColumnCount() const override { return 0; }
+
+  private:
+    [[noreturn]] static void OutOfRange(int index) {
+        throw DatabaseError(
+            "postgresql bind: parameter " + std::to_string(index) + " is out of range", 0);
+    }
+
+    PostgresConnection& connection_;
+    std::string sql_;
+    bool ran_ = false;
+};
+
 class PostgresConnection final : public Connection {
   public:
     explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
@@ -129,6 +156,10 @@ class PostgresConnection final : public Connection {
 
     std::unique_ptr<Statement> Prepare(std::string_view sql) override {
         const std::string text = SqlDialect::ForPostgres(sql);
+        if (IsDeferrable(text)) return std::make_unique<DeferredStatement>(*this, text);
+        // A statement is prepared inside the transaction's state: a ROLLBACK TO still waiting
+        // would leave it to fail in an aborted transaction.
+        Flush();
         const std::string name = "s" + std::to_string(++prepared_);
         Check(Result(PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr), &PQclear),
               PGRES_COMMAND_OK, "prepare");
@@ -140,7 +171,7 @@ class PostgresConnection final : public Connection {
     void Execute(std::string_view sql) override {
         const std::string text = SqlDialect::SchemaForPostgres(sql);
         if (text.empty()) return;
-        Result result(PQexec(conn_, text.c_str()), &PQclear);
+        Result result(PQexec(conn_, WithPending(text).c_str()), &PQclear);
         Check(result, PGRES_COMMAND_OK, "execute");
         changes_ = Affected(result.get());
     }
@@ -150,13 +181,20 @@ class PostgresConnection final : public Connection {
     // A read sees one snapshot for all its statements, as a SQLite read transaction does. A write
     // runs at READ COMMITTED: what must be atomic across servers takes a row lock, a unique
     // constraint or Lock().
+    // BEGIN, SAVEPOINT, RELEASE and ROLLBACK TO return nothing anyone waits for: they travel
+    // with the next statement, in one round trip (see Defer).
     void Begin(Transaction::Mode mode) override {
-        Run(mode == Transaction::Mode::Read ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
-                                            : "BEGIN");
+        Defer(mode == Transaction::Mode::Read ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
+                                              : "BEGIN");
         if (mode == Transaction::Mode::Schema) Lock("marlowen schema");
     }
     void Commit() override {
-        Result result(PQexec(conn_, "COMMIT"), &PQclear);
+        // Nothing has reached the database since BEGIN: there is nothing to commit.
+        if (!pending_.empty() && pending_.front().rfind("BEGIN", 0) == 0) {
+            pending_.clear();
+            return;
+        }
+        Result result(PQexec(conn_, WithPending("COMMIT").c_str()), &PQclear);
         Check(result, PGRES_COMMAND_OK, "commit");
         // A transaction that has failed ends with ROLLBACK however it is closed: never report
         // that as stored.
@@ -164,7 +202,14 @@ class PostgresConnection final : public Connection {
             throw DatabaseError("postgresql commit: the transaction was rolled back", 0);
         }
     }
-    void Rollback() override { Run("ROLLBACK"); }
+    void Rollback() override {
+        const bool begun = pending_.empty() || pending_.front().rfind("BEGIN", 0) != 0;
+        pending_.clear();
+        if (begun) Run("ROLLBACK");
+    }
+
+    // Queues a statement that returns no rows to go out ahead of the next one.
+    void Defer(std::string sql) { pending_.push_back(std::move(sql)); }
 
     void Lock(std::string_view key) override {
         if (!lock_) {
@@ -231,9 +276,12 @@ class PostgresConnection final : public Connection {
         std::vector<const char*> pointers;
         pointers.reserve(values.size());
         for (const auto& value : values) pointers.push_back(value ? value->c_str() : nullptr);
-        Result result(PQexecPrepared(conn_, name.c_str(), static_cast<int>(pointers.size()),
-                                     pointers.data(), nullptr, nullptr, 0),
-                      &PQclear);
+        Result result =
+            pending_.empty()
+                ? Result(PQexecPrepared(conn_, name.c_str(), static_cast<int>(pointers.size()),
+                                        pointers.data(), nullptr, nullptr, 0),
+                         &PQclear)
+                : Pipelined(name, pointers);
         const auto status = PQresultStatus(result.get());
         if (status != PGRES_TUPLES_OK) Check(result, PGRES_COMMAND_OK, "step");
         changes_ = Affected(result.get());
@@ -241,6 +289,83 @@ class PostgresConnection final : public Connection {
     }
 
   private:
+    // Statements of transaction control, which return no rows and need no answer of their own.
+    static bool IsDeferrable(const std::string& sql) {
+        for (const char* start : {"SAVEPOINT ", "RELEASE ", "ROLLBACK TO "}) {
+            if (sql.rfind(start, 0) == 0) return true;
+        }
+        return false;
+    }
+
+    // The waiting statements and then sql, as one simple query; empties the queue.
+    std::string WithPending(const std::string& sql) {
+        std::string text;
+        for (const auto& statement : pending_) text += statement + "; ";
+        pending_.clear();
+        return text + sql;
+    }
+
+    void Flush() {
+        if (pending_.empty()) return;
+        std::string text;
+        for (const auto& statement : pending_) text += (text.empty() ? "" : "; ") + statement;
+        pending_.clear();
+        Run(text.c_str());
+    }
+
+    // The waiting statements and the prepared one in one pipeline: one round trip. The first
+    // failure is what the statement reports; what follows it in the pipeline is not run.
+    Result Pipelined(const std::string& name, const std::vector<const char*>& values) {
+        std::vector<std::string> statements;
+        statements.swap(pending_);
+        if (PQenterPipelineMode(conn_) != 1) {
+            throw DatabaseError("postgresql pipeline: " + ErrorOf(conn_, nullptr), -1);
+        }
+        bool sent = true;
+        for (const auto& statement : statements) {
+            sent = sent && PQsendQueryParams(conn_, statement.c_str(), 0, nullptr, nullptr, nullptr,
+                                             nullptr, 0) == 1;
+        }
+        sent = sent &&
+               PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
+                                   values.data(), nullptr, nullptr, 0) == 1 &&
+               PQpipelineSync(conn_) == 1;
+        if (!sent) {
+            const std::string message = ErrorOf(conn_, nullptr);
+            PQexitPipelineMode(conn_);
+            throw DatabaseError("postgresql pipeline: " + message, -1);
+        }
+        // Each statement's results end with a null; the pipeline ends with its sync.
+        Result mine(nullptr, &PQclear);
+        std::string failed;
+        int failedCode = -1;
+        std::size_t index = 0;
+        for (int nulls = 0; nulls <= static_cast<int>(statements.size()) + 1;) {
+            PGresult* raw = PQgetResult(conn_);
+            if (raw == nullptr) {
+                ++nulls;
+                ++index;
+                if (PQstatus(conn_) != CONNECTION_OK) break;
+                continue;
+            }
+            Result result(raw, &PQclear);
+            const auto status = PQresultStatus(raw);
+            if (status == PGRES_PIPELINE_SYNC) break;
+            if (index < statements.size()) {
+                if (status != PGRES_COMMAND_OK && failed.empty()) {
+                    failed = ErrorOf(conn_, raw);
+                    failedCode = CodeOf(raw);
+                }
+            } else if (!mine) {
+                mine = std::move(result);
+            }
+        }
+        PQexitPipelineMode(conn_);
+        if (!failed.empty()) throw DatabaseError("postgresql execute: " + failed, failedCode);
+        if (!mine) throw DatabaseError("postgresql step: " + ErrorOf(conn_, nullptr), -1);
+        return mine;
+    }
+
     static std::int64_t Affected(const PGresult* result) {
         const char* tuples = PQcmdTuples(const_cast<PGresult*>(result));
         std::int64_t count = 0;
@@ -262,7 +387,14 @@ class PostgresConnection final : public Connection {
     std::int64_t changes_ = 0;
     std::uint64_t prepared_ = 0;
     std::unique_ptr<Statement> lock_;
+    std::vector<std::string> pending_;
 };
+
+bool DeferredStatement::Step() {
+    if (!ran_) connection_.Defer(sql_);
+    ran_ = true;
+    return false;
+}
 
 bool PostgresStatement::Step() {
     if (!result_) {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,9 @@ int CodeOf(const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     if (state == nullptr || std::strlen(state) != 5) return -1;
     int code = 0;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         code = code * 36 + (state[i] >= 'A' ? state[i] - 'A' + 10 : state[i] - '0');
+    }
     return code;
 }
 
@@ -55,7 +57,15 @@ class PostgresStatement final : public Statement {
           values_(static_cast<std::size_t>(parameters)) {}
 
     void Bind(int index, std::int64_t value) override { Slot(index) = std::to_string(value); }
-    void Bind(int index, std::string_view value) override { Slot(index) = std::string(value); }
+    // Values go as C strings: one with a NUL in it would be cut short there, silently, so it is
+    // refused (PostgreSQL's text cannot hold a NUL anyway).
+    void Bind(int index, std::string_view value) override {
+        if (value.find('\0') != std::string_view::npos) {
+            throw DatabaseError(
+                "postgresql bind: parameter " + std::to_string(index) + " holds a NUL byte", 0);
+        }
+        Slot(index) = std::string(value);
+    }
     void BindNull(int index) override { Slot(index).reset(); }
 
     bool Step() override;

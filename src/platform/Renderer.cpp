@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -102,13 +103,60 @@ std::unique_ptr<TextureHandle> MakeTexture(SDL_Renderer* renderer, SDL_Surface* 
     return std::make_unique<TextureHandle>(texture, token, surface->w, surface->h, Opaque(surface));
 }
 
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (std::string_view(info.name).substr(0, 6) != "opengl") return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(GlRenderer));
+    return name && Renderer::CpuRasteriser(name);
+}
+
 }  // namespace
+
+bool Renderer::CpuRasteriser(std::string_view glRenderer) {
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (glRenderer.find(cpu) != std::string_view::npos) return true;
+    return false;
+}
+
+bool Renderer::NoGpuDevice(const std::filesystem::path& dev) {
+#ifdef __linux__
+    // Mesa draws on a GPU through a DRM node; the NVIDIA driver has nodes of its own.
+    std::error_code ec;
+    if (std::filesystem::exists(dev / "nvidia0", ec)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(dev / "dri", ec))
+        if (entry.path().filename().string().starts_with("renderD")) return false;
+    return true;
+#else
+    (void)dev;
+    return false;
+#endif
+}
 
 Renderer::Renderer(Window& window, bool software)
     : token_(std::make_shared<int>(0)), fonts_(Files::AssetsDir() / "fonts") {
     if (!window.ok()) return;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // GL that draws on the CPU (Mesa's llvmpipe, as under Xvfb, in a virtual machine or over a
+    // remote display) compiles a shader for each kind of draw the first frame meets, which costs
+    // several times what SDL's own software renderer takes to start, and it draws no faster. A
+    // machine with no GPU device has no other GL; elsewhere the GL says what it is once made. A
+    // driver the player chose (SDL_RENDER_DRIVER) is kept whatever it draws with.
+    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (!software && !chosen && NoGpuDevice("/dev")) {
+        Log::Info("renderer: no GPU device; SDL's software renderer draws");
+        software = true;
+    }
     if (!software) renderer_ = SDL_CreateRenderer(window.sdl(), -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ && !chosen && DrawsOnTheCpu(renderer_)) {
+        Log::Info("renderer: the GL draws on the CPU; SDL's software renderer draws instead");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
     if (!renderer_) {
         // Draw straight into the window's memory surface; otherwise SDL may back that surface with
         // a GL texture, which headless runs neither need nor want.

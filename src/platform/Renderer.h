@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Affine2D.h"
@@ -35,8 +36,12 @@ class Window;
 class Renderer {
   public:
     // software: SDL's software renderer (what headless runs use); otherwise an accelerated one,
-    // falling back to software.
+    // falling back to software, and software too where the GL would draw on the CPU.
     Renderer(Window& window, bool software);
+    // A GL_RENDERER string of a GL that draws on the CPU.
+    static bool CpuRasteriser(std::string_view glRenderer);
+    // No GPU device node under `dev` (Linux; elsewhere always false).
+    static bool NoGpuDevice(const std::filesystem::path& dev);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The desktop game in a window under Xvfb, each figure beside a minimal SDL2 program
 # (bench_sdl_minimal: a window, one cleared frame, then SDL_WaitEventTimeout) run in the same
-# session on the same screen:
+# session on the same screen, twice: with the accelerated renderer SDL gives a plain program
+# (under Xvfb a GL that draws on the CPU), and with SDL's software renderer, which is what the game
+# takes on such a machine:
 #   1. cold start: from the program's launch to its first frame on the screen (the splash);
 #   2. the splash's end to the pack list's first frame with its tiles (the first run's daily
 #      reward is over it then; the tiles show around it);
@@ -18,13 +20,18 @@
 #                                        bench/bench_sdl_minimal built there)
 #   RUNS     runs of each program (default 5)
 #   REST     seconds measured at rest (default 10)
+#   SERVER   the reference server to run (default BUILD_DIR/server/marlowen-server)
+#   SHADERS  cold (default): every run starts with an empty Mesa shader cache, as a first launch
+#            on the machine does; warm: one shared cache, filled by a run that is not counted
+#            (a later launch). Under Xvfb the GL renderer is Mesa's llvmpipe, which compiles the
+#            shaders of the draws it meets on the first frame; the baseline only clears.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-${BUILD:-build/release}}
 RUNS=${RUNS:-5}
 REST=${REST:-10}
 GAME=$BUILD/marlowen
-SERVER=$BUILD/server/marlowen-server
+SERVER=${SERVER:-$BUILD/server/marlowen-server}
 MINIMAL=$BUILD/bench/bench_sdl_minimal
 CONTENT=content/build
 
@@ -202,14 +209,26 @@ PY
 MIN_SECONDS=$((REST + 4))
 ENTER_AT=6
 GAME_SECONDS=$((REST + 12))
-echo "desktop: $RUNS runs on $DISPLAY (${WIDTH}x${HEIGHT}), $REST s at rest"
-for run in $(seq "$RUNS"); do
+SHADERS=${SHADERS:-cold}
+FIRST_RUN=1
+case $SHADERS in
+  cold) ;;
+  warm)
+    export MESA_SHADER_CACHE_DIR=$WORK/shader-cache
+    FIRST_RUN=0
+    ;;
+  *) echo "desktop: SHADERS is cold or warm" >&2; exit 2 ;;
+esac
+echo "desktop: $RUNS runs on $DISPLAY (${WIDTH}x${HEIGHT}), $REST s at rest, shader cache $SHADERS"
+for run in $(seq "$FIRST_RUN" "$RUNS"); do
   home=$WORK/run$run
   mkdir -p "$home"/{config,state,data,cache}
   cp -r "$WORK/data-template" "$home/game"
   start_server "$home"
   python3 "$WORK/watch.py" "$FRAMEBUFFER" "$MIN_SECONDS" "$REST" 0 "$home/minimal.json" -- \
     "$MINIMAL" "$WIDTH" "$HEIGHT" $((MIN_SECONDS + 5))
+  python3 "$WORK/watch.py" "$FRAMEBUFFER" "$MIN_SECONDS" "$REST" 0 "$home/software.json" -- \
+    "$MINIMAL" "$WIDTH" "$HEIGHT" $((MIN_SECONDS + 5)) software
   HOME=$home XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state XDG_DATA_HOME=$home/data \
     XDG_CACHE_HOME=$home/cache SDL_AUDIODRIVER=dummy \
     python3 "$WORK/watch.py" "$FRAMEBUFFER" "$GAME_SECONDS" "$REST" "$ENTER_AT" "$home/game.json" -- \
@@ -223,6 +242,7 @@ import json, statistics, sys, time
 work, runs = sys.argv[1], int(sys.argv[2])
 minimal = [json.load(open("%s/run%d/minimal.json" % (work, i))) for i in range(1, runs + 1)]
 game = [json.load(open("%s/run%d/game.json" % (work, i))) for i in range(1, runs + 1)]
+software = [json.load(open("%s/run%d/software.json" % (work, i))) for i in range(1, runs + 1)]
 def figure(rows, key, scale=1.0):
     values = [r[key] * scale for r in rows if r.get(key) is not None]
     return values
@@ -233,15 +253,18 @@ def show(name, values, unit):
     m = statistics.median(values)
     print("  %-44s %9.1f %s  (%.1f .. %.1f, %d runs)" % (name, m, unit, min(values), max(values), len(values)))
     return m
-for label, rows in (("game", game), ("baseline", minimal)):
+for label, rows in (("game", game), ("baseline", minimal), ("software baseline", software)):
     for r in rows:
         if r.get("exited") is not None:
             print("  %s exited early with %s" % (label, r["exited"]))
+def ratios(key, base):
+    return [x[key] / y[key] for x, y in zip(game, base) if x.get(key) and y.get(key)]
 print("cold start to the first frame on screen")
-g = show("game (splash)", figure(game, "first_frame", 1000), "ms")
-b = show("minimal SDL2 program", figure(minimal, "first_frame", 1000), "ms")
-ratios = [x["first_frame"] / y["first_frame"] for x, y in zip(game, minimal) if x.get("first_frame") and y.get("first_frame")]
-show("ratio game / minimal (goal <= 1.5)", ratios, "x")
+show("game (splash)", figure(game, "first_frame", 1000), "ms")
+show("minimal SDL2 program", figure(minimal, "first_frame", 1000), "ms")
+show("minimal, software renderer", figure(software, "first_frame", 1000), "ms")
+show("ratio game / minimal (goal <= 1.5)", ratios("first_frame", minimal), "x")
+show("ratio game / minimal software", ratios("first_frame", software), "x")
 # The game's first log line ("Marlowen starting", once the settings are read) is stamped to the
 # millisecond in local time: how much of the cold start passes before main has done that.
 def first_log_line(i):
@@ -260,12 +283,14 @@ show("(splash shown for)", [(r["splash_end"] - r["first_frame"]) * 1000 for r in
 print("CPU at rest, % of one core")
 show("game on the pack list", figure(game, "cpu_percent"), "%")
 show("minimal SDL2 wait loop", figure(minimal, "cpu_percent"), "%")
+show("minimal wait loop, software renderer", figure(software, "cpu_percent"), "%")
 above = [x["cpu_percent"] - y["cpu_percent"] for x, y in zip(game, minimal) if "cpu_percent" in x and "cpu_percent" in y]
 show("game above the loop (goal <= 1)", above, "%")
 show("frames changed at rest (game)", figure(game, "rest_changes"), "")
 print("peak memory (VmHWM)")
 show("game on the pack list", figure(game, "hwm_kb", 1 / 1024), "MiB")
 show("minimal SDL2 window", figure(minimal, "hwm_kb", 1 / 1024), "MiB")
-mem = [x["hwm_kb"] / y["hwm_kb"] for x, y in zip(game, minimal) if "hwm_kb" in x and "hwm_kb" in y]
-show("ratio game / minimal (goal <= 3)", mem, "x")
+show("minimal window, software renderer", figure(software, "hwm_kb", 1 / 1024), "MiB")
+show("ratio game / minimal (goal <= 3)", ratios("hwm_kb", minimal), "x")
+show("ratio game / minimal software", ratios("hwm_kb", software), "x")
 PY

@@ -1,17 +1,20 @@
 // The baseline beside the desktop game in bench/desktop.sh: the least an SDL2 program does to show
 // a window. It opens a WIDTH x HEIGHT window with the game's window and renderer flags, presents
 // one cleared frame, then waits in SDL_WaitEventTimeout for SECONDS (or until the window closes),
-// drawing again only when the window is exposed.
+// drawing again only when the window is exposed. With "software" it takes SDL's software renderer
+// drawing straight into the window's memory, as the game does where GL would draw on the CPU.
 //
-// usage: bench_sdl_minimal WIDTH HEIGHT SECONDS
+// usage: bench_sdl_minimal WIDTH HEIGHT SECONDS [software]
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_sdl_minimal WIDTH HEIGHT SECONDS\n");
+    const bool software = argc == 5 && std::strcmp(argv[4], "software") == 0;
+    if (argc != 4 && !software) {
+        std::fprintf(stderr, "usage: bench_sdl_minimal WIDTH HEIGHT SECONDS [software]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]);
@@ -28,8 +31,9 @@ int main(int argc, char** argv) {
     SDL_Window* window =
         SDL_CreateWindow("sdl_minimal", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                          height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* renderer =
-        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        window && !software ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         std::fprintf(stderr, "bench_sdl_minimal: %s\n", SDL_GetError());

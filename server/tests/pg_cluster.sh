@@ -11,6 +11,9 @@ set -eu
 
 action=$1
 dir=$2
+case $dir in /*) ;; *) dir=$PWD/$dir ;; esac
+# The cluster's user may not be allowed into the caller's directory (a home of mode 700).
+cd /
 durability="-c fsync=off -c full_page_writes=off"
 [ "${3:-}" = durable ] && durability=""
 

@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr int PostgresCommitters = 4;
+
 nlohmann::ordered_json Refusal(const std::string& message) {
     nlohmann::ordered_json reply;
     reply["ResultCode"] = 0;
@@ -111,7 +113,11 @@ int GameServer::Bind() {
     ledger_ = std::make_unique<CoinLedger>(day_, options_.videosPerDay);
     accounts_ = std::make_unique<Accounts>(*lists_, day_, *ledger_);
     packs_ = std::make_unique<Packs>(*urls_, *lists_);
-    grouped_ = std::make_unique<GroupCommit>(pool_, writeMutex_);
+    // PostgreSQL runs writers side by side, and each statement is a round trip: one committer
+    // would spend most of its time waiting on the socket.
+    grouped_ = DatabaseTarget::IsPostgres(options_.db)
+                   ? std::make_unique<GroupCommit>(pool_, PostgresCommitters)
+                   : std::make_unique<GroupCommit>(pool_, writeMutex_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
     identity_ = std::make_unique<IdentityProvider>(dataDir_, [this] { return day_.Now(); });
 

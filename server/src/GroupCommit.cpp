@@ -11,7 +11,16 @@
 #include "Transaction.h"
 
 GroupCommit::GroupCommit(ConnectionPool& pool, std::mutex& writeMutex)
-    : pool_(pool), writeMutex_(writeMutex), committer_([this] { Commit(); }) {}
+    : GroupCommit(pool, &writeMutex, 1) {}
+
+GroupCommit::GroupCommit(ConnectionPool& pool, int committers)
+    : GroupCommit(pool, nullptr, committers) {}
+
+GroupCommit::GroupCommit(ConnectionPool& pool, std::mutex* writeMutex, int committers)
+    : pool_(pool), writeMutex_(writeMutex) {
+    for (int i = 0; i < std::max(committers, 1); ++i)
+        committers_.emplace_back([this] { Commit(); });
+}
 
 GroupCommit::~GroupCommit() {
     {
@@ -19,7 +28,7 @@ GroupCommit::~GroupCommit() {
         stopping_ = true;
     }
     arrived_.notify_all();
-    committer_.join();
+    for (auto& committer : committers_) committer.join();
 }
 
 void GroupCommit::Submit(Work work, Done done) {
@@ -48,11 +57,13 @@ void GroupCommit::Commit() {
     std::unique_lock lock(mutex_);
     std::vector<Item> batch;
     batch.reserve(MaxBatch);
+    // Reports the last group held: about as many clients are sending their next one.
+    std::size_t expected = 1;
     for (;;) {
         arrived_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty()) return;
         batch.clear();
-        RunGroup(lock, batch);
+        RunGroup(lock, batch, expected);
         lock.unlock();
         for (auto& item : batch) item.done(std::move(item.reply), item.error);
         lock.lock();
@@ -72,15 +83,17 @@ void GroupCommit::RunOne(Database& db, Item& item) {
     }
 }
 
-void GroupCommit::RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>& batch) {
+void GroupCommit::RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>& batch,
+                           std::size_t& expected) {
     const auto deadline = std::chrono::steady_clock::now() + MaxGather;
-    const std::size_t expected = std::clamp<std::size_t>(expected_, 1, MaxBatch);
+    const std::size_t wanted = std::clamp<std::size_t>(expected, 1, MaxBatch);
     batch.push_back(std::move(queue_.front()));
     queue_.pop_front();
     lock.unlock();
     try {
         auto db = pool_.Acquire();
-        std::lock_guard writing(writeMutex_);
+        std::unique_lock<std::mutex> writing;
+        if (writeMutex_) writing = std::unique_lock(*writeMutex_);
         Transaction transaction(*db, Transaction::Mode::Write);
         RunOne(*db, batch.back());
         lock.lock();
@@ -92,7 +105,7 @@ void GroupCommit::RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>
                 RunOne(*db, batch.back());
                 lock.lock();
             }
-            if (batch.size() >= expected || batch.size() >= MaxBatch || stopping_) break;
+            if (batch.size() >= wanted || batch.size() >= MaxBatch || stopping_) break;
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline) break;
             const bool joined =
@@ -100,7 +113,7 @@ void GroupCommit::RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>
                                     [this] { return stopping_ || !queue_.empty(); });
             if (!joined) break;
         }
-        expected_ = batch.size();
+        expected = batch.size();
         lock.unlock();
         transaction.Commit();
         lock.lock();

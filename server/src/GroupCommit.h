@@ -37,8 +37,12 @@ class GroupCommit {
     static constexpr std::chrono::microseconds GatherGap{100};
     static constexpr std::chrono::microseconds MaxGather{1000};
 
-    // writeMutex is the lock every writer of this server takes before it begins.
+    // writeMutex is the lock every writer of this server takes before it begins: for a store
+    // with one writer at a time, served by one committer.
     GroupCommit(ConnectionPool& pool, std::mutex& writeMutex);
+    // For a store whose writers run side by side, where each statement is a round trip: several
+    // committers each fill and commit groups of their own from the one queue.
+    GroupCommit(ConnectionPool& pool, int committers);
     // Writes what was submitted before it, then stops the committer.
     ~GroupCommit();
     GroupCommit(const GroupCommit&) = delete;
@@ -60,21 +64,21 @@ class GroupCommit {
         std::exception_ptr error;
     };
 
+    GroupCommit(ConnectionPool& pool, std::mutex* writeMutex, int committers);
     void Commit();
     // Runs the first report and every one that joins it, and commits; the batch ends up holding
-    // each report with its outcome.
-    void RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>& batch);
+    // each report with its outcome. expected is the size of this committer's last group.
+    void RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>& batch,
+                  std::size_t& expected);
     // Runs one report in a savepoint of its own, keeping its reply or what it threw.
     static void RunOne(Database& db, Item& item);
 
     ConnectionPool& pool_;
-    std::mutex& writeMutex_;
+    std::mutex* writeMutex_;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Item> queue_;
     bool stopping_ = false;
     std::uint64_t commits_ = 0;
-    // Reports the last group held: about as many clients are sending their next one.
-    std::size_t expected_ = 1;
-    std::thread committer_;
+    std::vector<std::thread> committers_;
 };

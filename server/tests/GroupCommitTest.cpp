@@ -9,6 +9,7 @@
 #include "ConnectionPool.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "DatabaseTarget.h"
 #include "GroupCommit.h"
 #include "InputError.h"
 #include "TestServer.h"
@@ -145,6 +146,32 @@ TEST_F(GroupCommitTest, AFailedCommitAcknowledgesNoReportOfItsGroup) {
     // The next report starts a clean transaction.
     EXPECT_EQ(commit.Run(Insert("later")), "stored later");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"later"}));
+}
+
+// A store whose writers run side by side gets several committers: while one committer's group is
+// held open, another commits what arrives meanwhile.
+TEST_F(GroupCommitTest, SideBySideCommittersDoNotWaitForEachOther) {
+    if (!DatabaseTarget::IsPostgres(server.Db())) GTEST_SKIP() << "SQLite has one writer at a time";
+    GroupCommit sideBySide{pool, 2};
+    std::promise<void> let;
+    std::atomic<bool> in{false};
+    auto heldGroup = std::async(std::launch::async, [&] {
+        return sideBySide.Run([&](Database& db) {
+            Insert("held")(db);
+            in = true;
+            let.get_future().wait();
+            return std::string("stored held");
+        });
+    });
+    while (!in) std::this_thread::yield();
+    EXPECT_EQ(sideBySide.Run(Insert("passed")), "stored passed");
+    EXPECT_EQ(sideBySide.Commits(), 1u);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"passed"});
+    let.set_value();
+    EXPECT_EQ(heldGroup.get(), "stored held");
+    EXPECT_EQ(sideBySide.Commits(), 2u);
+    // Numbered as inserted, not as committed.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"held", "passed"}));
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #      same reply bytes as a static file;
 #   2. the answer report (Packages/store_user_answer), a JSON POST that stores a new answer each
 #      time, beside nginx serving the reply and beside SQLite's own rate of storing answer rows on
-#      the same disk (bench_sqlite_floor: one row per commit, and rows grouped per commit).
+#      the same disk (bench_sqlite_floor: one row per commit, rows grouped per commit, and the
+#      grouped rows keyed as the reports store them).
 # Each figure is measured for both storage engines in turn: SQLite (a file in the work directory)
 # and PostgreSQL (a private cluster started in the work directory, syncing to the same disk, on a
 # Unix socket); on PostgreSQL the answer report is also set beside PostgreSQL's own rate of storing
@@ -348,14 +349,14 @@ PY
   kill "$pid200" && wait "$pid200" 2>/dev/null || true
   local floor_before="" floor_after="" pg_before="" pg_after=""
   local seconds=$(( (DURATION + 1) / 2 ))
-  [[ -x $FLOOR ]] && floor_before=$("$FLOOR" "$WORK" "$seconds" "$CONNECTIONS" || true)
+  [[ -x $FLOOR ]] && floor_before=$("$FLOOR" "$WORK" "$seconds" "$CONNECTIONS" "$((USERS - 1))" || true)
   if [[ $ENGINE == postgresql && -x $PG_FLOOR ]]; then
     pg_before=$("$PG_FLOOR" "$(store_for pg_floor)" "$seconds" "$CONNECTIONS" || true)
   fi
   report answer-report "$base7/$API/Packages/store_user_answer" \
     "$NGINX/p7/$API/Packages/store_user_answer" "$WORK/answers.lua"
   local report_rps=$LAST_RPS
-  [[ -x $FLOOR ]] && floor_after=$("$FLOOR" "$WORK" "$seconds" "$CONNECTIONS" || true)
+  [[ -x $FLOOR ]] && floor_after=$("$FLOOR" "$WORK" "$seconds" "$CONNECTIONS" "$((USERS - 1))" || true)
   if [[ $ENGINE == postgresql && -x $PG_FLOOR ]]; then
     pg_after=$("$PG_FLOOR" "$(pg_url pg_floor)" "$seconds" "$CONNECTIONS" || true)
   fi
@@ -380,6 +381,18 @@ PY
       'BEGIN { printf "%11.3fx of one row per commit, %.3fx of %d rows per commit", r / a, r / b, c }')
     printf '%-18s %-10s ratio    %s (%s)\n' answer-report "$ENGINE" "$line" "$what"
     SUMMARY+=("$(printf '%-18s %-10s %s (%s)' answer-report "$ENGINE" "$line" "$what")")
+    # The same grouped rows keyed in the order the reports store them: a commit then touches as
+    # many of the table's pages as the server's commits do.
+    if grep -q '^report-order ' <<<"$before"; then
+      local ordered
+      ordered=$(averaged "$before" "$after" report-order 4)
+      printf_row "$what" "$ENGINE" in-order "$ordered" "" \
+        "rows/s, $CONNECTIONS rows per commit keyed as the reports ($((USERS - 1)) users)"
+      line=$(awk -v r="$report_rps" -v b="$ordered" -v c="$CONNECTIONS" \
+        'BEGIN { printf "%11.3fx of %d rows per commit keyed as the reports", r / b, c }')
+      printf '%-18s %-10s ratio    %s (%s)\n' answer-report "$ENGINE" "$line" "$what"
+      SUMMARY+=("$(printf '%-18s %-10s %s (%s)' answer-report "$ENGINE" "$line" "$what")")
+    fi
   done
 
   local stored="?"

@@ -3,8 +3,12 @@
 // per transaction and in groups of rows. bench/server_load.sh divides the server's report rate
 // by these, measured in the same run on the same disk.
 //
-// usage: bench_sqlite_floor DIR [SECONDS] [GROUP]
-//   prints "per-row <rows/s>" and "grouped <GROUP> <rows/s>" lines.
+// usage: bench_sqlite_floor DIR [SECONDS] [GROUP] [USERS]
+//   prints "per-row <rows/s>" and "grouped <GROUP> <rows/s>" lines. Those rows are appended in
+//   key order, each commit touching a page or two. With USERS it also prints
+//   "report-order <GROUP> <USERS> <rows/s>": the same grouped rows keyed as the load benchmark's
+//   answer reports arrive, each question for USERS users in turn, so that a commit touches as
+//   many pages of the table as the server's does.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -25,8 +29,9 @@ void Exec(sqlite3* db, const char* sql) {
     Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
 }
 
-// Rows stored per second when each transaction holds `group` rows.
-double Rate(const std::filesystem::path& file, double seconds, int group) {
+// Rows stored per second when each transaction holds `group` rows; `users` 0 appends in key
+// order, otherwise row n is question n / users of user n % users.
+double Rate(const std::filesystem::path& file, double seconds, int group, long long users) {
     std::filesystem::remove(file);
     std::filesystem::remove(file.string() + "-wal");
     std::filesystem::remove(file.string() + "-shm");
@@ -51,8 +56,10 @@ double Rate(const std::filesystem::path& file, double seconds, int group) {
     while (std::chrono::steady_clock::now() < end) {
         Exec(db, "BEGIN IMMEDIATE");
         for (int i = 0; i < group; ++i, ++rows) {
-            sqlite3_bind_int64(insert, 1, rows / 26 + 1);
-            const std::string question = std::to_string(1000 + rows % 26);
+            const long long user = users > 0 ? rows % users + 2 : rows / 26 + 1;
+            const long long index = users > 0 ? rows / users : rows % 26;
+            sqlite3_bind_int64(insert, 1, user);
+            const std::string question = std::to_string(1000 + index);
             sqlite3_bind_text(insert, 2, question.c_str(), -1, SQLITE_TRANSIENT);
             Check(sqlite3_step(insert), db, "insert");
             sqlite3_reset(insert);
@@ -70,19 +77,25 @@ double Rate(const std::filesystem::path& file, double seconds, int group) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_sqlite_floor DIR [SECONDS] [GROUP]\n");
+        std::fprintf(stderr, "usage: bench_sqlite_floor DIR [SECONDS] [GROUP] [USERS]\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
     const int group = argc > 3 ? std::atoi(argv[3]) : 32;
-    if (seconds <= 0 || group <= 0) {
-        std::fprintf(stderr, "sqlite_floor: SECONDS and GROUP must be positive\n");
+    const long long users = argc > 4 ? std::atoll(argv[4]) : 0;
+    if (seconds <= 0 || group <= 0 || users < 0) {
+        std::fprintf(stderr,
+                     "sqlite_floor: SECONDS and GROUP must be positive, USERS not negative\n");
         return 2;
     }
     const auto file = dir / "sqlite-floor.db";
-    std::printf("per-row %.0f\n", Rate(file, seconds, 1));
-    std::printf("grouped %d %.0f\n", group, Rate(file, seconds, group));
+    std::printf("per-row %.0f\n", Rate(file, seconds, 1, 0));
+    std::printf("grouped %d %.0f\n", group, Rate(file, seconds, group, 0));
+    if (users > 0) {
+        std::printf("report-order %d %lld %.0f\n", group, users, Rate(file, seconds, group, users));
+    }
+    std::fflush(stdout);
     std::filesystem::remove(file);
     std::filesystem::remove(file.string() + "-wal");
     std::filesystem::remove(file.string() + "-shm");

@@ -98,6 +98,7 @@ int GameServer::Bind() {
     settings.workers = options_.threads;
     settings.maxBody = RequestInput::MaxBodyBytes;
     settings.maxFormBody = RequestInput::MaxFormBytes;
+    settings.trustedProxies = options_.trustedProxies;
     http_ = std::make_unique<HttpServer>(settings);
     port_ = http_->Bind();
 

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,19 @@ bool IsForm(const std::string& contentType) {
 }
 
 }  // namespace
+
+std::string HttpServer::CanonicalAddress(const std::string& text) {
+    if (text.find('\0') != std::string::npos) return "";
+    unsigned char bytes[sizeof(in6_addr)];
+    char canonical[INET6_ADDRSTRLEN] = {};
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (inet_pton(family, text.c_str(), bytes) == 1 &&
+            inet_ntop(family, bytes, canonical, sizeof canonical)) {
+            return canonical;
+        }
+    }
+    return "";
+}
 
 std::string HttpServer::Printable(const std::string& text) {
     constexpr std::size_t MaxLogged = 200;
@@ -253,6 +267,13 @@ int HttpServer::Access(MHD_Connection* connection, const char* url, const char* 
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
         request.contentType = type ? type : "";
         request.remoteAddress = ClientAddress(connection);
+        if (std::find(settings_.trustedProxies.begin(), settings_.trustedProxies.end(),
+                      request.remoteAddress) != settings_.trustedProxies.end()) {
+            const char* client =
+                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP");
+            const std::string address = client ? CanonicalAddress(client) : "";
+            if (!address.empty()) request.remoteAddress = address;
+        }
         exchange->cap = IsForm(request.contentType) ? settings_.maxFormBody : settings_.maxBody;
         // A declared length far over the cap is answered before a byte of the body is read, and
         // the library closes the connection. One a little over is read and dropped, so that the

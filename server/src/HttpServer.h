@@ -19,7 +19,7 @@ struct HttpRequest {
     std::string method;
     std::string path;  // decoded, without the query
     std::string contentType;
-    std::string remoteAddress;
+    std::string remoteAddress;  // the client's: its proxy's X-Real-IP when that is trusted
     std::string body;
 };
 
@@ -64,11 +64,16 @@ class HttpServer {
         unsigned idleTimeoutSeconds = 30;
         unsigned maxConnections = 10000;
         int backlog = 512;
+        // Peers (as CanonicalAddress gives them) whose X-Real-IP names the client: the proxies
+        // in front. From any other peer the header is ignored, so no client picks its address.
+        std::vector<std::string> trustedProxies;
     };
 
     // Request text as it may go into a log line: printable ASCII only, at most 200 bytes, so
     // nothing in a path can forge or break a line.
     static std::string Printable(const std::string& text);
+    // An IPv4 or IPv6 address in its one usual spelling; empty for text that is no address.
+    static std::string CanonicalAddress(const std::string& text);
 
     explicit HttpServer(Settings settings);
     ~HttpServer();

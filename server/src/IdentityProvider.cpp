@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -111,19 +113,34 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Written whole and only then given its name, readable by the owner alone from the start.
-void WriteSecret(const std::filesystem::path& path, const std::string& bytes) {
-    const auto temp = path.string() + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot write " + temp);
+// Written whole under a name of its own and only then linked to its real name, readable by the
+// owner alone from the start. link() fails when the name is taken, so of servers starting together
+// on an empty directory exactly one puts its key there; false tells the others to read that one.
+bool PlaceNewSecret(const std::filesystem::path& path, const std::string& bytes) {
+    std::string temp = path.string() + ".part-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot write " + path.string());
     const bool written =
+        ::fchmod(fd, 0600) == 0 &&
         ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
         ::fsync(fd) == 0;
     ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw std::runtime_error("cannot write " + path.string());
+    const int linked = written ? ::link(temp.c_str(), path.c_str()) : -1;
+    const int linkError = errno;
+    ::unlink(temp.c_str());
+    if (linked == 0) {
+        // The new name itself survives a crash only once its directory is on disk.
+        const auto dir =
+            path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        return true;
     }
+    if (written && linkError == EEXIST) return false;
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
@@ -132,19 +149,23 @@ IdentityProvider::IdentityProvider(const std::filesystem::path& dataDir, ServerD
     : clock_(std::move(clock)) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
     const auto keyPath = dataDir / KeyFile;
-    if (std::filesystem::exists(keyPath)) {
-        secretKey_ = ReadFile(keyPath);
-        if (secretKey_.size() != IdentityToken::SecretKeyBytes) {
-            throw std::runtime_error(keyPath.string() + " is not an identity signing key");
-        }
-        ::chmod(keyPath.c_str(), 0600);
-    } else {
+    bool made = false;
+    if (!std::filesystem::exists(keyPath)) {
         unsigned char pk[crypto_sign_PUBLICKEYBYTES];
         unsigned char sk[crypto_sign_SECRETKEYBYTES];
         crypto_sign_keypair(pk, sk);
         secretKey_.assign(reinterpret_cast<char*>(sk), sizeof sk);
         sodium_memzero(sk, sizeof sk);
-        WriteSecret(keyPath, secretKey_);
+        made = PlaceNewSecret(keyPath, secretKey_);
+    }
+    // Another server's key, or one that lost the race to make it: the one in the file signs.
+    if (!made) {
+        sodium_memzero(secretKey_.data(), secretKey_.size());
+        secretKey_ = ReadFile(keyPath);
+        if (secretKey_.size() != IdentityToken::SecretKeyBytes) {
+            throw std::runtime_error(keyPath.string() + " is not an identity signing key");
+        }
+        ::chmod(keyPath.c_str(), 0600);
     }
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     crypto_sign_ed25519_sk_to_pk(pk, reinterpret_cast<const unsigned char*>(secretKey_.data()));
@@ -222,32 +243,63 @@ std::int64_t IdentityProvider::Delay(int failures, int freeFailures) {
     return std::min<std::int64_t>(std::int64_t{1} << doublings, MaxDelaySeconds);
 }
 
-std::int64_t IdentityProvider::WaitFor(const std::string& key, int freeFailures) const {
-    std::lock_guard lock(attemptsMutex_);
-    const auto it = attempts_.find(key);
-    if (it == attempts_.end()) return 0;
-    const std::int64_t until = it->second.last + Delay(it->second.failures, freeFailures);
-    return std::max<std::int64_t>(0, until - clock_());
-}
-
-void IdentityProvider::Failed(const std::string& key) {
-    std::lock_guard lock(attemptsMutex_);
+std::int64_t IdentityProvider::Reserve(Database& db, const std::string& accountKey,
+                                       const std::string& addressKey) {
     const std::int64_t now = clock_();
-    // Forget what is long past, and keep the table bounded however many addresses try.
-    if (attempts_.size() > 100000) {
-        for (auto it = attempts_.begin(); it != attempts_.end();) {
-            it = now - it->second.last > 3600 ? attempts_.erase(it) : std::next(it);
+    // Every sign-in takes the account's lock first, so two never wait on each other in turn.
+    db.Lock("sign-in " + accountKey);
+    db.Lock("sign-in " + addressKey);
+    std::int64_t wait = 0;
+    {
+        auto rows = db.Prepare(
+            "SELECT attempt_key, failures, last_at FROM identity_attempts "
+            "WHERE attempt_key IN (?1, ?2)");
+        rows.Bind(1, accountKey).Bind(2, addressKey);
+        while (rows.Step()) {
+            const int free = rows.Text(0) == accountKey ? 0 : FreeAddressFailures;
+            const std::int64_t until =
+                rows.Int(2) +
+                Delay(static_cast<int>(std::min<std::int64_t>(rows.Int(1), 1000)), free);
+            wait = std::max(wait, until - now);
         }
     }
-    Attempts& entry = attempts_[key];
-    if (now - entry.last > 3600) entry.failures = 0;
-    ++entry.failures;
-    entry.last = now;
+    if (wait > 0) return wait;
+    // Counted as failed until the password is found right: sign-ins sent all at once each
+    // wait for the ones before them, as if sent one after another. A count long past starts
+    // again.
+    for (const std::string* key : {&accountKey, &addressKey}) {
+        db.Prepare(R"sql(
+            INSERT INTO identity_attempts (attempt_key, failures, last_at) VALUES (?1, 1, ?2)
+            ON CONFLICT (attempt_key) DO UPDATE SET
+                failures = CASE WHEN identity_attempts.last_at < ?3 THEN 1
+                                ELSE identity_attempts.failures + 1 END,
+                last_at = ?2)sql")
+            .Bind(1, *key)
+            .Bind(2, now)
+            .Bind(3, now - ForgetSeconds)
+            .Run();
+    }
+    // Forget what is long past now and then, so the table stays small however many addresses
+    // try.
+    if (reservations_.fetch_add(1, std::memory_order_relaxed) % 256 == 0) {
+        db.Prepare("DELETE FROM identity_attempts WHERE last_at < ?1")
+            .Bind(1, now - ForgetSeconds)
+            .Run();
+    }
+    return 0;
 }
 
-void IdentityProvider::Succeeded(const std::string& key) {
-    std::lock_guard lock(attemptsMutex_);
-    attempts_.erase(key);
+void IdentityProvider::Forgive(Database& db, const std::string& accountKey,
+                               const std::string& addressKey) {
+    db.Lock("sign-in " + accountKey);
+    db.Lock("sign-in " + addressKey);
+    // The account's count ends with its right password; the address keeps its other failures.
+    db.Prepare("DELETE FROM identity_attempts WHERE attempt_key = ?1").Bind(1, accountKey).Run();
+    db.Prepare(
+          "UPDATE identity_attempts SET failures = failures - 1 "
+          "WHERE attempt_key = ?1 AND failures > 0")
+        .Bind(1, addressKey)
+        .Run();
 }
 
 IdentityProvider::Reply IdentityProvider::SignedIn(Database& db, std::int64_t accountId,
@@ -321,12 +373,18 @@ IdentityProvider::Reply IdentityProvider::SignIn(const HttpRequest& request, Con
     const std::string password = input.Text("password", MaxPasswordBytes);
     const std::string accountKey = "account:" + email;
     const std::string addressKey = "address:" + request.remoteAddress;
-    const std::int64_t wait =
-        std::max(WaitFor(accountKey, 0), WaitFor(addressKey, FreeAddressFailures));
-    if (wait > 0) {
-        return {429,
+    {
+        auto db = pool.Acquire();
+        std::lock_guard writing(writeMutex);
+        Transaction transaction(*db, Transaction::Mode::Write);
+        const std::int64_t wait = Reserve(*db, accountKey, addressKey);
+        if (wait > 0) {
+            return {
+                429,
                 Json(0, "too many failed sign-ins; try again in " + std::to_string(wait) + " s"),
                 wait};
+        }
+        transaction.Commit();
     }
     std::int64_t id = 0;
     std::string publicId, name, hash;
@@ -355,15 +413,12 @@ IdentityProvider::Reply IdentityProvider::SignIn(const HttpRequest& request, Con
     const bool good = crypto_pwhash_str_verify(id ? hash.c_str() : dummy.c_str(), password.data(),
                                                password.size()) == 0 &&
                       id != 0;
-    if (!good) {
-        Failed(accountKey);
-        Failed(addressKey);
-        return {401, Json(0, "wrong e-mail address or password")};
-    }
-    Succeeded(accountKey);
+    // Already counted.
+    if (!good) return {401, Json(0, "wrong e-mail address or password")};
     auto db = pool.Acquire();
     std::lock_guard writing(writeMutex);
     Transaction transaction(*db, Transaction::Mode::Write);
+    Forgive(*db, accountKey, addressKey);
     auto reply = SignedIn(*db, id, kind, publicId, name, email, "Signed in");
     transaction.Commit();
     return reply;

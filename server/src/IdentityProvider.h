@@ -2,8 +2,10 @@
 // The reference server as the identity provider of both sign-in kinds ("facebook" and "google"):
 // password accounts (argon2id), sign-up and sign-in under /identity/ answering the social id, the
 // name, the e-mail, a short-lived signed identity token and a refresh token for the silent
-// sign-in; failed sign-ins slowed per account and per address. It also checks the identity token
-// that Login/social_login carries, against its own key or a configured provider's.
+// sign-in; failed sign-ins slowed per account and per address, counted in the store that every
+// server on it shares. It also checks the identity token that Login/social_login carries, against
+// its own key or a configured provider's.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -33,6 +35,8 @@ class IdentityProvider {
     static constexpr std::int64_t MaxDelaySeconds = 300;
     // Failures an address may have before its sign-ins are slowed (one household, one mistyping).
     static constexpr int FreeAddressFailures = 5;
+    // Failures this long ago no longer count.
+    static constexpr std::int64_t ForgetSeconds = 3600;
     static constexpr std::size_t MinPasswordBytes = 8;
     static constexpr std::size_t MaxPasswordBytes = 128;
 
@@ -63,10 +67,6 @@ class IdentityProvider {
     const std::string& PublicKey() const { return publicKey_; }
 
   private:
-    struct Attempts {
-        int failures = 0;
-        std::int64_t last = 0;
-    };
     struct Reply {
         int status;
         std::string body;
@@ -82,16 +82,17 @@ class IdentityProvider {
                    const std::string& publicId, const std::string& name, const std::string& email,
                    const char* message);
 
-    // Seconds still to wait before another sign-in of this key is looked at; 0 when none.
-    std::int64_t WaitFor(const std::string& key, int freeFailures) const;
-    void Failed(const std::string& key);
-    void Succeeded(const std::string& key);
+    // In a write transaction: the seconds still to wait before a sign-in of this account from
+    // this address is looked at; or 0, and the attempt is counted against both.
+    std::int64_t Reserve(Database& db, const std::string& accountKey,
+                         const std::string& addressKey);
+    // In a write transaction, after the right password: takes the attempt back.
+    void Forgive(Database& db, const std::string& accountKey, const std::string& addressKey);
     static std::int64_t Delay(int failures, int freeFailures);
 
     ServerDay::Clock clock_;
     std::string secretKey_;
     std::string publicKey_;
     std::map<std::string, Provider> providers_;  // by issuer
-    mutable std::mutex attemptsMutex_;
-    std::map<std::string, Attempts> attempts_;
+    std::atomic<std::uint64_t> reservations_{0};
 };

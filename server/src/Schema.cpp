@@ -1,6 +1,8 @@
 #include "Schema.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "Database.h"
@@ -102,6 +104,22 @@ CREATE TABLE IF NOT EXISTS quiz_answers (
 ) WITHOUT ROWID;
 )sql";
 
+// Version 2: failed sign-ins are counted in the store, so every server in front of it slows the
+// same guesser; last_at is indexed for the sweep of long-past rows.
+constexpr const char* SignInAttempts = R"sql(
+CREATE TABLE IF NOT EXISTS identity_attempts (
+    attempt_key TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS identity_attempts_by_time ON identity_attempts(last_at);
+)sql";
+
+// Each entry brings a store of the version before it to its own; all are idempotent, so a store
+// that says it is older than it is still comes out whole.
+constexpr const char* Steps[] = {Tables, SignInAttempts};
+static_assert(std::size(Steps) == Schema::Version);
+
 }  // namespace
 
 void Schema::Apply(Database& db) {
@@ -112,8 +130,12 @@ void Schema::Apply(Database& db) {
                                 " is newer than this server (" + std::to_string(Version) + ")",
                             0);
     }
-    // Every table is created if missing, so a store of any older version gains what it lacks.
-    db.Execute(Tables);
+    // The first step runs on every start, so a table missing from a store of any version is
+    // still made; the later ones only on the stores that predate them.
+    db.Execute(Steps[0]);
+    for (std::int64_t step = std::max<std::int64_t>(found, 1); step < Version; ++step) {
+        db.Execute(Steps[step]);
+    }
     if (found != Version) db.SetSchemaVersion(Version);
     transaction.Commit();
 }

@@ -6,7 +6,7 @@ class Database;
 // engine. The version is SQLite's user_version, or a schema_version table on PostgreSQL.
 class Schema {
   public:
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
 
     // Creates what is missing; refuses a store written by a newer schema. Servers starting
     // together on one PostgreSQL database take turns.

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "HttpServer.h"
+
 namespace {
 
 bool ParseInt(const std::string& text, int min, int max, int& out) {
@@ -22,10 +24,13 @@ std::string ServerOptions::Usage() {
     return "usage: marlowen-server [--address 127.0.0.1] [--port 8080] [--db var/marlowen.db]\n"
            "                       [--content content/build] [--public-url URL] [--threads 32]\n"
            "                       [--videos-per-day 20] [--days-ahead 0] [--data-dir DIR]\n"
+           "                       [--trusted-proxy 127.0.0.1[,ADDRESS...]]\n"
            "  --db takes a SQLite file or a PostgreSQL URL, postgresql://user@host:5432/name\n"
            "  (postgres:// too); the schema is created or upgraded at start on either.\n"
            "  --data-dir holds the identity signing key: beside a SQLite file, or var/ for\n"
-           "  PostgreSQL, unless given.\n";
+           "  PostgreSQL, unless given.\n"
+           "  --trusted-proxy names the proxies in front (nginx), IPv4 or IPv6 addresses: only\n"
+           "  for requests from these is the client's address read from X-Real-IP.\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
@@ -45,8 +50,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             return std::nullopt;
         }
         static constexpr std::string_view Known[] = {
-            "--address", "--port",           "--db",         "--content", "--public-url",
-            "--threads", "--videos-per-day", "--days-ahead", "--data-dir"};
+            "--address", "--port",           "--db",         "--content",  "--public-url",
+            "--threads", "--videos-per-day", "--days-ahead", "--data-dir", "--trusted-proxy"};
         if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) {
             error = "unknown option " + name;
             return std::nullopt;
@@ -86,6 +91,19 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             if (!ParseInt(value, 0, 3650, options.daysAhead)) {
                 error = "--days-ahead must be a number from 0 to 3650";
                 return std::nullopt;
+            }
+        } else if (name == "--trusted-proxy") {
+            for (std::size_t start = 0; start <= value.size();) {
+                const auto comma = std::min(value.find(',', start), value.size());
+                const std::string entry = value.substr(start, comma - start);
+                const std::string address = HttpServer::CanonicalAddress(entry);
+                if (address.empty()) {
+                    error = "--trusted-proxy takes IP addresses separated by commas, not \"" +
+                            HttpServer::Printable(entry) + "\"";
+                    return std::nullopt;
+                }
+                options.trustedProxies.push_back(address);
+                start = comma + 1;
             }
         } else if (name == "--threads") {
             if (!ParseInt(value, 1, 256, options.threads)) {

@@ -26,6 +26,9 @@ struct ServerOptions {
     // The server's calendar runs this many days ahead of the machine's: a later day (its quiz
     // of the day, its daily reward) tried out before it comes.
     int daysAhead = 0;
+    // The proxies in front (nginx), by address: from these alone the client's address is taken
+    // from X-Real-IP, for the sign-in slowdown, the stored registration address and the log.
+    std::vector<std::string> trustedProxies;
 
     // Accepts "--name value" and "--name=value"; on a fault returns nothing and sets error.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,

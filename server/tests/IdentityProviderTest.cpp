@@ -2,12 +2,18 @@
 // tokens, slowed wrong passwords, refresh tokens, and the social login that accepts only a token
 // the provider signed for the very social id sent.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <latch>
 #include <sstream>
+#include <thread>
+#include <vector>
 
+#include "GameServer.h"
 #include "IdentityProvider.h"
 #include "IdentityToken.h"
 #include "InputError.h"
@@ -195,6 +201,125 @@ TEST_F(IdentityProviderTest, ManyFailuresFromOneAddressSlowEveryAccountTriedFrom
     EXPECT_EQ(held.status, 429) << held.body;
     server.SetClock(TestServer::StartTime + 1);
     EXPECT_EQ(SignIn("ada@example.com", "correct horse").status, 200);
+}
+
+// A caller naming its own address in X-Real-IP is not believed: the header counts only from a
+// trusted proxy, and nginx in front writes it itself.
+TEST_F(IdentityProviderTest, AnAddressTheCallerNamesItselfIsIgnored) {
+    httplib::Client client("127.0.0.1", server.Port());
+    const auto registered = client.Post(
+        std::string(GameServer::ApiBase) + "Register/register_identity",
+        {{"X-Real-IP", "10.0.0.7"}}, GameBodies::Form(GameBodies::Registration("forging-device")),
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(registered);
+    ASSERT_EQ(registered->status, 200) << registered->body;
+    const auto id =
+        std::stoll(nlohmann::json::parse(registered->body)["data"]["id"].get<std::string>());
+    EXPECT_EQ(
+        server.Scalar("SELECT count(*) FROM users WHERE id = ?1 AND peer_ip = '127.0.0.1'", id), 1);
+
+    ASSERT_EQ(SignUp("ada@example.com").status, 200);
+    for (int i = 0; i < IdentityProvider::FreeAddressFailures + 1; ++i) {
+        const auto wrong =
+            client.Post("/identity/sign_in", {{"X-Real-IP", "10.0.1." + std::to_string(i)}},
+                        GameBodies::Form({{"kind", "facebook"},
+                                          {"email", "guess" + std::to_string(i) + "@example.com"},
+                                          {"password", "password"}}),
+                        "application/x-www-form-urlencoded");
+        ASSERT_TRUE(wrong);
+        EXPECT_EQ(wrong->status, 401);
+    }
+    const auto held = client.Post(
+        "/identity/sign_in", {{"X-Real-IP", "10.0.2.1"}},
+        GameBodies::Form(
+            {{"kind", "facebook"}, {"email", "ada@example.com"}, {"password", "correct horse"}}),
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 429) << held->body;
+}
+
+// The count of failures lives in the store: behind several servers a guesser gets no more tries
+// than against one, whichever server each try reaches and however many are sent at once.
+TEST(SignInAttemptsTest, ServersOnOneStoreSlowTheSameGuesser) {
+    TestServer first;
+    TestServer second(TestServer::SameStoreAs{first});
+    const auto signIn = [](const TestServer& server, const std::string& email,
+                           const std::string& password) {
+        return server.PostPath("/identity/sign_in",
+                               {{"kind", "facebook"}, {"email", email}, {"password", password}});
+    };
+    ASSERT_EQ(first
+                  .PostPath("/identity/sign_up", {{"kind", "facebook"},
+                                                  {"name", "Ada"},
+                                                  {"email", "ada@example.com"},
+                                                  {"password", "correct horse"}})
+                  .status,
+              200);
+    EXPECT_EQ(signIn(first, "ada@example.com", "wrong horse").status, 401);
+    const auto held = signIn(second, "ada@example.com", "correct horse");
+    EXPECT_EQ(held.status, 429) << held.body;
+    EXPECT_EQ(held.json["Message"], "too many failed sign-ins; try again in 1 s");
+    first.SetClock(TestServer::StartTime + 1);
+    second.SetClock(TestServer::StartTime + 1);
+    EXPECT_EQ(signIn(second, "ada@example.com", "correct horse").status, 200);
+    // The good sign-in on the second cleared the count the first made.
+    EXPECT_EQ(signIn(first, "ada@example.com", "correct horse").status, 200);
+
+    // Sent together to both servers, at one second: one is looked at, the others wait for it.
+    constexpr int Tries = 8;
+    std::vector<int> statuses(Tries);
+    std::vector<std::thread> tries;
+    std::latch start(Tries);
+    for (int i = 0; i < Tries; ++i) {
+        tries.emplace_back([&, i] {
+            start.arrive_and_wait();
+            statuses[i] = signIn(i % 2 ? second : first, "bob@example.com", "password").status;
+        });
+    }
+    for (auto& t : tries) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), Tries - 1);
+    EXPECT_EQ(first.Scalar("SELECT failures FROM identity_attempts "
+                           "WHERE attempt_key = 'account:bob@example.com'"),
+              1);
+}
+
+// Servers started together on an empty data directory: one key is made and every one signs
+// with it, and nothing half-written is left beside it.
+TEST(IdentitySigningKeyTest, ServersStartingTogetherOnAnEmptyDirectoryShareOneKey) {
+    constexpr int Servers = 8;
+    for (int round = 0; round < 10; ++round) {
+        Testing::TempDir dir;
+        std::latch start(Servers);
+        std::vector<std::string> keys(Servers), errors(Servers);
+        std::vector<std::thread> servers;
+        for (int i = 0; i < Servers; ++i) {
+            servers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                try {
+                    keys[i] =
+                        IdentityProvider(dir.path(), [] { return std::int64_t{0}; }).PublicKey();
+                } catch (const std::exception& e) {
+                    errors[i] = e.what();
+                }
+            });
+        }
+        for (auto& server : servers) server.join();
+        for (int i = 0; i < Servers; ++i) {
+            EXPECT_EQ(errors[i], "") << "round " << round;
+            EXPECT_EQ(keys[i], keys[0]) << "round " << round << ", server " << i;
+        }
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+        const std::string secret = ReadBytes(dir.path() / IdentityProvider::KeyFile);
+        ASSERT_EQ(secret.size(), IdentityToken::SecretKeyBytes);
+        crypto_sign_ed25519_sk_to_pk(pk, reinterpret_cast<const unsigned char*>(secret.data()));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(pk), sizeof pk), keys[0]);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{IdentityProvider::KeyFile}) << "round " << round;
+    }
 }
 
 TEST_F(IdentityProviderTest, ARefreshTokenSignsInOnceAndEndsWithSignOutOrItsTime) {

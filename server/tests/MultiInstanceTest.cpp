@@ -74,9 +74,10 @@ class MultiInstanceTest : public ::testing::Test {
         TestContent::Write(Content(), Questions);
         const int port = Balancer::FreePort();
         // One data directory for both, as for servers on one machine.
-        const std::vector<std::string> args = {"--public-url",
-                                               "http://127.0.0.1:" + std::to_string(port),
-                                               "--data-dir", (dir.path() / "data").string()};
+        const std::vector<std::string> args = {
+            "--public-url",    "http://127.0.0.1:" + std::to_string(port),
+            "--data-dir",      (dir.path() / "data").string(),
+            "--trusted-proxy", "127.0.0.1"};
         // One after the other: the first creates the schema and the identity signing key that
         // the second then reads.
         for (int i = 0; i < 2; ++i) {

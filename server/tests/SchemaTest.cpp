@@ -59,6 +59,32 @@ TEST(SchemaTest, AStoreOfAnOlderServerGainsWhatItLacksAndKeepsItsRows) {
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM quiz_answers"), 0);
 }
 
+// Failed sign-ins moved into the store with version 2: a store of either older version gains
+// their table and keeps its rows.
+TEST(SchemaTest, AnOlderStoreGainsTheSignInAttempts) {
+    for (const int older : {0, 1}) {
+        Testing::TempDir dir;
+        TestDatabase store(dir.path());
+        {
+            Database db(store.Target());
+            Schema::Apply(db);
+            db.Execute("DROP TABLE identity_attempts");
+            db.Execute(
+                "INSERT INTO users (identity_id, push_token, device_type, claimed_ip, peer_ip, "
+                "coins, score, registered_on) VALUES ('d', 't', 'android', '', '', 90, 0, "
+                "'2023-11-15')");
+            db.SetSchemaVersion(older);
+        }
+        Database db(store.Target());
+        Schema::Apply(db);
+        EXPECT_EQ(db.SchemaVersion(), 2) << "from " << older;
+        db.Execute(
+            "INSERT INTO identity_attempts (attempt_key, failures, last_at) VALUES ('k', 1, 0)");
+        EXPECT_EQ(Count(db, "SELECT failures FROM identity_attempts"), 1) << "from " << older;
+        EXPECT_EQ(Count(db, "SELECT coins FROM users"), 90) << "from " << older;
+    }
+}
+
 TEST(SchemaTest, AStoreOfANewerServerIsRefusedUntouched) {
     Testing::TempDir dir;
     TestDatabase store(dir.path());

@@ -55,6 +55,17 @@ TEST(ServerOptionsTest, APostgresqlUrlIsKeptWholeWithTheKeysInVarUnlessGiven) {
     }
 }
 
+TEST(ServerOptionsTest, TrustedProxiesAreAddressesKeptInTheirUsualSpelling) {
+    std::string error;
+    const auto options = ServerOptions::Parse(
+        {"--trusted-proxy", "127.0.0.1,::1", "--trusted-proxy=2001:DB8:0::7"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->trustedProxies,
+              (std::vector<std::string>{"127.0.0.1", "::1", "2001:db8::7"}));
+    ASSERT_TRUE(ServerOptions::Parse({}, error));
+    EXPECT_TRUE(ServerOptions::Parse({}, error)->trustedProxies.empty());
+}
+
 TEST(ServerOptionsTest, RefusesBadFlags) {
     const struct {
         std::vector<std::string> args;
@@ -69,6 +80,15 @@ TEST(ServerOptionsTest, RefusesBadFlags) {
         {{"--data-dir="}, "--data-dir must not be empty"},
         {{"--videos-per-day", "-1"}, "--videos-per-day must be a number from 0 to 1000"},
         {{"--days-ahead", "3651"}, "--days-ahead must be a number from 0 to 3650"},
+        {{"--trusted-proxy", "nginx.local"},
+         "--trusted-proxy takes IP addresses separated by commas, not \"nginx.local\""},
+        {{"--trusted-proxy", "127.0.0.1,,::1"},
+         "--trusted-proxy takes IP addresses separated by commas, not \"\""},
+        {{"--trusted-proxy", "127.0.0.1, ::1"},
+         "--trusted-proxy takes IP addresses separated by commas, not \" ::1\""},
+        {{"--trusted-proxy="}, "--trusted-proxy takes IP addresses separated by commas, not \"\""},
+        {{"--trusted-proxy", "10.0.0.0/8"},
+         "--trusted-proxy takes IP addresses separated by commas, not \"10.0.0.0/8\""},
         {{"--verbose", "1"}, "unknown option --verbose"},
         {{"--verbose"}, "unknown option --verbose"},
     };

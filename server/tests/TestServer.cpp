@@ -43,7 +43,11 @@ void TestServer::Start(const std::filesystem::path& dataDir, int bulkQuestions) 
     options.threads = 4;
     const bool balanced = Balancer::Requested();
     const int front = balanced ? Balancer::FreePort() : 0;
-    if (balanced) options.publicUrl = "http://127.0.0.1:" + std::to_string(front);
+    if (balanced) {
+        options.publicUrl = "http://127.0.0.1:" + std::to_string(front);
+        // As operators start them: the caller's address comes from nginx.
+        options.trustedProxies = {"127.0.0.1"};
+    }
     server_ = std::make_unique<GameServer>(options, [this] { return now_.load(); });
     port_ = server_->Bind();
     thread_ = std::thread([this] { server_->Run(); });

@@ -27,7 +27,7 @@ struct ServerOptions {
     // of the day, its daily reward) tried out before it comes.
     int daysAhead = 0;
     // The proxies in front (nginx), by address: from these alone the client's address is taken
-    // from X-Real-IP, for the sign-in slowdown, the stored registration address and the log.
+    // from X-Real-IP, for the sign-in slowdown, the stored registration address and /ip.
     std::vector<std::string> trustedProxies;
 
     // Accepts "--name value" and "--name=value"; on a fault returns nothing and sets error.

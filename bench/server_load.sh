@@ -270,7 +270,9 @@ measure() {
                 <(grep -o '"answer":"[A-Z ]*"' "$WORK/questions.reply" | sed 's/"answer":"\(.*\)"/\1/') \
       > "$WORK/questions.txt"
     QUESTIONS=$(wc -l < "$WORK/questions.txt")
-    REPORTS_PER_SECOND=${REPORTS_PER_SECOND:-20000}
+    # Enough bodies that no answer is sent twice at the rates seen here (SQLite's reports went
+    # past 50000/s): a body sent again is an "already stored", far cheaper than a new answer.
+    REPORTS_PER_SECOND=${REPORTS_PER_SECOND:-80000}
     USERS=$(( (DURATION * REPORTS_PER_SECOND + QUESTIONS - 1) / QUESTIONS + 1 ))
     while read -r qid answer; do
       for u in $(seq 2 "$USERS"); do
@@ -402,6 +404,8 @@ PY
     stored=$(sqlite3 "$WORK/$name7.db" 'SELECT COUNT(*) FROM answers')
   fi
   echo "$ENGINE: answer bodies prepared: $BODIES, answers stored by the server: $stored"
+  [[ $stored != "?" && $stored -ge $BODIES ]] &&
+    echo "$ENGINE: every body was stored: some were sent twice (raise REPORTS_PER_SECOND)"
   echo "$ENGINE: server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/$name7.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/$name7.log" | grep -vc ' 200$' || true)"
   kill "$pid7" && wait "$pid7" 2>/dev/null || true
 }

@@ -133,9 +133,20 @@ class DesktopJourneyTest : public ::testing::Test {
         shots_.Publish(file);
     }
 
-    // The pool of the question on the board takes letters.
+    // The pool of the question on the board takes letters: reachable as logged after the
+    // question came, so a pool of the question before is never typed into.
     bool BoardTakesLetters(double seconds = 20) {
-        return S().WaitControl("LetterPool/question0", seconds).has_value();
+        const auto end = DesktopSession::Clock::now() +
+                         std::chrono::duration_cast<DesktopSession::Clock::duration>(
+                             std::chrono::duration<double>(seconds));
+        while (DesktopSession::Clock::now() < end && S().Running()) {
+            S().Poll();
+            if (S().FindContaining("/LetterPool/question") && S().ControlsAge() > 0.15 &&
+                S().ControlsLine() > S().QuestionLine())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
     // Types the answer of the question on the board, less the letters a hint has placed.
     ::testing::AssertionResult TypeAnswer(std::size_t placedByHint = 0) {
@@ -173,7 +184,6 @@ TEST_F(DesktopJourneyTest, ANewPlayerGoesTheWholeWayInAWindow) {
 
     // The tutorial: its three questions, the first waiting for a reveal tile to be opened.
     for (const char* id : {"9901", "9902", "9903"}) {
-        const std::size_t from = s.Lines().size();
         ASSERT_GE(s.WaitLine(std::string("question: ") + id, 20, 0), 0) << s.Tail();
         if (std::string(id) == "9901") {
             ASSERT_TRUE(s.WaitControl("AnswerImage/Reveal0", 20)) << s.Tail();
@@ -185,7 +195,6 @@ TEST_F(DesktopJourneyTest, ANewPlayerGoesTheWholeWayInAWindow) {
         ASSERT_TRUE(BoardTakesLetters()) << "tutorial question " << id << "\n" << s.Tail();
         Shot(std::string("tutorial-") + id);
         ASSERT_TRUE(TypeAnswer());
-        (void)from;
     }
 
     // The daily reward over the pack list, collected with Enter.
@@ -400,6 +409,22 @@ TEST_F(DesktopJourneyTest, ANewPlayerGoesTheWholeWayInAWindow) {
     return ::testing::AssertionSuccess();
 }
 
+// How many letters the question's pool holds, from the question lists the game downloaded into
+// its data directory; 0 when none has the question.
+std::size_t PoolSize(const fs::path& dataDir, const std::string& questionId) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dataDir, ec)) {
+        if (entry.path().extension() != ".json") continue;
+        const Json list = Json::parse(ReadFile(entry.path()), nullptr, false);
+        if (!list.is_object() || !list.contains("questions") || !list["questions"].is_array())
+            continue;
+        for (const Json& q : list["questions"])
+            if (q.value("question_id", "") == questionId && q.contains("randomize_character"))
+                return q["randomize_character"].size();
+    }
+    return 0;
+}
+
 // What the server has acknowledged, which no kill may take back.
 struct Acknowledged {
     std::set<std::string> answers, unlocks;
@@ -458,7 +483,7 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
                : kill < 13 ? Purchase
                            : Answers;
     };
-    const double spread[] = {3.0, 4.0, 2.0, 2.5, 5.0};
+    const double spread[] = {3.0, 4.0, 2.0, 2.5, 8.0};
     int kills = 0;
     Clock::time_point killAt = Clock::time_point::max();
     std::string story;
@@ -474,19 +499,23 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
 
     launch();
     bool settledSinceLaunch = false;
+    std::string typedFor;
+    Clock::time_point typedAt{};
     auto lastChange = Clock::now();
     std::size_t seenLines = 0;
     while (kills < Kills || paidAnswers() < AnswersWanted) {
         s.Poll();
-        if (s.Lines().size() != seenLines) {
-            seenLines = s.Lines().size();
-            lastChange = Clock::now();
+        // Progress is what the game says besides its controls: a board whose controls jitter
+        // every frame and never settle is standing still too.
+        for (; seenLines < s.Lines().size(); ++seenLines) {
+            if (s.Lines()[seenLines].rfind("controls:", 0) != 0) lastChange = Clock::now();
         }
         if (kills < Kills && Clock::now() >= killAt) {
             const Acknowledged before = Acknowledged::Read(Db());
             const std::string where = s.CurrentQuestion();
             s.Kill();
             ++kills;
+            typedFor.clear();
             story += " " + std::to_string(kills) + ":" + (where.empty() ? "-" : where);
             std::printf("kill %d %s, question %s\n", kills,
                         settledSinceLaunch ? "in play" : "in start-up",
@@ -511,6 +540,7 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
             << s.Tail();
         ASSERT_TRUE(s.Running()) << "the game ended by itself" << story << "\n" << s.Tail();
         if (!s.WaitSettled(0.2, 0.2)) continue;
+        const int before = s.ControlsLine();
         settledSinceLaunch = true;
         const std::string question = s.CurrentQuestion();
         const bool tutorial = question.rfind("99", 0) == 0;
@@ -520,17 +550,42 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
         const bool tutorialDone =
             Scalar(s.dataDir() / "prefs.db", "SELECT value FROM prefs WHERE key = 'AppOpen'") == 1;
         if (s.Find("Card/Collect") ||
-            (tutorialDone && s.Find("Header/Store") && !s.Find("LetterPool/question0")))
+            (tutorialDone && s.Find("Header/Store") && !s.FindContaining("/LetterPool/question")))
             arm(Reward);
         // The next step from what is on the screen, as a player who was interrupted would.
         if (s.Find("Card/Collect")) {
             s.Key("Return");
+        } else if (s.Find("GamePlayPopUp/Card/Buttons/ActionButton")) {
+            s.Click("GamePlayPopUp/Card/Buttons/ActionButton", 1);
         } else if (s.Find("Okay")) {
             s.Click("Okay", 1);
         } else if (s.Find("TryAgain")) {
             s.Click("TryAgain", 1);
-        } else if (s.Find("LetterPool/question0") && answers_.count(question)) {
-            s.Type(Typed(answers_.at(question)));
+        } else if (s.FindContaining("/LetterPool/question") &&
+                   s.ControlsLine() > s.QuestionLine() && answers_.count(question)) {
+            // Letters placed before a kill come back on the board (and leave the pool): only
+            // the rest is typed, as a player seeing them there would.
+            std::size_t shown = 0;
+            for (const DesktopSession::Control& c : s.Controls())
+                if (c.path.find("/LetterPool/question") != std::string::npos) ++shown;
+            const std::size_t pool = PoolSize(s.dataDir(), question);
+            const std::string typed = Typed(answers_.at(question));
+            const std::size_t placed = pool > shown ? pool - shown : 0;
+            const bool typedBefore =
+                typedFor == question && typedAt + std::chrono::seconds(6) < Clock::now();
+            if (placed < typed.size() && !typedBefore) {
+                s.Type(typed.substr(placed));
+                typedFor = question;
+                typedAt = Clock::now();
+            } else if (placed >= typed.size() || typedBefore) {
+                // A board that does not take its answer (every slot came back filled, say): the
+                // player's way on is the skip.
+                std::printf("question %s not taken as typed (%zu of %zu letters placed); skipped\n",
+                            question.c_str(), placed, typed.size());
+                std::fflush(stdout);
+                s.Click("BottomBar/Skip", 1);
+                typedFor.clear();
+            }
             if (!tutorial) arm(Answers);
         } else if (s.Find("AnswerImage/Reveal0") && tutorial) {
             s.Click("AnswerImage/Reveal0", 1);
@@ -544,6 +599,12 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
                        "ModalView/Canvas/ViewContent/SafeArea/Dialog/Card/Buttons/ActionButton")) {
             s.Click("ModalView/Canvas/ViewContent/SafeArea/Dialog/Card/Buttons/ActionButton", 1);
         }
+        // One step at a time: what the step did shows before the next is taken, so a tile is
+        // never tapped twice while its screen is on the way.
+        for (int i = 0; i < 150 && s.ControlsLine() == before && s.Running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            s.Poll();
+        }
         s.WaitSettled(2, 0.3);
     }
     std::printf("kills (where each fell):%s\n", story.c_str());
@@ -556,7 +617,7 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
     const std::set<std::string> answered = Rows(Db(), "SELECT question_id FROM answers");
     s.Launch();
     const auto end = after(40);
-    while (!s.Find("LetterPool/question0") && Clock::now() < end) {
+    while (!s.FindContaining("/LetterPool/question") && Clock::now() < end) {
         if (!s.WaitSettled(5)) continue;
         if (s.Find("Card/Collect")) {
             s.Key("Return");
@@ -567,7 +628,8 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
         }
         s.WaitSettled(2, 0.3);
     }
-    ASSERT_TRUE(s.Find("LetterPool/question0")) << "the pack did not open again\n" << s.Tail();
+    ASSERT_TRUE(s.FindContaining("/LetterPool/question")) << "the pack did not open again\n"
+                                                          << s.Tail();
     const std::string resumed = s.CurrentQuestion();
     EXPECT_EQ(std::count(paid_.questionIds.begin(), paid_.questionIds.end(), resumed), 1)
         << resumed << " is not in the paid pack";

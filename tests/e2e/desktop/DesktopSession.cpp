@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,36 @@ int MaskShift(std::uint32_t mask) {
     return shift;
 }
 
+// Starts a program whose output goes to `output` (stdin from /dev/null) and which dies with the
+// test (PR_SET_PDEATHSIG): a test ended by its timeout leaves no X server or game behind.
+// `closeFd` is closed in the child. -1 when it could not be started.
+pid_t SpawnTied(std::vector<std::string> args, std::vector<std::string> env,
+                const std::string& output, int closeFd = -1) {
+    std::vector<char*> argv = Argv(args);
+    std::vector<char*> envp = Argv(env);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // The child: only calls that are safe between fork and exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (closeFd >= 0) close(closeFd);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+std::vector<std::string> Environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    return env;
+}
+
 }  // namespace
 
 fs::path DesktopSession::SourceDir() {
@@ -134,14 +165,8 @@ void DesktopSession::StartXvfb() {
         (work_.path() / "fb").string(),
         "-nolisten",
         "tcp"};
-    std::vector<char*> argv = Argv(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int spawned = posix_spawn(&xvfb_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    xvfb_ = SpawnTied(args, Environment(), log, fds[0]);
+    const int spawned = xvfb_ > 0 ? 0 : -1;
     close(fds[1]);
     std::string number;
     char c = 0;
@@ -164,6 +189,7 @@ void DesktopSession::Launch() {
     lines_.clear();
     controls_.clear();
     controlsAt_ = {};
+    controlsLine_ = -1;
     window_.clear();
 
     std::vector<std::string> env;
@@ -189,17 +215,8 @@ void DesktopSession::Launch() {
                 "MARLOWEN_LOG_CONTROLS=1"});
     std::vector<std::string> args = {GameExecutable().string(), "--data-dir", dataDir_.string(),
                                      "--server", server_->Origin()};
-    std::vector<char*> argv = Argv(args);
-    std::vector<char*> envp = Argv(env);
-    const std::string log = logPath_.string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int spawned = posix_spawn(&game_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    game_ = SpawnTied(args, env, logPath_.string());
+    const int spawned = game_ > 0 ? 0 : errno;
     if (spawned != 0) {
         game_ = -1;
         throw std::runtime_error("could not start " + args[0] + ": " + std::strerror(spawned));
@@ -257,17 +274,29 @@ void DesktopSession::Poll() {
             line[12] == ' ' && line[25] == ' ')
             line = line.substr(26);
         if (line.rfind("controls:", 0) == 0) {
-            controls_.clear();
+            std::vector<Control> fresh;
             std::istringstream fields(line.substr(9));
             std::string field;
             while (std::getline(fields, field, '\t')) {
                 const auto at = field.rfind(" @");
                 const auto comma = field.rfind(',');
                 if (at == std::string::npos || comma == std::string::npos || comma < at) continue;
-                controls_.push_back({field.substr(0, at), std::stoi(field.substr(at + 2)),
-                                     std::stoi(field.substr(comma + 1))});
+                fresh.push_back({field.substr(0, at), std::stoi(field.substr(at + 2)),
+                                 std::stoi(field.substr(comma + 1))});
             }
-            controlsAt_ = Clock::now();
+            // A control a unit or two off where it was is where it was: a layout that rounds
+            // back and forth is no slide under way.
+            const bool same = fresh.size() == controls_.size() &&
+                              std::equal(fresh.begin(), fresh.end(), controls_.begin(),
+                                         [](const Control& a, const Control& b) {
+                                             return a.path == b.path && std::abs(a.x - b.x) <= 2 &&
+                                                    std::abs(a.y - b.y) <= 2;
+                                         });
+            controls_ = std::move(fresh);
+            if (!same || controlsLine_ < 0) {
+                controlsAt_ = Clock::now();
+                controlsLine_ = static_cast<int>(lines_.size());
+            }
         }
         lines_.push_back(std::move(line));
     }
@@ -295,6 +324,12 @@ std::string DesktopSession::CurrentQuestion() const {
     return "";
 }
 
+int DesktopSession::QuestionLine() const {
+    for (std::size_t i = lines_.size(); i-- > 0;)
+        if (lines_[i].rfind("question: ", 0) == 0) return static_cast<int>(i);
+    return -1;
+}
+
 double DesktopSession::ControlsAge() const {
     if (controlsAt_ == Clock::time_point{}) return 0;
     return std::chrono::duration<double>(Clock::now() - controlsAt_).count();
@@ -308,6 +343,13 @@ std::optional<DesktopSession::Control> DesktopSession::Find(const std::string& s
             (p.size() == suffix.size() || p[p.size() - suffix.size() - 1] == '/'))
             return c;
     }
+    return std::nullopt;
+}
+
+std::optional<DesktopSession::Control> DesktopSession::FindContaining(
+    const std::string& part) const {
+    for (const Control& c : controls_)
+        if (c.path.find(part) != std::string::npos) return c;
     return std::nullopt;
 }
 

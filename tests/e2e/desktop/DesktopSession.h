@@ -65,8 +65,14 @@ class DesktopSession {
     // What a tap could reach as last logged, and how long ago that was logged.
     const std::vector<Control>& Controls() const { return controls_; }
     double ControlsAge() const;
+    // The index in Lines() of the last "controls:" line; -1 before the first.
+    int ControlsLine() const { return controlsLine_; }
+    // The index of the last "question: ID" line; -1 before the first.
+    int QuestionLine() const;
     // The control whose path ends with `suffix` (a whole path segment or more), if reachable.
     std::optional<Control> Find(const std::string& suffix) const;
+    // The first reachable control whose path holds `part` anywhere.
+    std::optional<Control> FindContaining(const std::string& part) const;
     // Waits until the control is reachable and has stood still for a moment (no slide under way).
     std::optional<Control> WaitControl(const std::string& suffix, double seconds);
     // Waits until the reachable controls have not changed for `still` seconds and are not none;
@@ -117,6 +123,7 @@ class DesktopSession {
     std::vector<std::string> lines_;
     std::vector<Control> controls_;
     Clock::time_point controlsAt_{};
+    int controlsLine_ = -1;
 };
 
 }  // namespace Testing

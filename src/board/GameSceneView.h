@@ -175,6 +175,9 @@ class GameSceneView : public UIToolkit::UI::UIView {
     void FillMultiWord();
     // The board into the current question, and the pack's question file.
     void SaveJsonFile();
+    // The shown letter slots in order: `sequence` gets the letters that come back fixed (given
+    // ones, "" elsewhere), `placed` the player's own letters ("" elsewhere; empty when none).
+    void BoardSequences(std::vector<std::string>& sequence, std::vector<std::string>& placed) const;
     void AnswerTrue();
 
     // --- reveal tiles ---

@@ -71,6 +71,13 @@ void GameSceneView::ManageCharacterSet() {
 
     // Data beyond the board's limits is placed as far as it goes; the rest is reported, since
     // the board has no slot or tile to give it.
+    // The player's own letters of a resumed question, put back once the pool is laid out.
+    struct Typed {
+        AnswerCharacters* slot;
+        std::string letter;
+        bool wasFixed;  // an older file kept it in `sequence`
+    };
+    std::vector<Typed> typed;
     std::size_t k = 0;
     bool overflow = false;
     for (const SlotLayout::Placement& placed : SlotLayout::Place(wordList, answerCharArray)) {
@@ -83,7 +90,19 @@ void GameSceneView::ManageCharacterSet() {
         if (BoardText::IsWhiteSpace(placed.character)) {
             slot.SetSpaceCharacter();
         } else {
-            slot.SetCharacter(k < question.sequence.size() ? question.sequence[k] : "");
+            const std::string entry = k < question.sequence.size() ? question.sequence[k] : "";
+            slot.SetCharacter(entry);
+            if (mode == Mode::Pack) {
+                const bool solved = k < question.sequence_fit.size() &&
+                                    !BoardText::IsDigitsOnly(question.sequence_fit[k]);
+                if (entry.empty() && k < question.sequence_placed.size() &&
+                    !question.sequence_placed[k].empty()) {
+                    typed.push_back({&slot, question.sequence_placed[k], false});
+                } else if (!entry.empty() && entry != "'" && entry != placed.character && !solved) {
+                    // Hints and the content give only right letters; a wrong one was typed.
+                    typed.push_back({&slot, entry, true});
+                }
+            }
             ++k;
         }
     }
@@ -100,6 +119,25 @@ void GameSceneView::ManageCharacterSet() {
          i < question.randomize_character.size() && i < questionCharacters.size(); ++i) {
         questionCharacters[i]->gameObject().SetActive(true);
         questionCharacters[i]->SetCharacter(question.randomize_character[i]);
+    }
+    for (const Typed& letter : typed) {
+        QuestionCharacter* tile = nullptr;
+        for (QuestionCharacter* candidate : questionCharacters) {
+            if (candidate->shown() && !candidate->isClick && !candidate->isHintUse &&
+                candidate->currentChar == letter.letter) {
+                tile = candidate;
+                break;
+            }
+        }
+        // Without its tile the letter could not go back to the pool: a placed one is dropped,
+        // an older file's stays as it was shown.
+        if (!tile) continue;
+        if (letter.wasFixed) letter.slot->SetCharacter("");
+        letter.slot->SetAnswer(letter.letter, tile->index, false);
+        tile->isClick = true;
+        Platform::KillTweens(&tile->gameObject());
+        Platform::CancelInvoke(tile);
+        tile->gameObject().localScale = {0, 0, 0};
     }
 
     switch (mode) {
@@ -253,11 +291,12 @@ void GameSceneView::SaveJsonFile() {
         return;
     }
     std::vector<std::string> sequence;
+    std::vector<std::string> placed;
+    BoardSequences(sequence, placed);
     std::vector<std::string> fit;
     std::size_t letter = 0;
     for (AnswerCharacters* slot : answerCharacters) {
         if (!slot->shown() || slot->isSpace) continue;
-        sequence.push_back(slot->GetCharacter());
         if (slot->isWord) {
             fit.push_back(slot->GetCharacter());
         } else {
@@ -273,8 +312,24 @@ void GameSceneView::SaveJsonFile() {
     }
     question->sequence_fit = std::move(fit);
     question->sequence = std::move(sequence);
+    question->sequence_placed = std::move(placed);
     question->randomize_character = std::move(pool);
     WritePackQuestions("SaveJsonFile");
+}
+
+void GameSceneView::BoardSequences(std::vector<std::string>& sequence,
+                                   std::vector<std::string>& placed) const {
+    sequence.clear();
+    placed.clear();
+    bool anyPlaced = false;
+    for (AnswerCharacters* slot : answerCharacters) {
+        if (!slot->shown() || slot->isSpace) continue;
+        const bool own = slot->questionIndex != -1 && !slot->isLock;
+        sequence.push_back(own ? "" : slot->GetCharacter());
+        placed.push_back(own ? slot->GetCharacter() : "");
+        anyPlaced = anyPlaced || own;
+    }
+    if (!anyPlaced) placed.clear();
 }
 
 void GameSceneView::AnswerTrue() {

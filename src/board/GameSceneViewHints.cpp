@@ -203,14 +203,14 @@ void GameSceneView::SaveHintBoard() {
     const auto question = PackQuestion();
     if (!question) return;
     std::vector<std::string> sequence;
-    for (AnswerCharacters* slot : answerCharacters) {
-        if (slot->shown() && !slot->isSpace) sequence.push_back(slot->GetCharacter());
-    }
+    std::vector<std::string> placed;
+    BoardSequences(sequence, placed);
     std::vector<std::string> pool;
     for (QuestionCharacter* tile : questionCharacters) {
         if (tile->shown()) pool.push_back(tile->isHintUse ? "?" : tile->currentChar);
     }
     question->sequence = std::move(sequence);
+    question->sequence_placed = std::move(placed);
     question->randomize_character = std::move(pool);
     WritePackQuestions("FillHintCharacter");
 }

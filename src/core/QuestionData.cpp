@@ -18,6 +18,8 @@ void to_json(nlohmann::ordered_json& json, const QuestionData& question) {
     json["randomize_character"] = question.randomize_character;
     json["reveal_part"] = question.reveal_part;
     json["sequence_fit"] = question.sequence_fit;
+    // Written only when it holds something, so a file without placed letters reads as before.
+    if (!question.sequence_placed.empty()) json["sequence_placed"] = question.sequence_placed;
 }
 
 }  // namespace QuizCore

@@ -23,6 +23,10 @@ struct QuestionData {
         randomize_character;                // the pool in tile order; "?" = removed by a hint
     std::vector<int> reveal_part;           // per reveal tile: 1 removed, 0 covering
     std::vector<std::string> sequence_fit;  // per slot: digits = not fixed, else fixed letter
+    // Per slot: the letter the player placed there and may still give back, "" for none. Kept
+    // apart from `sequence`, whose letters come back fixed; empty when no letter is placed, and
+    // absent from files written before it existed.
+    std::vector<std::string> sequence_placed;
 };
 
 using QuestionList = std::vector<std::shared_ptr<QuestionData>>;

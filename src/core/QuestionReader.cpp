@@ -16,6 +16,8 @@ std::shared_ptr<QuestionData> QuestionReader::Read(const nlohmann::json& questio
     data->randomize_character = R::Texts(question, "randomize_character");
     data->reveal_part = R::Ints(question, "reveal_part");
     data->sequence_fit = R::Texts(question, "sequence_fit");
+    if (R::Has(question, "sequence_placed"))
+        data->sequence_placed = R::Texts(question, "sequence_placed");
     return data;
 }
 

@@ -14,7 +14,8 @@ class QuestionReader {
     QuestionReader() = delete;
 
     // question_id, question_image, question_image_name, answer, then the arrays sequence,
-    // correct_answer, randomize_character, reveal_part (ints) and sequence_fit.
+    // correct_answer, randomize_character, reveal_part (ints) and sequence_fit; the board's
+    // sequence_placed when present (a file saved by the board).
     static std::shared_ptr<QuestionData> Read(const nlohmann::json& question);
 
     // question_id, question_image, reward_point (kept as text in level), answer, then the arrays

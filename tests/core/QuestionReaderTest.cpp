@@ -77,6 +77,8 @@ TEST(QuestionReaderTest, BadListsFail) {
         {"sequence", "ABC", R"(key "sequence" is a string, not an array)"},
         {"randomize_character", {"A", nullptr}, R"("randomize_character"[1] is null, not a value)"},
         {"sequence_fit", nullptr, R"(key "sequence_fit" is null)"},
+        {"sequence_placed", "A", R"(key "sequence_placed" is a string, not an array)"},
+        {"sequence_placed", {"A", nullptr}, R"("sequence_placed"[1] is null, not a value)"},
     };
     for (const auto& c : cases) {
         auto question = PackQuestion();
@@ -129,6 +131,7 @@ TEST_F(QuestionFileTest, WrittenAndReadBackGivesTheSameQuestions) {
     second->randomize_character = {"?", "A", "X", "?"};
     second->reveal_part = {1, 1, 0, 0};
     second->sequence_fit = {"T", "1", "2", "3"};
+    second->sequence_placed = {"", "A", "", ""};
     second->level = "15";
     second->package_id = "70";
     second->level_name = "easy";
@@ -138,6 +141,8 @@ TEST_F(QuestionFileTest, WrittenAndReadBackGivesTheSameQuestions) {
     SaveFile::SaveQuizQuestion("city");
 
     const auto file = JsonReader::Parse(FileText("city.json"));
+    // A question without placed letters is written as files were before they were kept.
+    EXPECT_FALSE(file["questions"][0].contains("sequence_placed"));
     EXPECT_EQ(JsonReader::ResultCode(file), 1);
     EXPECT_EQ(JsonReader::Message(file), "Packages list");
     EXPECT_EQ(JsonReader::Text(file, "hint_coin"), "15");
@@ -156,6 +161,7 @@ TEST_F(QuestionFileTest, WrittenAndReadBackGivesTheSameQuestions) {
         EXPECT_EQ(out.randomize_character, in.randomize_character) << i;
         EXPECT_EQ(out.reveal_part, in.reveal_part) << i;
         EXPECT_EQ(out.sequence_fit, in.sequence_fit) << i;
+        EXPECT_EQ(out.sequence_placed, in.sequence_placed) << i;
         EXPECT_EQ(out.package_id, "") << i;
         EXPECT_EQ(out.level, "") << i;
         EXPECT_EQ(out.level_name, "") << i;

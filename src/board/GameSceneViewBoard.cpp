@@ -282,6 +282,17 @@ void GameSceneView::FillMultiWord() {
     for (std::size_t i = 0; i < fit.size() && i < letters.size(); ++i) {
         if (!BoardText::IsDigitsOnly(fit[i])) letters[i]->SetWord();
     }
+    // Words are recognised in answer order: the next one to check follows those already solved,
+    // or a resumed board would compare its next word with the first and never fix it.
+    std::size_t at = 0;
+    for (const std::string& word : answerWordList) {
+        const std::size_t end = at + BoardText::Length(word);
+        bool solved = end <= letters.size();
+        for (std::size_t i = at; solved && i < end; ++i) solved = letters[i]->isWord;
+        if (!solved) break;
+        currentWordIndex += 1;
+        at = end;
+    }
 }
 
 void GameSceneView::SaveJsonFile() {

@@ -93,6 +93,20 @@ TEST_F(ResumeTest, AHintAloneIsSavedAsBefore) {
     EXPECT_FALSE(saved.contains("sequence_placed")) << "no letter of the player's to keep";
 }
 
+// The words solved before the restart are behind the player: the next word typed is checked as
+// the next word, fixed and saved.
+TEST_F(ResumeTest, TheWordAfterTheSolvedOnesIsTheOneChecked) {
+    Play(Saved("AB CD EF", {{"sequence", {"A", "B", "", "", "", ""}},
+                            {"sequence_fit", {"A", "B", "2", "3", "4", "5"}},
+                            {"randomize_character", {"?", "?", "C", "D", "E", "F"}}}));
+    EXPECT_EQ(view_->currentWordIndex, 1);
+    TapLetters("CD");
+    EXPECT_EQ(Rows(), "AB_CD_------|..----------");
+    EXPECT_TRUE(Slot(3).isWord && Slot(4).isWord);
+    EXPECT_EQ(QuestionFile()["questions"][0]["sequence_fit"],
+              (Strings{"A", "B", "C", "D", "4", "5"}));
+}
+
 // What each kind of saved letter becomes when the question is set up again.
 struct RestoreCase {
     const char* name;

@@ -1,5 +1,6 @@
 #include "platform/InputDispatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -75,6 +76,22 @@ void InputDispatcher::SetEnabled(bool on) {
     if (!on) RefreshModules();
 }
 
+void InputDispatcher::Hold(std::uint64_t holderId) {
+    if (std::find(holders_.begin(), holders_.end(), holderId) == holders_.end())
+        holders_.push_back(holderId);
+    RefreshModules();
+}
+
+void InputDispatcher::LetGo(std::uint64_t holderId) {
+    std::erase(holders_, holderId);
+}
+
+bool InputDispatcher::held() {
+    // A holder destroyed before letting go must not hold the game's input for ever.
+    std::erase_if(holders_, [this](std::uint64_t id) { return scene_.FindById(id) == nullptr; });
+    return !holders_.empty();
+}
+
 void InputDispatcher::RefreshModules() {
     if (dragging_) {
         if (auto* object = scene_.FindById(scrollId_)) {
@@ -93,10 +110,11 @@ ScrollView* InputDispatcher::ScrollViewAt(Vec2 screen) {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         const GameObject& root = (*it)->gameObject();
         auto* receiver = static_cast<Raycaster*>(root.builtIn(ComponentKind::Raycaster));
-        if (!receiver || !receiver->enabled) continue;
+        if (!receiver) continue;
         const float s = (*it)->ScaleFactor();
         const GameObject* target = TopTarget(root, Affine2D::Scale(s, s), true, screen, true);
         if (!target) continue;
+        if (!receiver->enabled) return nullptr;  // a screen without input shields what it covers
         for (const GameObject* o = target; o; o = o->parent()) {
             auto* scroll = static_cast<ScrollView*>(o->builtIn(ComponentKind::ScrollView));
             if (scroll && scroll->enabled && scroll->content) return scroll;
@@ -108,7 +126,7 @@ ScrollView* InputDispatcher::ScrollViewAt(Vec2 screen) {
 }
 
 bool InputDispatcher::Move(Vec2 screen, std::int64_t pointer) {
-    if (!enabled_ || !pressing_ || pointer != pointer_ || scrollId_ == 0) return false;
+    if (!enabled_ || held() || !pressing_ || pointer != pointer_ || scrollId_ == 0) return false;
     GameObject* object = scene_.FindById(scrollId_);
     ScrollView* scroll = object ? object->GetComponent<ScrollView>() : nullptr;
     if (!scroll) return false;
@@ -124,7 +142,7 @@ bool InputDispatcher::Move(Vec2 screen, std::int64_t pointer) {
 }
 
 bool InputDispatcher::Wheel(Vec2 screen, float notches) {
-    if (!enabled_ || notches == 0) return false;
+    if (!enabled_ || notches == 0 || held()) return false;
     ScrollView* scroll = ScrollViewAt(screen);
     if (!scroll) return false;
     scroll->Wheel(notches);
@@ -132,13 +150,13 @@ bool InputDispatcher::Wheel(Vec2 screen, float notches) {
 }
 
 GameObject* InputDispatcher::HitTest(Vec2 screen) {
-    if (!enabled_) return nullptr;
+    if (!enabled_ || held()) return nullptr;
     scene_.ApplyLayout();
     const std::vector<Canvas*> canvases = scene_.CanvasesInDrawOrder();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         const GameObject& root = (*it)->gameObject();
         auto* receiver = static_cast<Raycaster*>(root.builtIn(ComponentKind::Raycaster));
-        if (!receiver || !receiver->enabled) continue;
+        if (!receiver) continue;
         bool blocks = true;
         for (const GameObject* p = root.parent(); p; p = p->parent()) {
             auto* group = static_cast<CanvasGroup*>(p->builtIn(ComponentKind::CanvasGroup));
@@ -147,6 +165,9 @@ GameObject* InputDispatcher::HitTest(Vec2 screen) {
         const float s = (*it)->ScaleFactor();
         const GameObject* target = TopTarget(root, Affine2D::Scale(s, s), blocks, screen, true);
         if (!target) continue;
+        // A screen whose input is off (fading in or out, or holding taps back) clicks nothing,
+        // and what it covers takes no tap through it either.
+        if (!receiver->enabled) return nullptr;
         for (const GameObject* o = target; o; o = o->parent()) {
             if (auto* button = static_cast<Button*>(o->builtIn(ComponentKind::Button))) {
                 return button->IsInteractable() ? const_cast<GameObject*>(o) : nullptr;
@@ -162,7 +183,7 @@ GameObject* InputDispatcher::HitTest(Vec2 screen) {
 }
 
 GameObject* InputDispatcher::Press(Vec2 screen, std::int64_t pointer) {
-    if (!enabled_) return nullptr;
+    if (!enabled_ || held()) return nullptr;
     if (pressing_ && pointer != pointer_) return nullptr;  // one touch at a time
     GameObject* control = HitTest(screen);
     pressing_ = true;

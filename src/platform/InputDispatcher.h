@@ -3,18 +3,21 @@
 // pointers are ignored. A tap clicks when press and release both reach the same control.
 //
 // Which control a point reaches: the visible canvases are tried from the top (highest camera
-// depth) down, skipping canvases whose tap receiver (Raycaster on the root canvas's object) is
-// missing or disabled. In a canvas, the top-most raycast target under the point (an enabled Image
-// or Text with raycastTarget, on an active object, with a non-zero scale along its whole chain,
-// not under a CanvasGroup that lets taps through) stops the search. The tap goes to the nearest
-// Button or Toggle at or above that target if it is interactable (and no CanvasGroup above it
-// forbids interaction); otherwise the tap is swallowed there, so a disabled button or a dialog's
-// backdrop shields what lies below it.
+// depth) down, skipping canvases without a tap receiver (Raycaster on the root canvas's object).
+// A shown canvas whose receiver is switched off (a screen fading in or out, or one holding taps
+// back) clicks nothing, but where one of its graphics lies under the point it still swallows the
+// tap, so the screen it covers takes none through it. In a canvas, the top-most raycast target
+// under the point (an enabled Image or Text with raycastTarget, on an active object, with a
+// non-zero scale along its whole chain, not under a CanvasGroup that lets taps through) stops the
+// search. The tap goes to the nearest Button or Toggle at or above that target if it is
+// interactable (and no CanvasGroup above it forbids interaction); otherwise the tap is swallowed
+// there, so a disabled button or a dialog's backdrop shields what lies below it.
 //
 // Scroll views (ScrollView) clip taps as they clip drawing: a point outside one reaches none of
 // its descendants. A press inside one that moves further than its drag threshold becomes a drag
 // of that scroll view and clicks nothing on release; the wheel scrolls the one under the pointer.
 #include <cstdint>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/Vec2.h"
@@ -54,6 +57,13 @@ class InputDispatcher {
     bool Wheel(Vec2 screen, float notches);
     bool dragging() const { return dragging_; }
 
+    // Holds every tap back until the holder (an object, by id) lets go or is destroyed: for a
+    // tap that has started a transition beginning in a later frame, so a second tap meanwhile
+    // reaches nothing. Holding twice for the same holder counts once.
+    void Hold(std::uint64_t holderId);
+    void LetGo(std::uint64_t holderId);
+    bool held();
+
     // The platform's back key (Escape on a desktop). Always raised, even when switched off.
     void PressBack() { onBack.Invoke(); }
     Event<> onBack;
@@ -65,6 +75,7 @@ class InputDispatcher {
 
     Scene& scene_;
     bool enabled_ = true;
+    std::vector<std::uint64_t> holders_;
     bool pressing_ = false;
     std::int64_t pointer_ = 0;
     std::uint64_t pressedId_ = 0;

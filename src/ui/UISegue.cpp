@@ -3,6 +3,7 @@
 #include "platform/Camera.h"
 #include "platform/CloneMap.h"
 #include "platform/GameObject.h"
+#include "platform/InputDispatcher.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Scene.h"
@@ -91,6 +92,9 @@ void UISegue::RemapReferences(const CloneMap& map) {
 }
 
 void UISegue::Perform() {
+    // The tap that asked for this transition is the last one until it starts: a second tap in
+    // between (a double tap) would start it, or what led to it, once more.
+    gameObject().scene().Input().Hold(gameObject().id());
     Invoke(this, "PerformFromMainThread", 0, [this] { PerformFromMainThread(); });
 }
 
@@ -112,6 +116,7 @@ void UISegue::Slide(UIView& view, bool horizontal, float to, SlideEnd atEnd) {
 }
 
 void UISegue::PerformFromMainThread() {
+    gameObject().scene().Input().LetGo(gameObject().id());
     UIView* source = sourceView();
     // A segue left without a view to lead to only takes its source away, rather than crashing.
     UIView* target = targetView;
@@ -215,6 +220,7 @@ Routine UISegue::PerformFade() {
 
 void UISegue::Cancel() {
     CancelInvoke(this, "PerformFromMainThread");
+    gameObject().scene().Input().LetGo(gameObject().id());
     StopRoutines(this);
     for (UIView* view : {sourceView(), targetView}) {
         if (!view) continue;

@@ -26,7 +26,8 @@ class UISegue : public Platform::Behaviour {
     bool targetViewAppear() const;
 
     // What screens call. The transition starts in a later frame, never inside the caller, so it
-    // is safe from any callback.
+    // is safe from any callback. Until it starts the scene's taps are held back, so the tap that
+    // asked for it cannot ask again.
     //
     // Lifetime: a transition's remaining steps end with the segue (destroying it, or the view it
     // belongs to, stops them where they are); a target view destroyed meanwhile is left out of

@@ -72,7 +72,10 @@ class SettingsJourneyTest : public Testing::ServerGameTest {
         ASSERT_TRUE(app_->packList().settingsButton->activeSelf());
         // A first day's reward comes up over the pack list: collected, it goes.
         TapShown("Collect");
-        ASSERT_TRUE(RunUntil([this] { return Tap(*app_->packList().settingsButton); }, 10));
+        // One tap that opens it: RunUntil asks once more after the answer it waited for.
+        bool opened = false;
+        ASSERT_TRUE(
+            RunUntil([&] { return opened = opened || Tap(*app_->packList().settingsButton); }, 10));
         ASSERT_TRUE(RunUntil([this] { return SettingsUp(); }, 3)) << "no settings screen";
         app_->RunFor(1.1);
     }

@@ -69,10 +69,46 @@ TEST_F(InputDispatchTest, TapGoesToTheTopMostEligibleControl) {
          [](Views& v) { v.okay->GetComponent<Button>()->interactable = false; },
          {0, 0},
          ""},
-        {"upper view's tap receiver off",
+        // A screen fading in (or holding taps back) shields what lies under its graphics.
+        {"upper view's tap receiver off: its button swallows the tap",
          [](Views& v) { v.dialogCanvas->GetComponent<Raycaster>()->enabled = false; },
          {0, 0},
+         ""},
+        {"upper view's tap receiver off and at alpha 0: still swallowed",
+         [](Views& v) {
+             v.dialogCanvas->GetComponent<Raycaster>()->enabled = false;
+             v.dialogCanvas->GetComponent<CanvasGroup>()->alpha = 0;
+         },
+         {0, 0},
+         ""},
+        {"upper view's tap receiver off, nothing of it under the point: the view below",
+         [](Views& v) {
+             v.dialogCanvas->GetComponent<Raycaster>()->enabled = false;
+             v.okay->SetActive(false);
+         },
+         {0, 0},
          "Play"},
+        {"taps held back by a live holder",
+         [](Views& v) { v.okay->scene().Input().Hold(v.row->id()); },
+         {0, 0},
+         ""},
+        {"the holder let go",
+         [](Views& v) {
+             v.okay->scene().Input().Hold(v.row->id());
+             v.okay->scene().Input().Hold(v.row->id());
+             v.okay->scene().Input().LetGo(v.row->id());
+         },
+         {0, 0},
+         "Okay"},
+        {"the holder destroyed without letting go",
+         [this](Views& v) {
+             GameObject& holder = v.boardCanvas->AddChild("Holder");
+             v.okay->scene().Input().Hold(holder.id());
+             Destroy(holder);
+             loop().Step();
+         },
+         {0, 0},
+         "Okay"},
         {"depths 3 and 4 swapped",
          [](Views& v) { v.play->scene().Find("Board")->GetComponent<Camera>()->depth = 5; },
          {0, 0},

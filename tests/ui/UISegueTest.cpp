@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "UiSceneTest.h"
+#include "platform/Button.h"
+#include "platform/Image.h"
+#include "platform/InputDispatcher.h"
 #include "platform/Log.h"
+#include "platform/Loop.h"
 #include "ui/UISegue.h"
 
 using namespace Platform;
@@ -157,6 +163,55 @@ TEST_F(UISegueTest, PresentOnTopRaisesTheTargetOneDepthAboveItsSource) {
         EXPECT_TRUE(v->IsVisible()) << v->gameObject().name() << ": views under stay shown";
         EXPECT_TRUE(v->InputActive()) << v->gameObject().name() << ": and keep their input";
     }
+}
+
+// A button of the source opens a fading target over it (the pack list's tile and the board).
+// A second tap in the next frame, before the transition starts, or any tap on the source while
+// the target fades in, opens nothing more; once the target is gone the source takes taps again.
+TEST_F(UISegueTest, TheTapThatOpensAViewCannotOpenItAgain) {
+    UISegue& open =
+        MakeSegue(target, TransitionType::presentOnTop, true, AnimatedTransitionType::fade, 0.5f);
+    UISegue& close = MakeSegue(nullptr, TransitionType::dismiss, false,
+                               AnimatedTransitionType::fade, 0.5f, target);
+    int opened = 0;
+    {
+        Scene::BuildScope build(scene());
+        MakeButton(*source, "Play").GetComponent<Button>()->onClick.Add([&] {
+            ++opened;
+            open.Perform();
+        });
+        GameObject& backdrop = target->safeArea()->AddChild("Backdrop");
+        backdrop.size = {W, H};
+        backdrop.AddComponent<Image>();
+    }
+    InputDispatcher& input = scene().Input();
+    std::vector<std::string> taps;  // frame and what the tap reached
+    const auto tap = [&] {
+        GameObject* hit = input.Tap({0, 0});
+        taps.push_back(std::to_string(loop().FrameCount()) + (hit ? " " + hit->name() : " -"));
+    };
+    // Taps arrive at the start of a frame, before its delayed calls: as a window's would.
+    const int hook = loop().AddHook(LoopPhase::PlatformEvents, tap);
+    const std::int64_t first = loop().FrameCount() + 1;
+    loop().Step();  // the opening tap
+    loop().Step();  // one frame later: the transition starts only after this tap
+    loop().Step();  // the target fading in over the source
+    loop().RemoveHook(hook);
+    EXPECT_EQ(taps, (std::vector<std::string>{std::to_string(first) + " Play",
+                                              std::to_string(first + 1) + " -",
+                                              std::to_string(first + 2) + " -"}));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(target->IsVisible());
+
+    loop().RunFor(0.6);
+    ASSERT_TRUE(target->InputActive());
+    EXPECT_EQ(input.Tap({0, 0}), nullptr) << "the shown target's backdrop takes the tap";
+    close.Perform();
+    loop().Step();
+    ASSERT_FALSE(target->IsVisible());
+    GameObject* again = input.Tap({0, 0});
+    EXPECT_TRUE(again && again->name() == "Play") << "the source is tappable once uncovered";
+    EXPECT_EQ(opened, 2);
 }
 
 TEST_F(UISegueTest, PushLeftSwapSlidesBothContentsInHalfASecond) {

@@ -219,12 +219,15 @@ void QuizPacksView::SetQuizOfDayMark(bool open) {
 }
 
 void QuizPacksView::QuizOfDayClickEvent() {
+    if (!quizOfDayAsking_.expired()) return;
     Sound(&AudioController::TapOpenSound);
     GameplayController* gameplay = GameplayController::instance;
     if (!gameplay) return;
     if (!gameplay->IsQuizOfDayOpen() && !NetworkController::isDisconnect) {
         // Solved on the day last heard of; the server may have moved on to the next one since.
-        gameplay->RefreshQuizOfDayMark([this](bool open) {
+        auto asking = std::make_shared<bool>(true);
+        quizOfDayAsking_ = asking;
+        gameplay->RefreshQuizOfDayMark([this, asking](bool open) {
             SetQuizOfDayMark(open);
             if (open) {
                 StartQuizOfDay();

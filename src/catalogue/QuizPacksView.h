@@ -103,6 +103,10 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     bool InFront() const;
 
   private:
+    // Alive while the entry's tap waits for the server's day: a second tap meanwhile would ask
+    // again and open the board twice. Held by the answer's callback, so it ends with the request
+    // whether or not the callback ever runs.
+    std::weak_ptr<bool> quizOfDayAsking_;
     Platform::Event<int>::Handle coinsHandle_ = 0;
     Platform::Event<std::shared_ptr<QuizCore::PackageData>, Platform::Picture, int>::Handle
         detailHandle_ = 0;

@@ -132,4 +132,25 @@ TEST_F(QuizOfDayEntryTest, ADaySolvedIsSaidSoAndTheNextDayFetchesAgain) {
     EXPECT_FALSE(QuizCore::UserGameData::isQuizOfDayPlay);
 }
 
+// The tap asks the server's day first when the last one heard of is solved; a second tap
+// while that answer is awaited asks nothing more, and once it has come a tap asks again.
+TEST_F(QuizOfDayEntryTest, ATapWhileTheDayIsAskedAsksNothingMore) {
+    Platform::Prefs::SetString(GameplayController::QuizOfDaySolvedKey, "1699986600");
+    net->On(DayUrl, DayReply(Today));
+    for (int i = 0; i < 3; ++i) net->On(DayUrl, DayReply(Today));
+    Appear();
+    ASSERT_FALSE(Marked());
+    const std::size_t asked = net->RequestsTo(DayUrl).size();
+
+    list->QuizOfDayClickEvent();
+    list->QuizOfDayClickEvent();
+    Run(0.1);
+    EXPECT_EQ(net->RequestsTo(DayUrl).size(), asked + 1) << "the second tap asked again";
+    EXPECT_EQ(modal->txtDescription->text, QuizView::QuizPacksView::QuizOfDaySolvedMessage);
+
+    list->QuizOfDayClickEvent();
+    Run(0.1);
+    EXPECT_EQ(net->RequestsTo(DayUrl).size(), asked + 2) << "a tap after the answer asks again";
+}
+
 }  // namespace

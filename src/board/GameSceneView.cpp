@@ -225,6 +225,8 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
     if (isTransition) {
         ManageCharacterSet();
     } else {
+        // One build per board: a board shown twice builds once, for the question shown last.
+        Platform::CancelInvoke(this, "ManageCharacterSet");
         Platform::Invoke(this, "ManageCharacterSet", BuildDelay, [this] { ManageCharacterSet(); });
     }
 }

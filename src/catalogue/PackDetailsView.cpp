@@ -63,10 +63,16 @@ void PackDetailsView::Start() {
         [this](const std::shared_ptr<PackageData>& pack, const Platform::Picture& sprite,
                int kind) { PackageDetailEvent(pack, sprite, kind); });
     if (buyPackBtn) buyPackBtn->onClick.Add([this] { GotoGamePlay(); });
+    // The button goes dead while a pack opens; an opening that ends in a dialog gives it back,
+    // or the player would have to leave the screen to try again.
+    notOpenedHandle_ = GameplayController::packNotOpened.Add([this] {
+        if (buyPackBtn) buyPackBtn->interactable = true;
+    });
 }
 
 void PackDetailsView::OnDestroy() {
     QuizController::QuizPacksController::packageDetailEvent.Remove(detailHandle_);
+    GameplayController::packNotOpened.Remove(notOpenedHandle_);
     Platform::CancelInvoke(this);
     if (instance == this) instance = nullptr;
 }

@@ -99,6 +99,7 @@ class PackDetailsView : public UIToolkit::UI::UIView {
     void OpenPack(int kind, std::function<void()> ready);
     Platform::Event<std::shared_ptr<QuizCore::PackageData>, Platform::Picture, int>::Handle
         detailHandle_ = 0;
+    Platform::Event<>::Handle notOpenedHandle_ = 0;
     static void Reset();
     static const bool registered;
 };

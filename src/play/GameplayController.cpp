@@ -35,6 +35,7 @@ Platform::Event<> GameplayController::resetGame;
 Platform::Event<bool> GameplayController::updateAns;
 Platform::Event<int> GameplayController::coinsUpdate;
 Platform::Event<int> GameplayController::scoreUpdate;
+Platform::Event<> GameplayController::packNotOpened;
 bool GameplayController::isSkipAnswer = false;
 
 namespace {
@@ -45,6 +46,7 @@ const bool registered = Platform::StaticState::Register([] {
     GameplayController::updateAns.Clear();
     GameplayController::coinsUpdate.Clear();
     GameplayController::scoreUpdate.Clear();
+    GameplayController::packNotOpened.Clear();
     GameplayController::isSkipAnswer = false;
 });
 

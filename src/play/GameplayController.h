@@ -47,6 +47,10 @@ class GameplayController : public Platform::Behaviour {
     static Platform::Event<int> coinsUpdate;
     // The new score.
     static Platform::Event<int> scoreUpdate;
+    // Opening a pack ended in a dialog instead of the game screen (offline, a failed or stalled
+    // download, a damaged archive, an unlock not yet reported): the screen that asked for it may
+    // offer it again.
+    static Platform::Event<> packNotOpened;
     // From a skip until the board sets up the next picture.
     static bool isSkipAnswer;
 

@@ -30,6 +30,7 @@ void ShowDialog(const char* message) {
     if (auto* modal = QuizView::ModalView::instance) {
         modal->DisplayModalView(message, "Okay", "", nullptr);
     }
+    GameplayController::packNotOpened.Invoke();
 }
 
 void ShowProgress(float progress) {

@@ -250,6 +250,25 @@ TEST_F(PackScreensTest, UnlockAndPlayNeedsTheConnectionAndEnoughCoins) {
     EXPECT_TRUE(store->IsVisible());
 }
 
+// Unlock & Play goes dead while the pack opens; an opening that ends in a dialog instead of the
+// game screen gives it back, so the player can try again without leaving the screen.
+TEST_F(PackScreensTest, AnOpeningThatEndsInADialogGivesUnlockAndPlayBack) {
+    net->On(Cdn + "packs/animals.zip",
+            Platform::HttpScriptedTransport::Reply::Fail("Could not connect to server"));
+    QuizCore::UserData::coins = 500;
+    details->PackageDetailEvent(Pack("ZOO", 250), {}, 0);
+    details->GotoGamePlay();
+    EXPECT_FALSE(details->buyPackBtn->interactable) << "dead while the pack opens";
+    loop().RunFor(1.0);
+    EXPECT_EQ(modal->txtDescription->text,
+              QuizController::GameplayController::DownloadFailedMessage);
+    EXPECT_TRUE(details->buyPackBtn->interactable);
+    EXPECT_EQ(QuizCore::UserData::coins, 500);
+    details->GotoGamePlay();
+    loop().RunFrames(3);
+    EXPECT_EQ(net->RequestsTo(Cdn + "packs/animals.zip").size(), 2u) << "tried again";
+}
+
 TEST_F(PackScreensTest, AYourPacksTapGoesStraightToTheGameAndANewPackTapShowsTheDetails) {
     ASSERT_TRUE(controller->ResponseTotalPacks(
         200, CatalogueReply({PackJson("3")}, {PackJson("5", 8, 2)}, {}), true));

@@ -14,7 +14,8 @@
 // for when destroyed, and killed by the kernel if the test process dies first.
 class Balancer {
   public:
-    // Whether this run of the server tests goes through nginx (MARLOWEN_TEST_BALANCER is set).
+    // Whether this run of the server tests goes through nginx (MARLOWEN_TEST_BALANCER is set; it
+    // names the PostgreSQL socket directory the servers share).
     static bool Requested();
     // nginx on PATH or in /usr/sbin; empty when it is not installed.
     static std::filesystem::path Executable();

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Balancer.h"
 #include "Database.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
@@ -38,11 +39,18 @@ TEST(ReconnectTest, ConnectionsCutByTheDatabaseAreOpenedAgain) {
         statuses.push_back(
             server.PostForm("Packages/packages", {{"user_id", std::to_string(user)}}).status);
     }
-    EXPECT_TRUE(statuses[0] == 200 || statuses[0] == 503) << statuses[0];
+    // Each server loses its own pool: behind nginx the first request to each may fail.
+    const std::size_t servers = Balancer::Requested() ? 2 : 1;
     std::string seen;
     for (const int status : statuses) seen += std::to_string(status) + " ";
     SCOPED_TRACE(seen);
-    for (std::size_t i = 1; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], 200) << i;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        if (i < servers) {
+            EXPECT_TRUE(statuses[i] == 200 || statuses[i] == 503) << i;
+        } else {
+            EXPECT_EQ(statuses[i], 200) << i;
+        }
+    }
     // A write goes through too, and lands.
     server.Answer(user, {{"1", "101", "CAT"}});
     EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM answers WHERE user_id = ?1", user), 1);

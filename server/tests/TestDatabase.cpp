@@ -11,9 +11,14 @@
 
 namespace {
 
+// The run through nginx names its cluster in MARLOWEN_TEST_BALANCER: ctest hands a test one
+// environment entry whole, but splits a list of them.
 const char* SocketDir() {
-    const char* host = std::getenv("MARLOWEN_TEST_PGHOST");
-    return host != nullptr && *host != '\0' ? host : nullptr;
+    for (const char* name : {"MARLOWEN_TEST_PGHOST", "MARLOWEN_TEST_BALANCER"}) {
+        const char* host = std::getenv(name);
+        if (host != nullptr && *host != '\0') return host;
+    }
+    return nullptr;
 }
 
 std::string Url(const std::string& database) {

@@ -23,16 +23,6 @@ namespace {
 
 constexpr Vec2 CardSize{1300, 1400};
 
-UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
-    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
-    segue.transitionType = type;
-    segue.targetView = target;
-    segue.animatedTransition = true;
-    segue.animatedTransitionType = AnimatedTransitionType::fade;
-    segue.transitionTime = 0.4f;
-    return segue;
-}
-
 Image& Art(GameObject& parent, const char* name, const char* art, Vec2 at, Vec2 size) {
     Image& image = ViewBuilder::Panel(parent, name, at, size, Colour::White());
     image.picture = UiArt::Art(art);
@@ -97,13 +87,13 @@ QuizView::BuyCoinsView& BuyCoinsScene::Build(Scene& scene, GameObject* parent, f
     store.coinsTextList[QuizView::BuyCoinsView::VideoRow] = &amount;
 
     store.segueQuizPacksView =
-        &MakeSegue(*parts.view, "SegueQuizPacksView", TransitionType::dismiss, nullptr);
-    packList.segueBuyCoinsView = &MakeSegue(packList.gameObject(), "SegueBuyCoinsView",
-                                            TransitionType::presentOnTop, &store);
-    details.segueBuyCoinsView =
-        &MakeSegue(details.gameObject(), "SegueBuyCoinsView", TransitionType::presentOnTop, &store);
-    game.segueBuyCoinsView =
-        &MakeSegue(game.gameObject(), "SegueBuyCoinsView", TransitionType::presentOnTop, &store);
+        &ViewBuilder::Segue(*parts.view, "SegueQuizPacksView", TransitionType::dismiss, nullptr);
+    packList.segueBuyCoinsView = &ViewBuilder::Segue(packList.gameObject(), "SegueBuyCoinsView",
+                                                     TransitionType::presentOnTop, &store);
+    details.segueBuyCoinsView = &ViewBuilder::Segue(details.gameObject(), "SegueBuyCoinsView",
+                                                    TransitionType::presentOnTop, &store);
+    game.segueBuyCoinsView = &ViewBuilder::Segue(game.gameObject(), "SegueBuyCoinsView",
+                                                 TransitionType::presentOnTop, &store);
     game.segueInAppView = game.segueBuyCoinsView;
     return store;
 }

@@ -29,16 +29,6 @@ namespace {
 constexpr Vec2 CardSize{1420, 1560};
 constexpr Vec2 CellSize{300, 400};
 
-UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
-    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
-    segue.transitionType = type;
-    segue.targetView = target;
-    segue.animatedTransition = true;
-    segue.animatedTransitionType = AnimatedTransitionType::fade;
-    segue.transitionTime = 0.3f;
-    return segue;
-}
-
 Image& Art(GameObject& parent, const std::string& name, const char* art, Vec2 at, Vec2 size) {
     Image& image = ViewBuilder::Panel(parent, name, at, size, Colour::White());
     image.picture = UiArt::Art(art);
@@ -139,10 +129,10 @@ QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* par
     }
     daily.coinButtonObj = coinCounter;
 
-    daily.segueDailyRewardView = &MakeSegue(packList.gameObject(), "SegueDailyRewardView",
-                                            TransitionType::presentOnTop, &daily);
-    daily.segueDailyRewardDismiss =
-        &MakeSegue(*parts.view, "SegueDailyRewardDismiss", TransitionType::dismiss, nullptr);
+    daily.segueDailyRewardView = &ViewBuilder::Segue(packList.gameObject(), "SegueDailyRewardView",
+                                                     TransitionType::presentOnTop, &daily, 0.3f);
+    daily.segueDailyRewardDismiss = &ViewBuilder::Segue(*parts.view, "SegueDailyRewardDismiss",
+                                                        TransitionType::dismiss, nullptr, 0.3f);
     return daily;
 }
 

@@ -20,16 +20,6 @@ namespace {
 constexpr Vec2 CardSize{1240, 760};
 constexpr Vec2 BarSize{980, 72};
 
-UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
-    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
-    segue.transitionType = type;
-    segue.targetView = target;
-    segue.animatedTransition = true;
-    segue.animatedTransitionType = AnimatedTransitionType::fade;
-    segue.transitionTime = DownloadProgressScene::FadeSeconds;
-    return segue;
-}
-
 }  // namespace
 
 DownloadProgressView& DownloadProgressScene::Build(Scene& scene, GameObject& storyboard) {
@@ -61,9 +51,11 @@ DownloadProgressView& DownloadProgressScene::Build(Scene& scene, GameObject& sto
                        {1100, 110}, 52, UiPalette::InkSoft);
 
     view.segueDownloadPresent =
-        &MakeSegue(*parts.view, "SegueDownloadPresent", TransitionType::presentOnTop, &view);
+        &ViewBuilder::Segue(*parts.view, "SegueDownloadPresent", TransitionType::presentOnTop,
+                            &view, DownloadProgressScene::FadeSeconds);
     view.segueDownloadDismiss =
-        &MakeSegue(*parts.view, "SegueDownloadDismiss", TransitionType::dismiss, nullptr);
+        &ViewBuilder::Segue(*parts.view, "SegueDownloadDismiss", TransitionType::dismiss, nullptr,
+                            DownloadProgressScene::FadeSeconds);
     return view;
 }
 

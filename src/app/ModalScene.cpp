@@ -22,16 +22,6 @@ namespace {
 
 constexpr Vec2 CardSize{1340, 840};
 
-UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target) {
-    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
-    segue.transitionType = type;
-    segue.targetView = target;
-    segue.animatedTransition = true;
-    segue.animatedTransitionType = AnimatedTransitionType::fade;
-    segue.transitionTime = 0.4f;
-    return segue;
-}
-
 }  // namespace
 
 ModalView& ModalScene::Build(Scene& scene, GameObject& storyboard) {
@@ -68,10 +58,10 @@ ModalView& ModalScene::Build(Scene& scene, GameObject& storyboard) {
     cancel.onClick.Add([&modal] { modal.CancelClickEvent(); });
     action.onClick.Add([&modal] { modal.ActionClickEvent(); });
 
-    modal.segueModalViewPerform =
-        &MakeSegue(*parts.view, "SegueModalViewPerform", TransitionType::presentOnTop, &modal);
+    modal.segueModalViewPerform = &ViewBuilder::Segue(*parts.view, "SegueModalViewPerform",
+                                                      TransitionType::presentOnTop, &modal);
     modal.segueModalViewDismiss =
-        &MakeSegue(*parts.view, "SegueModalViewDismiss", TransitionType::dismiss, nullptr);
+        &ViewBuilder::Segue(*parts.view, "SegueModalViewDismiss", TransitionType::dismiss, nullptr);
 
     ModalView::tapSound = [] {
         if (AudioController::instance) AudioController::instance->TapOpenSound();

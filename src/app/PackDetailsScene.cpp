@@ -25,17 +25,6 @@ namespace {
 
 constexpr Vec2 CardSize{1400, 1820};
 
-UISegue& MakeSegue(GameObject& view, const char* name, TransitionType type, UIView* target,
-                   AnimatedTransitionType animation, float seconds) {
-    UISegue& segue = view.AddChild(name).AddComponent<UISegue>();
-    segue.transitionType = type;
-    segue.targetView = target;
-    segue.animatedTransition = true;
-    segue.animatedTransitionType = animation;
-    segue.transitionTime = seconds;
-    return segue;
-}
-
 }  // namespace
 
 QuizView::PackDetailsView& PackDetailsScene::Build(Scene& scene, GameObject* parent, float depth,
@@ -123,13 +112,11 @@ QuizView::PackDetailsView& PackDetailsScene::Build(Scene& scene, GameObject* par
 
     GameObject& listView = packList.gameObject();
     details.segueQuizPacksView =
-        &MakeSegue(listView, "SegueQuizPacksView", TransitionType::presentOnTop, &details,
-                   AnimatedTransitionType::fade, 0.4f);
+        &ViewBuilder::Segue(listView, "SegueQuizPacksView", TransitionType::presentOnTop, &details);
     details.segueQuizPacksDismiss =
-        &MakeSegue(*parts.view, "SegueQuizPacksDismiss", TransitionType::dismiss, nullptr,
-                   AnimatedTransitionType::fade, 0.4f);
-    details.segueGamePlayView = &MakeSegue(*parts.view, "SegueGamePlayView", TransitionType::swap,
-                                           &game, AnimatedTransitionType::fade, 0.5f);
+        &ViewBuilder::Segue(*parts.view, "SegueQuizPacksDismiss", TransitionType::dismiss, nullptr);
+    details.segueGamePlayView =
+        &ViewBuilder::Segue(*parts.view, "SegueGamePlayView", TransitionType::swap, &game, 0.5f);
     return details;
 }
 

@@ -26,16 +26,6 @@ namespace {
 
 constexpr Vec2 CardSize{1240, 980};
 
-UISegue& MakeSegue(GameObject& from, const char* name, TransitionType type, UIView* target) {
-    UISegue& segue = from.AddChild(name).AddComponent<UISegue>();
-    segue.transitionType = type;
-    segue.targetView = target;
-    segue.animatedTransition = true;
-    segue.animatedTransitionType = AnimatedTransitionType::fade;
-    segue.transitionTime = 0.4f;
-    return segue;
-}
-
 struct Choice {
     const char* name;
     const char* title;
@@ -94,11 +84,12 @@ RateScene::Parts RateScene::Build(Scene& scene, GameObject* parent, float depth,
         {{"Email", "Write to us", UiPalette::SkyDeep, [&rate] { rate.OnEmailClickEvent(); }},
          {"Later", "Not now", UiPalette::LavenderDeep, [&rate] { rate.PopUpDisableClick(); }}});
     GameObject& listView = packList.gameObject();
-    rate.segueRateShow = &MakeSegue(listView, "SegueRateShow", TransitionType::presentOnTop, &rate);
+    rate.segueRateShow =
+        &ViewBuilder::Segue(listView, "SegueRateShow", TransitionType::presentOnTop, &rate);
     rate.segueRateDismiss =
-        &MakeSegue(*view.view, "SegueRateDismiss", TransitionType::dismiss, nullptr);
+        &ViewBuilder::Segue(*view.view, "SegueRateDismiss", TransitionType::dismiss, nullptr);
     packList.segueRatePopUpView =
-        &MakeSegue(listView, "SegueRatePopUpView", TransitionType::presentOnTop, &rate);
+        &ViewBuilder::Segue(listView, "SegueRatePopUpView", TransitionType::presentOnTop, &rate);
     packList.rateAppPopUp = &rate;
 
     // --- the review overlay, over everything of the pack list ---

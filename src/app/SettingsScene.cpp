@@ -26,16 +26,6 @@ constexpr float HeaderY = 890;
 constexpr float RowWidth = 1240;
 constexpr Colour FacebookBlue = Colour::Hex(0x1459B8);  // white text on it reads at 6.4:1
 
-UISegue& MakeSegue(GameObject& from, const char* name, UIView* target) {
-    UISegue& segue = from.AddChild(name).AddComponent<UISegue>();
-    segue.transitionType = TransitionType::swap;
-    segue.targetView = target;
-    segue.animatedTransition = true;
-    segue.animatedTransitionType = AnimatedTransitionType::fade;
-    segue.transitionTime = 0.4f;
-    return segue;
-}
-
 // A labelled row with a check box on its right; the box's fill is the toggle's graphic.
 Toggle& SwitchRow(GameObject& parent, const std::string& name, const std::string& title, float y) {
     Image& row = ViewBuilder::Panel(parent, name, {0, y}, {RowWidth, 150}, UiPalette::Card, 40);
@@ -186,8 +176,10 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     settings.blackImgObj =
         &ViewBuilder::Backdrop(area, "BlackOverlay", Colour::Black().WithAlpha(0), false);
 
-    packList.segueSettingsView = &MakeSegue(packList.gameObject(), "SegueSettingsView", &settings);
-    settings.segueQuizPacksView = &MakeSegue(*view.view, "SegueQuizPacksView", &packList);
+    packList.segueSettingsView = &ViewBuilder::Segue(packList.gameObject(), "SegueSettingsView",
+                                                     TransitionType::swap, &settings);
+    settings.segueQuizPacksView =
+        &ViewBuilder::Segue(*view.view, "SegueQuizPacksView", TransitionType::swap, &packList);
     return parts;
 }
 

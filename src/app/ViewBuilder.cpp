@@ -12,6 +12,7 @@
 #include "platform/ResolutionScaler.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
+#include "ui/UISegue.h"
 
 namespace App {
 
@@ -91,6 +92,19 @@ Button& ViewBuilder::TextButton(GameObject& parent, const std::string& name,
     Label(button, "Label", title, {0, lip / 2}, {size.x - 40, size.y - lip}, fontSize, titleColour,
           true);
     return button.AddComponent<Button>();
+}
+
+UIToolkit::UI::UISegue& ViewBuilder::Segue(Platform::GameObject& from, const std::string& name,
+                                           UIToolkit::UI::TransitionType type,
+                                           UIToolkit::UI::UIView* target, float seconds,
+                                           UIToolkit::UI::AnimatedTransitionType animation) {
+    auto& segue = from.AddChild(name).AddComponent<UIToolkit::UI::UISegue>();
+    segue.transitionType = type;
+    segue.targetView = target;
+    segue.animatedTransition = true;
+    segue.animatedTransitionType = animation;
+    segue.transitionTime = seconds;
+    return segue;
 }
 
 }  // namespace App

@@ -7,6 +7,8 @@
 #include "platform/Colour.h"
 #include "platform/TextAlignment.h"
 #include "platform/Vec2.h"
+#include "ui/AnimatedTransitionType.h"
+#include "ui/TransitionType.h"
 
 namespace Platform {
 class Button;
@@ -15,6 +17,11 @@ class Image;
 class Scene;
 class Text;
 }  // namespace Platform
+
+namespace UIToolkit::UI {
+class UISegue;
+class UIView;
+}  // namespace UIToolkit::UI
 
 namespace App {
 
@@ -55,6 +62,12 @@ class ViewBuilder {
                                         const std::string& title, Platform::Vec2 at,
                                         Platform::Vec2 size, Platform::Colour face,
                                         Platform::Colour titleColour, float fontSize = 64);
+    // An animated segue from `from` to `target` (null for a dismiss), as a child named `name`.
+    static UIToolkit::UI::UISegue& Segue(Platform::GameObject& from, const std::string& name,
+                                         UIToolkit::UI::TransitionType type,
+                                         UIToolkit::UI::UIView* target, float seconds = 0.4f,
+                                         UIToolkit::UI::AnimatedTransitionType animation =
+                                             UIToolkit::UI::AnimatedTransitionType::fade);
 };
 
 }  // namespace App

@@ -80,10 +80,10 @@ int MaskShift(std::uint32_t mask) {
 }
 
 // Starts a program whose output goes to `output` (stdin from /dev/null) and which dies with the
-// test (PR_SET_PDEATHSIG): a test ended by its timeout leaves no X server or game behind.
-// `closeFd` is closed in the child. -1 when it could not be started.
+// test (PR_SET_PDEATHSIG): a test ended by its timeout leaves no game behind. -1 when it could
+// not be started.
 pid_t SpawnTied(std::vector<std::string> args, std::vector<std::string> env,
-                const std::string& output, int closeFd = -1) {
+                const std::string& output) {
     std::vector<char*> argv = Argv(args);
     std::vector<char*> envp = Argv(env);
     const pid_t parent = getpid();
@@ -92,7 +92,6 @@ pid_t SpawnTied(std::vector<std::string> args, std::vector<std::string> env,
     // The child: only calls that are safe between fork and exec.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
-    if (closeFd >= 0) close(closeFd);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0) _exit(127);
@@ -103,12 +102,6 @@ pid_t SpawnTied(std::vector<std::string> args, std::vector<std::string> env,
     _exit(127);
 }
 
-std::vector<std::string> Environment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    return env;
-}
-
 }  // namespace
 
 fs::path DesktopSession::SourceDir() {
@@ -117,7 +110,7 @@ fs::path DesktopSession::SourceDir() {
 }
 
 std::string DesktopSession::Missing() {
-    if (FindTool("Xvfb").empty()) return "Xvfb is not installed (Debian package xvfb)";
+    if (XvfbDisplay::Executable().empty()) return "Xvfb is not installed (Debian package xvfb)";
     if (FindTool("xdotool").empty()) return "xdotool is not installed (Debian package xdotool)";
     if (!fs::exists(GameExecutable())) return GameExecutable().string() + " is not built";
     return "";
@@ -130,54 +123,17 @@ DesktopSession::DesktopSession() {
         fs::create_directories(home_ / dir);
     fs::create_directories(dataDir_);
     fs::create_directories(work_.path() / "fb");
-    // A display server that fails to come up (a number raced for by another test's server) is
-    // tried again.
-    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) StartXvfb();
-    if (display_.empty()) {
-        std::ifstream in(work_.path() / "xvfb.log");
-        throw std::runtime_error("Xvfb did not start: " +
-                                 std::string(std::istreambuf_iterator<char>(in), {}));
-    }
+    XvfbDisplay::Options screen;
+    screen.geometry = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
+    screen.framebufferDir = work_.path() / "fb";
+    xvfb_.emplace(screen);
     server_ = std::make_unique<ServerProcess>(serverDatabase(), SourceDir() / "content" / "build");
 }
 
 DesktopSession::~DesktopSession() {
     if (game_ > 0) Kill();
     server_.reset();
-    if (xvfb_ > 0) {
-        kill(xvfb_, SIGTERM);
-        waitpid(xvfb_, nullptr, 0);
-    }
-}
-
-void DesktopSession::StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string log = (work_.path() / "xvfb.log").string();
-    std::vector<std::string> args = {
-        FindTool("Xvfb"),
-        "-displayfd",
-        std::to_string(fds[1]),
-        "-screen",
-        "0",
-        std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
-        "-fbdir",
-        (work_.path() / "fb").string(),
-        "-nolisten",
-        "tcp"};
-    xvfb_ = SpawnTied(args, Environment(), log, fds[0]);
-    const int spawned = xvfb_ > 0 ? 0 : -1;
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        if (spawned == 0) waitpid(xvfb_, nullptr, 0);
-        xvfb_ = -1;
-        return;
-    }
-    display_ = ":" + number;
+    xvfb_.reset();
 }
 
 void DesktopSession::Launch() {
@@ -207,7 +163,7 @@ void DesktopSession::Launch() {
     // (and unload before the leak check names them); our own leaks are the unit tests' to find.
     asan += std::string(asan.empty() ? "" : ":") + "detect_leaks=0";
     env.insert(env.end(),
-               {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+               {"DISPLAY=" + xvfb_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "HOME=" + home_.string(), "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                 "XDG_STATE_HOME=" + (home_ / "state").string(),
                 "XDG_DATA_HOME=" + (home_ / "share").string(),
@@ -392,7 +348,7 @@ bool DesktopSession::RunTool(const std::vector<std::string>& argvIn, std::string
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
-    env.push_back("DISPLAY=" + display_);
+    env.push_back("DISPLAY=" + xvfb_->name());
     std::vector<char*> envp = Argv(env);
     const std::string output = (work_.path() / "tool.out").string();
     posix_spawn_file_actions_t actions;
@@ -463,7 +419,7 @@ void DesktopSession::Type(const std::string& text) {
 // --------------------------------------------------------------------------------------
 
 std::vector<char> DesktopSession::Framebuffer() const {
-    std::ifstream in(work_.path() / "fb" / "Xvfb_screen0", std::ios::binary);
+    std::ifstream in(xvfb_->framebuffer(), std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

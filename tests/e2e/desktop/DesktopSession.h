@@ -17,6 +17,7 @@
 
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/XvfbDisplay.h"
 
 namespace Testing {
 
@@ -101,7 +102,6 @@ class DesktopSession {
     ServerProcess& server() { return *server_; }
 
   private:
-    void StartXvfb();
     void FindWindow();
     bool RunTool(const std::vector<std::string>& argv, std::string* out = nullptr) const;
     std::vector<char> Framebuffer() const;
@@ -109,8 +109,7 @@ class DesktopSession {
     TempDir work_;
     std::filesystem::path dataDir_;
     std::filesystem::path home_;
-    pid_t xvfb_ = -1;
-    std::string display_;
+    std::optional<XvfbDisplay> xvfb_;
     std::unique_ptr<ServerProcess> server_;
     pid_t game_ = -1;
     int launches_ = 0;

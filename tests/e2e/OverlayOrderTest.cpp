@@ -1,8 +1,10 @@
 // The connection notice and the busy indicator stay above every view, however high the dialog's
-// depth has climbed (each opening presents it on top of itself, one depth higher).
+// depth has climbed (each opening presents it on top of itself, one depth higher); and the busy
+// indicator's look with reduced motion, where its spinner breathes instead of turning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "support/ScreenShots.h"
 #include "ui/LoadingManager.h"
 #include "ui/ModalView.h"
+#include "ui/SpinAnimator.h"
 
 using namespace Platform;
 using QuizView::ModalView;
@@ -141,6 +144,48 @@ TEST_F(OverlayOrderTest, NoticeAndBusyIndicatorStayOnTopAfterSixtyDialogs) {
                            leaf.b * (1 - a) + veil.b * a};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(got[i], want[i] * 255, 4) << "channel " << i << " of the dialog's button";
+    }
+}
+
+TEST_F(OverlayOrderTest, WithReducedMotionTheBusySpinnerDimsInPlaceOfTurning) {
+    host_ = std::make_unique<Host>(loop(), *scene_,
+                                   HostOptions{VideoMode::Headless, 0, 0, "screens", false});
+    ASSERT_NE(host_->renderer(), nullptr);
+    loop().GetTweens().SetReducedMotion(true);
+    // The indicator alone over an empty screen: no dialog under it.
+    modal->gameObject().SetActive(false);
+    loading->EnableLoading(true);
+    GameObject& ring = Button(*loading->loadingOject, "Spinner");
+    auto* animator = ring.GetComponent<UIToolkit::UI::SpinAnimator>();
+    ASSERT_NE(animator, nullptr);
+
+    // The ring's head, at the top of the ring (its band runs from 0.72 to 1 of its half width).
+    const Vec2 head = ring.WorldCentre() + Vec2{0, ring.size.y / 2 * 0.86f};
+    const Colour card = App::UiPalette::Card;
+    // How far the head's pixel is from the card under it, red and green (where the ring's
+    // lavender and the card differ most); 0 where no ring is drawn.
+    const auto awayFromCard = [&](const std::string& name) -> std::array<float, 2> {
+        const auto path = shots_.Path(name);
+        EXPECT_TRUE(host_->SaveScreenshot(path));
+        const auto frame = Picture::Load(path);
+        if (!frame) return {0, 0};
+        const Vec2 px = Letterbox(frame->width(), frame->height()).ToPixels(head);
+        const auto got = frame->PixelAt(static_cast<int>(px.x), static_cast<int>(px.y));
+        return {card.r * 255 - got[0], card.g * 255 - got[1]};
+    };
+
+    loop().Step();
+    const auto first = awayFromCard("busy-first-frame.png");
+    // Halfway through a round of the pulse: 48 frames in at 60 a second.
+    const int deepest = static_cast<int>(animator->pulseSeconds * 60 / 2);
+    loop().RunFrames(deepest - 1);
+    EXPECT_EQ(ring.localRotation, 0) << "the ring has not turned";
+    const auto dim = awayFromCard("ui-busy-reduced-motion.png");
+    shots_.Publish("ui-busy-reduced-motion.png");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GT(first[i], 100) << "channel " << i << ": the head is drawn where it starts";
+        EXPECT_NEAR(dim[i] / first[i], UIToolkit::UI::SpinAnimator::PulseDim, 0.03)
+            << "channel " << i << ": the head, still in its place, at half its strength";
     }
 }
 

@@ -125,10 +125,15 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     ViewBuilder::Label(namePill.gameObject(), "Caption", "Signed in", {-330, 0}, {520, 120}, 58,
                        UiPalette::LeafDeep, true, TextAlignment::MiddleLeft)
         .wrap = false;
-    // The Facebook controller writes the profile's name here.
-    parts.profileName = &ViewBuilder::Label(namePill.gameObject(), "Name", "", {260, 0}, {660, 120},
-                                            54, UiPalette::Ink, true, TextAlignment::MiddleRight);
+    // The signed-in name (the Facebook controller's label too) over the account's e-mail address.
+    parts.profileName = &ViewBuilder::Label(namePill.gameObject(), "Name", "", {260, 24}, {660, 70},
+                                            50, UiPalette::Ink, true, TextAlignment::MiddleRight);
     parts.profileName->wrap = false;
+    settings.profileName = parts.profileName;
+    settings.profileEmail =
+        &ViewBuilder::Label(namePill.gameObject(), "Email", "", {260, -36}, {660, 50}, 36,
+                            UiPalette::InkSoft, false, TextAlignment::MiddleRight);
+    settings.profileEmail->wrap = false;
     RowButton(logout, "SignOut", "Sign out", {0, -85}, {RowWidth, 150}, UiPalette::CoralDeep,
               UiPalette::OnColour)
         .onClick.Add([&settings] { settings.LogOutClickEvent(); });

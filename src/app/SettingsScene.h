@@ -1,8 +1,8 @@
 #pragma once
 // The scene values of the settings screen: the header with its back button, the sound,
 // notification and reduced-motion switches, the score, the sign-in buttons and the sign-out button
-// with the signed-in name, the page links, share and contact, the share notice and the dark
-// overlay; the segues to and from the pack list.
+// with the signed-in name and e-mail address, the page links, share and contact, the share notice
+// and the dark overlay; the segues to and from the pack list.
 namespace Platform {
 class GameObject;
 class Scene;
@@ -21,7 +21,7 @@ class SettingsScene {
 
     struct Parts {
         QuizView::SettingsView* view = nullptr;
-        // The Facebook controller's label: the signed-in name.
+        // The signed-in name, also the Facebook controller's label.
         Platform::Text* profileName = nullptr;
         // Where the sign-in sheet is laid over the screen.
         Platform::GameObject* safeArea = nullptr;

@@ -201,6 +201,9 @@ void SettingsView::SignedIn(int kind) {
 void SettingsView::ShowSignedIn(bool signedIn) {
     if (loginBtns) loginBtns->SetActive(!signedIn);
     if (logOutBtn) logOutBtn->SetActive(signedIn);
+    // From the user record, which keeps them over restarts (Google's sign-in writes no label).
+    if (profileName) profileName->text = signedIn ? QuizCore::UserData::name : std::string();
+    if (profileEmail) profileEmail->text = signedIn ? QuizCore::UserData::email : std::string();
 }
 
 void SettingsView::LogOutClickEvent() {

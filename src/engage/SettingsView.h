@@ -48,6 +48,9 @@ class SettingsView : public UIToolkit::UI::UIView {
     Platform::Text* scoreTxt = nullptr;
     Platform::GameObject* loginBtns = nullptr;
     Platform::GameObject* logOutBtn = nullptr;
+    // The signed-in user's name and e-mail address, over the sign-out button; may be none.
+    Platform::Text* profileName = nullptr;
+    Platform::Text* profileEmail = nullptr;
     Platform::Image* blackImgObj = nullptr;
     // The short notice that the share text is on the clipboard.
     Platform::GameObject* shareNotice = nullptr;

@@ -97,6 +97,10 @@ bool SocialLoginController::ResponseLoginAccount(const std::string& response) {
         const std::string identity = JsonReader::Text(data, "identity_id");
         const int coins = JsonReader::Int(data, "coins");
         const int score = JsonReader::Int(data, "score");
+        // The account's name and address as the server keeps them; where it has none, the ones
+        // the sign-in just gave stand, so user.json and the settings screen never lose them.
+        const std::string name = JsonReader::OptionalText(data, "name");
+        const std::string email = JsonReader::OptionalText(data, "email");
 
         SaveFile::DeleteAllJsonFiles();
         Platform::Prefs::SetString(QuizCore::PrefKeys::UserID, id);
@@ -104,6 +108,8 @@ bool SocialLoginController::ResponseLoginAccount(const std::string& response) {
         UserData::identity_id = identity;
         UserData::coins = coins;
         UserData::score = score;
+        UserData::name = name.empty() ? UserSocialData::userName : name;
+        UserData::email = email.empty() ? UserSocialData::email : email;
         GameplayController::coinsUpdate.Invoke(UserData::coins);
         GameplayController::scoreUpdate.Invoke(UserData::score);
         SaveFile::SaveUserData();

@@ -1,7 +1,8 @@
 #pragma once
 // The server side of the social sign-in: sends the signed-in identity with the device's user id
 // to Login/social_login and, when the server takes it, replaces the local user, coins and score
-// with the account's (every JSON file of the data directory goes first).
+// with the account's (every JSON file of the data directory goes first). The user's name and
+// e-mail address are the account's, or the signed-in profile's where the server sends none.
 #include <functional>
 #include <string>
 

@@ -1,12 +1,14 @@
 // The settings screen as a player meets it, against the real server: reached from the pack list,
-// its switches and links, the sign-in sheet, signing up and in, signing out into a fresh game, and
-// the same account found again from a second device.
+// its switches and links, the sign-in sheet, signing up and in, signing out into a fresh game, the
+// same account found again from a second device, and the signed-in name kept over a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,11 +61,13 @@ class SettingsJourneyTest : public Testing::ServerGameTest {
         return app_->settings().IsVisible() && app_->settings().InputActive() &&
                !app_->loading().loadingOject->activeSelf();
     }
-    // Taps the first tappable object of that name anywhere in the scene.
+    // Taps the first object of that name anywhere in the scene that a tap at its centre reaches;
+    // one hidden or covered is left alone (the tap would land on whatever is shown there).
     bool TapShown(std::string_view name) {
         for (std::size_t i = 0; i < app_->scene().rootCount(); ++i) {
             Platform::GameObject* found = app_->scene().GetRoot(i).FindInDescendants(name);
-            if (found && Tap(*found)) return true;
+            if (found && app_->scene().Input().HitTest(found->WorldCentre()) == found)
+                return Tap(*found);
         }
         return false;
     }
@@ -287,6 +291,61 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     Platform::Prefs::Close();
     Files::SetDataDir(dataDir());
     ASSERT_TRUE(Platform::Prefs::Open((dataDir() / "prefs.db").string()));
+}
+
+TEST_F(SettingsJourneyTest, TheNameAndAddressOfASignInOnAGuestDeviceStayOverARestart) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    OpenSettings();
+    const std::string guest = QuizCore::UserData::id;
+
+    ASSERT_TRUE(Tap(Named("Google")));
+    app.RunFor(0.2);
+    QuizController::SignInSheet& sheet = Sheet();
+    ASSERT_TRUE(sheet.IsOpen());
+    ASSERT_TRUE(Tap(Named("Switch")));
+    Type(*sheet.nameField, "Ada Lovelace");
+    Type(*sheet.emailField, "ada@example.com");
+    Type(*sheet.passwordField, "correct horse");
+    const int fetches = Count("ResponseTotalPacks");
+    sheet.passwordField->PressKey(Platform::TextField::Key::Enter);
+    ASSERT_TRUE(RunUntil([this] { return SignedIn(); }, 10)) << "never signed in";
+    ASSERT_TRUE(RunUntil([&] { return Count("ResponseTotalPacks") > fetches; }, 5));
+    // The guest itself became the account, with the name the sheet gave.
+    EXPECT_EQ(QuizCore::UserData::id, guest);
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
+        return line.find(R"("Message":"Account linked")") != std::string::npos &&
+               line.find(R"("name":"Ada Lovelace")") != std::string::npos;
+    })) << "the server linked the guest and named the account";
+
+    // What user.json and the screen hold, now and after the next start.
+    const auto check = [&](const char* when) {
+        const auto text = Files::ReadAll(dataDir() / "user.json");
+        ASSERT_TRUE(text) << when;
+        const auto user = nlohmann::json::parse(*text);
+        EXPECT_EQ(user["data"]["id"], guest) << when;
+        EXPECT_EQ(user["data"]["name"], "Ada Lovelace") << when;
+        EXPECT_EQ(user["data"]["email"], "ada@example.com") << when;
+        EXPECT_EQ(QuizCore::UserData::name, "Ada Lovelace") << when;
+        const QuizView::SettingsView& settings = app_->settings();
+        ASSERT_NE(settings.profileName, nullptr);
+        ASSERT_NE(settings.profileEmail, nullptr);
+        EXPECT_EQ(settings.profileName->text, "Ada Lovelace") << when;
+        EXPECT_EQ(settings.profileEmail->text, "ada@example.com") << when;
+    };
+    check("signed in");
+
+    // The next start: a new process reads user.json and remembers the Google sign-in.
+    app_.reset();
+    Platform::Prefs::Close();
+    Platform::StaticState::ResetAll();
+    ASSERT_TRUE(Platform::Prefs::Open((dataDir() / "prefs.db").string()));
+    ASSERT_EQ(QuizCore::UserData::name, "");
+    App::GameApp& again = Start();
+    ASSERT_TRUE(again.Ready());
+    OpenSettings();
+    ASSERT_TRUE(RunUntil([this] { return SignedIn(); }, 5)) << "the sign-in was not remembered";
+    check("after the next start");
 }
 
 }  // namespace

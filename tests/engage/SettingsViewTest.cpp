@@ -6,6 +6,7 @@
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "core/SaveFile.h"
+#include "core/UserData.h"
 #include "net/AccountFixture.h"
 #include "net/UserController.h"
 #include "platform/DeviceRecorder.h"
@@ -151,8 +152,13 @@ TEST_F(SettingsViewTest, TheRememberedGoogleLoginIsCheckedTwoSecondsAfterTheFirs
     EXPECT_EQ(loop().FrameCount(), firstFrame + 120);
     EXPECT_EQ(google.calls, (std::vector<std::string>{"Configure", "SignInSilently"}));
     EXPECT_FALSE(SignedInShown());
+    // The name and address shown are the user record's, as user.json gave them at the start.
+    QuizCore::UserData::name = "Grace Hopper";
+    QuizCore::UserData::email = "grace@navy.example";
     google.Finish(FakeGoogle::SignedIn("g-7", "Grace", "grace@example.com"));
     EXPECT_TRUE(SignedInShown());
+    EXPECT_EQ(settings->profileName->text, "Grace Hopper");
+    EXPECT_EQ(settings->profileEmail->text, "grace@navy.example");
 }
 
 TEST_F(SettingsViewTest, TheRememberedFacebookLoginCountsOnlyWhileTheSdkIsLoggedIn) {
@@ -173,6 +179,9 @@ TEST_F(SettingsViewTest, ASignInSwapsTheButtonsAndRebuildsTheCatalogueForTheAcco
     SignInWithFacebook();
     Run(0.5);
     EXPECT_TRUE(SignedInShown());
+    // The reply names no one: the profile's name and address show.
+    EXPECT_EQ(settings->profileName->text, "Ada");
+    EXPECT_EQ(settings->profileEmail->text, "ada@example.com");
     EXPECT_EQ(Prefs::GetInt(PrefKeys::LoginSuccess), 1);
     const auto fetches = net->RequestsTo(CatalogueTesting::PacksUrl);
     ASSERT_EQ(fetches.size(), 1u);
@@ -218,6 +227,8 @@ TEST_F(SettingsViewTest, SignOutOfGoogleStartsTheGameOverOneSecondAfterYes) {
     Prefs::SetInt(PrefKeys::LoginSuccess, 2);
     settings->logOutBtn->SetActive(true);
     settings->loginBtns->SetActive(false);
+    settings->profileName->text = "Grace";
+    settings->profileEmail->text = "grace@example.com";
     for (const char* name : {"user.json", "QuizPack.json", "StoreData.json", "animals.json"})
         Files::WriteAtomic(dataDir() / name, "{}");
     Files::WriteAtomic(dataDir() / "keep.txt", "kept");
@@ -232,6 +243,8 @@ TEST_F(SettingsViewTest, SignOutOfGoogleStartsTheGameOverOneSecondAfterYes) {
     EXPECT_EQ(Prefs::GetInt(PrefKeys::LoginSuccess), 0);
     EXPECT_FALSE(SignedInShown());
     EXPECT_TRUE(settings->loginBtns->activeSelf());
+    EXPECT_EQ(settings->profileName->text, "");
+    EXPECT_EQ(settings->profileEmail->text, "");
     for (const char* name : {"user.json", "QuizPack.json", "StoreData.json", "animals.json"})
         EXPECT_FALSE(Files::Exists(dataDir() / name)) << name;
     EXPECT_TRUE(Files::Exists(dataDir() / "keep.txt"));

@@ -138,6 +138,10 @@ class AccountTest : public CatalogueTesting::CatalogueTest {
             settings->loginBtns = &view.AddChild("LoginButtons");
             settings->logOutBtn = &view.AddChild("LogOut");
             settings->logOutBtn->SetActive(false);
+            settings->profileName =
+                &settings->logOutBtn->AddChild("Name").AddComponent<Platform::Text>();
+            settings->profileEmail =
+                &settings->logOutBtn->AddChild("Email").AddComponent<Platform::Text>();
             settings->shareNotice = &view.AddChild("ShareNotice");
             BeforeAwake();
         }

@@ -3,6 +3,8 @@
 // local user with the account's.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/PrefKeys.h"
 #include "core/SaveFile.h"
 #include "net/AccountFixture.h"
@@ -220,14 +222,53 @@ TEST_F(SocialSignInTest, AnAcceptedLoginReplacesTheUserAndDeletesEveryJsonFile) 
     EXPECT_TRUE(Busy());
 }
 
+TEST_F(SocialSignInTest, TheNameAndAddressAreTheAccountsWhereItHasThemElseTheSignInsOwn) {
+    const struct {
+        const char* name;
+        const char* data;  // what the reply's data holds beside id, identity, coins and score
+        std::string wantName, wantEmail;
+    } cases[] = {
+        {"the account's", R"(,"name":"Ada King","email":"ada@king.example")", "Ada King",
+         "ada@king.example"},
+        {"empty on the server", R"(,"name":"","email":"")", "Ada Lovelace", "ada@example.com"},
+        {"not sent", "", "Ada Lovelace", "ada@example.com"},
+        {"a name only", R"(,"name":"Ada King","email":"")", "Ada King", "ada@example.com"},
+    };
+    // One reply a sign-in, in the order of the cases.
+    for (const auto& c : cases) {
+        net->On(SocialLoginUrl,
+                Reply::Ok(std::string(R"({"ResultCode":1,"Message":"Account linked","data":{)") +
+                          R"("id":"900","identity_id":"d","coins":5,"score":1)" + c.data + "}}"));
+    }
+    for (const auto& c : cases) {
+        UserSocialData::userName = "Ada Lovelace";
+        UserSocialData::email = "ada@example.com";
+        UserData::name.clear();
+        UserData::email.clear();
+        std::vector<bool> outcomes;
+        social->SocialLogin(Record(outcomes));
+        Run(0.1);
+        ASSERT_EQ(outcomes, (std::vector<bool>{true})) << c.name;
+        EXPECT_EQ(UserData::name, c.wantName) << c.name;
+        EXPECT_EQ(UserData::email, c.wantEmail) << c.name;
+        const auto user = nlohmann::json::parse(Files::ReadAll(dataDir() / "user.json").value());
+        EXPECT_EQ(user["data"]["name"], c.wantName) << c.name;
+        EXPECT_EQ(user["data"]["email"], c.wantEmail) << c.name;
+    }
+}
+
 TEST_F(SocialSignInTest, TheNextStartCopesWithTheAnswerQueueThatWentWithTheFiles) {
     Files::WriteAtomic(dataDir() / "StoreData.json", "{\"answers\":[]}");
     Prefs::SetInt(PrefKeys::SaveAnswer, 1);
+    UserSocialData::userName = "Ada Lovelace";
+    UserSocialData::email = "ada@example.com";
     net->On(SocialLoginUrl, Reply::Ok(LoginReply("900", 340, 12)));
     social->SocialLogin([](bool) {});
     Run(0.1);
     ASSERT_TRUE(Files::Exists(dataDir() / "user.json"));
     // The next start: user.json is read, the queue flag finds no file and is put down.
+    UserData::name.clear();
+    UserData::email.clear();
     net->On(CatalogueTesting::PacksUrl, Reply::Ok(CatalogueTesting::CatalogueReply({}, {}, {})));
     auto& users =
         scene().CreateObject("UserController").AddComponent<QuizController::UserController>();
@@ -236,6 +277,8 @@ TEST_F(SocialSignInTest, TheNextStartCopesWithTheAnswerQueueThatWentWithTheFiles
     EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 0);
     EXPECT_GE(FrameOf("No StoreData.json to resend"), 0);
     EXPECT_EQ(UserData::id, "900");
+    EXPECT_EQ(UserData::name, "Ada Lovelace");
+    EXPECT_EQ(UserData::email, "ada@example.com");
 }
 
 TEST_F(SocialSignInTest, ARefusedOrBrokenReplyOrAFailedTransferChangesNothing) {

@@ -406,8 +406,9 @@ PY
   echo "$ENGINE: answer bodies prepared: $BODIES, answers stored by the server: $stored"
   [[ $stored != "?" && $stored -ge $BODIES ]] &&
     echo "$ENGINE: every body was stored: some were sent twice (raise REPORTS_PER_SECOND)"
-  echo "$ENGINE: server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/$name7.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/$name7.log" | grep -vc ' 200$' || true)"
+  # The server writes its request log in batches: all of it is out once it has stopped.
   kill "$pid7" && wait "$pid7" 2>/dev/null || true
+  echo "$ENGINE: server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/$name7.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/$name7.log" | grep -vc ' 200$' || true)"
 }
 
 for engine in $ENGINES; do

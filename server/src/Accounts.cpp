@@ -62,6 +62,9 @@ void Accounts::RequireUser(Database& db, std::int64_t userId) {
 }
 
 void Accounts::LockUser(Database& db, std::int64_t userId) {
+    // Every write of a user's rows locks the user first: copies of the rows kept by a reader
+    // stop being taken from here on.
+    db.Touch(userId);
     auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1 FOR UPDATE");
     query.Bind(1, userId);
     RequireFound(query, userId);
@@ -201,6 +204,8 @@ nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database
 }
 
 void Accounts::MergeGuest(Database& db, std::int64_t guestId, std::int64_t accountId) const {
+    // The guest is locked by the caller; the account's rows change here too.
+    db.Touch(accountId);
     // The account gains what the guest unlocked and answered; coins and score take the larger of
     // the two, so a merge never loses a balance and repeated merges never add one up.
     db.Prepare(R"sql(

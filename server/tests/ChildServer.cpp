@@ -10,7 +10,8 @@
 #include <string>
 
 ChildServer::ChildServer(const std::filesystem::path& db, const std::filesystem::path& content,
-                         const std::vector<std::string>& extraArgs) {
+                         const std::vector<std::string>& extraArgs,
+                         const std::filesystem::path& log) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args = {"--port", "0",         "--threads", "4",
@@ -23,8 +24,9 @@ ChildServer::ChildServer(const std::filesystem::path& db, const std::filesystem:
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
+        const int err = log.empty() ? open("/dev/null", O_WRONLY)
+                                    : open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(err, STDERR_FILENO);
         close(out[0]);
         close(out[1]);
         execv(argv[0], const_cast<char* const*>(argv.data()));

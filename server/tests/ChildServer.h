@@ -7,11 +7,13 @@
 #include <vector>
 
 // The real marlowen-server executable run as a child process on an ephemeral port; killed with
-// SIGKILL if still running when destroyed. `extraArgs` go after the usual options.
+// SIGKILL if still running when destroyed. `extraArgs` go after the usual options; its stderr (the
+// request log) goes to `log` when one is given, else nowhere.
 class ChildServer {
   public:
     ChildServer(const std::filesystem::path& db, const std::filesystem::path& content,
-                const std::vector<std::string>& extraArgs = {});
+                const std::vector<std::string>& extraArgs = {},
+                const std::filesystem::path& log = {});
     ~ChildServer();
     ChildServer(const ChildServer&) = delete;
     ChildServer& operator=(const ChildServer&) = delete;

@@ -37,6 +37,8 @@ function(marlowen_tests folder)
   target_link_libraries(test_${folder} PRIVATE marlowen_test_support ${T_DEPS} GTest::gtest GTest::gmock)
   gtest_discover_tests(test_${folder}
     DISCOVERY_MODE PRE_TEST
+    # Listing a sanitizer build's tests on a loaded machine may take longer than the 5 s default.
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     PROPERTIES LABELS ${T_LABEL} ${T_PROPERTIES})
 endfunction()

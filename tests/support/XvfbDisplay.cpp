@@ -141,6 +141,11 @@ bool XvfbDisplay::Start(const Options& options, std::string& why) {
         // The child: only calls that are safe between fork and exec.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);
+        // A process group of its own: what is sent to the test's group is not the server's (the
+        // hang-up and continue the kernel sends a group that is left orphaned, when one of its
+        // processes ends, would wake a server a test stopped). It ends with the test all the same,
+        // by the signal above.
+        setpgid(0, 0);
         const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
             dup2(output, STDERR_FILENO) < 0 || fcntl(fds[1], F_SETFD, 0) != 0)

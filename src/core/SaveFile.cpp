@@ -72,9 +72,7 @@ void SaveFile::SaveUserData() {
     using QuizCore::UserData;
     UserJson file;
     file.data->id = UserData::id;
-    file.data->name = UserData::name;
     file.data->identity_id = UserData::identity_id;
-    file.data->email = UserData::email;
     file.data->coins = UserData::coins;
     file.data->score = std::to_string(UserData::score);
     file.data->your_packages = UserData::your_packages;

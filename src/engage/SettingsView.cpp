@@ -1,6 +1,7 @@
 #include "engage/SettingsView.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "catalogue/QuizPacksController.h"
@@ -9,6 +10,7 @@
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
 #include "core/UserData.h"
+#include "core/UserSocialData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
 #include "net/FBcontroller.h"
@@ -201,9 +203,15 @@ void SettingsView::SignedIn(int kind) {
 void SettingsView::ShowSignedIn(bool signedIn) {
     if (loginBtns) loginBtns->SetActive(!signedIn);
     if (logOutBtn) logOutBtn->SetActive(signedIn);
-    // From the user record, which keeps them over restarts (Google's sign-in writes no label).
-    if (profileName) profileName->text = signedIn ? QuizCore::UserData::name : std::string();
-    if (profileEmail) profileEmail->text = signedIn ? QuizCore::UserData::email : std::string();
+    // The account's own name and address once the server has sent them, else the sign-in's:
+    // user.json keeps neither, so after a restart they come from the remembered sign-in.
+    const auto either = [signedIn](const std::string& account, const std::string& social) {
+        return signedIn ? (account.empty() ? social : account) : std::string();
+    };
+    if (profileName)
+        profileName->text = either(QuizCore::UserData::name, QuizCore::UserSocialData::userName);
+    if (profileEmail)
+        profileEmail->text = either(QuizCore::UserData::email, QuizCore::UserSocialData::email);
 }
 
 void SettingsView::LogOutClickEvent() {

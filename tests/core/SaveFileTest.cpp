@@ -46,18 +46,14 @@ class SaveFileTest : public CoreTesting::CoreTest {
 };
 
 TEST_F(SaveFileTest, UserJsonIsOneExactLine) {
-    // The signed-in name and address are kept; fields that the game never fills are written
-    // empty whatever memory holds.
-    UserData::name = "Ann \"Nan\" B\u00f6";
+    // Fields that the game never fills are written empty whatever memory holds.
+    UserData::name = "Ann";
     UserData::email = "ann@example.com";
-    UserData::username = "ann";
-    UserData::phone = "555";
     SaveFile::SaveUserData();
 
     const std::string expected =
-        R"({"ResultCode":"1","Message":"Packages list","data":{"id":"57",)"
-        R"("name":"Ann \"Nan\" Bö","identity_id":"dev-1","coins":120,"email":"ann@example.com",)"
-        R"("first_name":"","last_name":"",)"
+        R"({"ResultCode":"1","Message":"Packages list","data":{"id":"57","name":"",)"
+        R"("identity_id":"dev-1","coins":120,"email":"","first_name":"","last_name":"",)"
         R"("username":"","phone":"","profile_picture":"","registered_date":"2020-03-07T18:05:09",)"
         R"("score":"33","your_packages":[]}})";
     EXPECT_EQ(FileText("user.json"), expected);

@@ -1,6 +1,7 @@
 // The settings screen as a player meets it, against the real server: reached from the pack list,
 // its switches and links, the sign-in sheet, signing up and in, signing out into a fresh game, the
-// same account found again from a second device, and the signed-in name kept over a restart.
+// same account found again from a second device, and the signed-in name shown again after a
+// restart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -293,7 +294,7 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     ASSERT_TRUE(Platform::Prefs::Open((dataDir() / "prefs.db").string()));
 }
 
-TEST_F(SettingsJourneyTest, TheNameAndAddressOfASignInOnAGuestDeviceStayOverARestart) {
+TEST_F(SettingsJourneyTest, TheNameAndAddressOfASignInOnAGuestDeviceShowAgainAfterARestart) {
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
     OpenSettings();
@@ -318,21 +319,22 @@ TEST_F(SettingsJourneyTest, TheNameAndAddressOfASignInOnAGuestDeviceStayOverARes
                line.find(R"("name":"Ada Lovelace")") != std::string::npos;
     })) << "the server linked the guest and named the account";
 
-    // What user.json and the screen hold, now and after the next start.
+    // What user.json and the screen hold, now and after the next start: the file keeps the
+    // user but never the name or the address; the screen shows both all the same.
     const auto check = [&](const char* when) {
         const auto text = Files::ReadAll(dataDir() / "user.json");
         ASSERT_TRUE(text) << when;
         const auto user = nlohmann::json::parse(*text);
         EXPECT_EQ(user["data"]["id"], guest) << when;
-        EXPECT_EQ(user["data"]["name"], "Ada Lovelace") << when;
-        EXPECT_EQ(user["data"]["email"], "ada@example.com") << when;
-        EXPECT_EQ(QuizCore::UserData::name, "Ada Lovelace") << when;
+        EXPECT_EQ(user["data"]["name"], "") << when;
+        EXPECT_EQ(user["data"]["email"], "") << when;
         const QuizView::SettingsView& settings = app_->settings();
         ASSERT_NE(settings.profileName, nullptr);
         ASSERT_NE(settings.profileEmail, nullptr);
         EXPECT_EQ(settings.profileName->text, "Ada Lovelace") << when;
         EXPECT_EQ(settings.profileEmail->text, "ada@example.com") << when;
     };
+    EXPECT_EQ(QuizCore::UserData::name, "Ada Lovelace");
     check("signed in");
 
     // The next start: a new process reads user.json and remembers the Google sign-in.

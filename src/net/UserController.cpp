@@ -9,7 +9,6 @@
 #include "catalogue/QuizPacksController.h"
 #include "core/GameSettings.h"
 #include "core/JsonReader.h"
-#include "core/JsonWriter.h"
 #include "core/PostScore.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
@@ -303,44 +302,44 @@ UserController::Taken UserController::TakeUser(const std::string& response, bool
     if (taken != Taken::User) return taken;
     const int saveAnswer = Prefs::GetInt(PrefKeys::SaveAnswer);
     Log::Info(UserData::id + "\t\t" + std::to_string(saveAnswer));
-    const auto resume = [this, saveAnswer] {
-        if (saveAnswer != 0) {
-            PostScoreOnApi();
-        } else {
-            DownloadPacks();
-        }
-    };
-    // Unlocks paid for but not yet taken by the server go first: it counts a pack's answers only
-    // once it knows the pack is the user's, and the catalogue then lists it among the user's.
-    if (auto* gameplay = GameplayController::instance) {
-        gameplay->SendPendingUnlocks(resume);
+    if (saveAnswer != 0) {
+        PostScoreOnApi();
     } else {
-        resume();
+        DownloadPacksAfterUnlocks();
     }
     return Taken::User;
+}
+
+void UserController::DownloadPacksAfterUnlocks() {
+    // Unlocks paid for but not yet taken by the server go first: the catalogue then lists the
+    // pack among the user's.
+    if (auto* gameplay = GameplayController::instance) {
+        gameplay->SendPendingUnlocks([this] { DownloadPacks(); });
+    } else {
+        DownloadPacks();
+    }
 }
 
 void UserController::PostScoreOnApi() {
     const auto path = SaveFile::InDataDir(SaveFile::StoreDataFile);
     const auto text = Platform::Files::ReadAll(path);
     if (!text) {
-        // A logout or a social login deletes the JSON files and leaves the key: nothing is queued.
+        // A logout or a social login deletes the JSON files and leaves the key: nothing is queued,
+        // and the answers a previous user left in memory are not this user's to send.
         Log::Info("No StoreData.json to resend");
         Prefs::SetInt(PrefKeys::SaveAnswer, 0);
-        DownloadPacks();
+        StoreUserQuestion::storeAnswerArray.clear();
+        DownloadPacksAfterUnlocks();
         return;
     }
-    std::string report = *text;
     const bool read = QuizCore::RunReader("PostScoreOnApi", [&] {
         const auto stored = QuizCore::StoreDataReader::ReadPostScore(*text);
         StoreUserQuestion::storeAnswerArray = stored->answer_array;
         // Answers given before the device was registered were queued as user 0; they are the
-        // registered user's, and the server would refuse them under 0. Otherwise the file's text
-        // goes out as it is.
-        ::PostScore current;
+        // registered user's, and the server would refuse them under 0. The resend writes the
+        // queue with the current user.
+        const ::PostScore current;
         if (stored->user_id != current.user_id) {
-            current.answer_array = stored->answer_array;
-            report = QuizCore::JsonWriter::Write(current);
             Log::Info("Stored answers of user " + std::to_string(stored->user_id) +
                       " go out as user " + UserData::id);
         }
@@ -348,29 +347,38 @@ void UserController::PostScoreOnApi() {
     if (!read) {
         KeepAside(path);
         Prefs::SetInt(PrefKeys::SaveAnswer, 0);
-        DownloadPacks();
+        StoreUserQuestion::storeAnswerArray.clear();
+        DownloadPacksAfterUnlocks();
         return;
     }
-    auto* gameplay = GameplayController::instance;
-    if (NetworkController::isDisconnect || !gameplay) {
-        Log::Info("Stored answers: " + std::to_string(StoreUserQuestion::storeAnswerArray.size()));
+    const auto downloadSoon = [this] {
         Platform::Invoke(this, "DownloadPacks", CatalogueDelaySeconds, [this] { DownloadPacks(); });
+    };
+    auto* gameplay = GameplayController::instance;
+    if (!gameplay) {
+        Log::Info("Stored answers: " + std::to_string(StoreUserQuestion::storeAnswerArray.size()));
+        downloadSoon();
         return;
     }
-    gameplay->OnPostScoreApi(
-        std::move(report),
-        [this] {
-            Prefs::SetInt(PrefKeys::SaveAnswer, 0);
-            StoreUserQuestion::storeAnswerArray.clear();
-            Platform::Invoke(this, "DownloadPacks", CatalogueDelaySeconds,
-                             [this] { DownloadPacks(); });
-        },
-        [this] {
-            // The queue stays in memory and on disk for the next start; play goes on meanwhile.
-            Log::Info("Stored answers kept for the next start");
-            Platform::Invoke(this, "DownloadPacks", CatalogueDelaySeconds,
-                             [this] { DownloadPacks(); });
-        });
+    // The same resend as when the connection returns within a run, pending unlocks first;
+    // offline it only arms the watch that makes it then.
+    gameplay->ResendStoredAnswers([gameplay, downloadSoon](bool delivered) {
+        if (!delivered) {
+            // The queue stays in memory and on disk; play goes on meanwhile.
+            Log::Info("Stored answers: " +
+                      std::to_string(StoreUserQuestion::storeAnswerArray.size()));
+            downloadSoon();
+            return;
+        }
+        // As after any answer report the server took: the balance, then (half a second after
+        // its end) the catalogue.
+        auto before = std::exchange(gameplay->OnPostScore, nullptr);
+        gameplay->OnPostScore = [before = std::move(before), downloadSoon] {
+            if (before) before();
+            downloadSoon();
+        };
+        gameplay->PostGameCoins();
+    });
 }
 
 void UserController::DownloadPacks() {

@@ -55,6 +55,8 @@ class UserController : public Platform::Behaviour {
     // The stored answers: into the queue in memory, then resent (online) before the catalogue.
     void PostScoreOnApi();
     void DownloadPacks();
+    // The pending unlocks, then the catalogue at once.
+    void DownloadPacksAfterUnlocks();
 
     // The first match of \b\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}\b, or "" when there is none.
     static std::string FindAddress(std::string_view page);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/PackageData.h"
+#include "core/PostScore.h"
 #include "core/QuestionData.h"
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
@@ -110,18 +111,13 @@ class GameplayController : public Platform::Behaviour {
     // Each runs at most once, when the balance post that follows has ended (or at once offline).
     std::function<void()> OnPostScore;
     std::function<void()> OnHintSuccess;
-    // Runs at most once, when a report fails (transfer error, error status, a reply without
-    // ResultCode 1) or its watchdog fires.
-    std::function<void()> OnPostScoreFailed;
 
     // Score + 1, then the report, or the queue while offline. isSkip: "1" skip, "0" right.
     void PostScore(const std::shared_ptr<QuizCore::QuestionData>& questionData,
                    const std::string& isSkip);
     void UpdateScore();
-    // Keeps the actions and starts the report of jsonData (UTF-8). postScoreFailed runs when the
-    // report fails; the start-up resend uses it to go on to the catalogue all the same.
-    void OnPostScoreApi(std::string jsonData, std::function<void()> postScoreAction,
-                        std::function<void()> postScoreFailed = {});
+    // Keeps the action and starts the report of jsonData (UTF-8).
+    void OnPostScoreApi(std::string jsonData, std::function<void()> postScoreAction);
     Platform::Routine PostScoreApi(std::string jsonData);
     // The report's watchdog: the request is abandoned and the answer queued.
     void CheckIsPostScoreFailed();
@@ -142,6 +138,27 @@ class GameplayController : public Platform::Behaviour {
     void HintCoinsUpdate(std::function<void()> onAsction);
     // {"user_id" : 57,"coins" : 120,"score" : 33}: composed by hand, the id text as it is.
     static std::string CoinBody(const std::string& userId, int coins, int score);
+
+    // The server counts a balance only as far as the answers it has stored justify, so queued
+    // answers go out again within the run, not only at the next start: when the connection
+    // returns, and before every balance post while any are queued.
+    //
+    // The pending unlocks first (the server counts a pack's answers only once the pack is the
+    // user's), then the whole queue as one answer report under the current user. One resend at a
+    // time: a call while one is on its way waits for its end. `then` hears whether the answers
+    // were delivered (true when none were queued). Only a reply with ResultCode 1 delivers: the
+    // answers sent leave the queue, and with the last of them StoreData.json and "SaveAnswer"
+    // go; otherwise everything stays queued. No watchdog: the start-up waits as long as the
+    // transfer does.
+    void ResendStoredAnswers(std::function<void(bool delivered)> then);
+    Platform::Routine ResendStoredAnswersApi(std::string jsonData,
+                                             std::vector<std::shared_ptr<AnswerArray>> sent);
+    bool IsResendingAnswers() const { return answersResending; }
+    // A balance post waits for the resend in flight at most this long, so that a stalled one
+    // cannot hold back the next question or a paid hint; it then goes out all the same.
+    static constexpr double ResendWaitSeconds = ReportTimeoutSeconds;
+    // The report of the queued answers in flight.
+    Platform::HttpClient::Request resendAnswersWWW;
 
     // ---- Question lists from the server (GameplayControllerFetch.cpp) ----
     // Scene values: the starter packs' names (slug and archive name) and server ids, in step.
@@ -178,7 +195,8 @@ class GameplayController : public Platform::Behaviour {
     static constexpr double PendingUnlockTimeoutSeconds = 5.0;
     // Online, a pending unlock is tried again this often; at once when the connection returns.
     static constexpr double PendingUnlockRetrySeconds = 60.0;
-    static constexpr double PendingUnlockWatchSeconds = 2.0;
+    // How often the connection watch looks, while unlocks are pending or answers queued.
+    static constexpr double ConnectionWatchSeconds = 2.0;
 
     // The archive download in flight, and what the stall check has seen of it.
     Platform::HttpClient::Request zipDownloadWWW;
@@ -219,7 +237,8 @@ class GameplayController : public Platform::Behaviour {
     void UnlockedSelectpackagePackageApi();
     Platform::Routine UnlockedPackageApi(std::string jsonData);
     // Sends the pending unlocks with the current user id (nothing when there are none), then
-    // runs `then` once: at start-up, before the stored answers and the catalogue.
+    // runs `then` once: at start-up, before the stored answers and the catalogue. While a report
+    // of them is on its way, `then` waits for its end.
     void SendPendingUnlocks(std::function<void()> then);
     // How many unlocks wait in the pending file.
     static std::size_t PendingUnlockCount();
@@ -229,12 +248,16 @@ class GameplayController : public Platform::Behaviour {
     Platform::Routine LoadUnlockedQuestions(std::shared_ptr<QuizCore::PackageData> pack);
     Platform::Routine PendingUnlocksApi(std::string jsonData, std::vector<std::string> packIds,
                                         std::function<void()> then);
-    // Every PendingUnlockWatchSeconds while unlocks are pending: resends once the connection
-    // has come back, or PendingUnlockRetrySeconds after the last try.
-    void WatchPendingUnlocks();
-    // What the watch goes by: the device was offline since the last try, and when (loop seconds)
-    // that try was made.
-    bool pendingWasOffline = false;
+    // Starts the connection watch unless it runs, noting whether the device is offline now: what
+    // is pending or queued goes out again once the connection has come back.
+    void ResendWhenOnline();
+    // Every ConnectionWatchSeconds while unlocks are pending or answers queued: once the
+    // connection has come back, the pending unlocks and then the queued answers; online, the
+    // pending unlocks again PendingUnlockRetrySeconds after their last try.
+    void WatchConnection();
+    // What the watch goes by: the device was offline since the last resend, and when (loop
+    // seconds) the pending unlocks were last tried.
+    bool offlineSinceLastTry = false;
     double pendingLastTry = -1;
 
     // ---- The quiz of the day (GameplayControllerQuiz.cpp) ----
@@ -286,6 +309,21 @@ class GameplayController : public Platform::Behaviour {
     void SetInput(bool on);
     void KeepCoinsLocally();
     void RunWaitingActions();
+    // The balance post itself, with the balance of this moment.
+    void PostBalanceNow();
+    // The balance post that waited for a resend, once it has ended or waited long enough.
+    void PostWaitingBalance();
+    // The queued answers' report, once the pending unlocks have been sent.
+    void SendStoredAnswers();
+    void EndResend(bool delivered);
+
+    // From a resend's start (its pending unlocks included) to its end, and who waits for it.
+    bool answersResending = false;
+    std::vector<std::function<void(bool)>> resendWaiters;
+    // A balance post waits for the resend in flight; later posts join it.
+    bool balanceWaiting = false;
+    // Who waits for the end of the pending unlocks' report in flight.
+    std::vector<std::function<void()>> unlockWaiters;
 };
 
 }  // namespace QuizController

@@ -1,7 +1,10 @@
 // The answer log, score and coin sync of GameplayController: every right or skipped answer raises
 // the score and is reported; every coin change is posted as the whole balance. Both exchanges
 // have a 5 s watchdog, and an answer that cannot be reported (or that the server refuses) waits in
-// StoreData.json.
+// StoreData.json until the queue goes out again: at the next start, when the connection returns,
+// or before the next balance post, which the server would otherwise clamp.
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "catalogue/QuizPacksController.h"
@@ -19,6 +22,8 @@
 #include "net/NetworkController.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
+#include "net/UserController.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
@@ -56,6 +61,27 @@ std::shared_ptr<AnswerArray> AnswerOf(const QuizCore::QuestionData& question,
 void StoreCurrentPackProgress() {
     if (auto* packs = QuizPacksController::instace)
         packs->StoreJsonFile(UserGameData::currentPackage);
+}
+
+// StoreData.json from the whole queue.
+void WriteQueue(std::string_view what) {
+    QuizCore::RunReader(what, [] {
+        ::PostScore queue;
+        queue.answer_array = StoreUserQuestion::storeAnswerArray;
+        SaveFile::StoreScoreData(queue);
+    });
+}
+
+// The same answers, field by field.
+bool SameEntry(const AnswerArray& a, const AnswerArray& b) {
+    const auto same = [](const std::shared_ptr<Answers>& x, const std::shared_ptr<Answers>& y) {
+        if (!x || !y) return x == y;
+        return x->question_id == y->question_id && x->user_answer == y->user_answer &&
+               x->is_skip == y->is_skip && x->answered_on == y->answered_on &&
+               x->is_attempt == y->is_attempt;
+    };
+    return a.package_id == b.package_id &&
+           std::equal(a.answer.begin(), a.answer.end(), b.answer.begin(), b.answer.end(), same);
 }
 
 }  // namespace
@@ -99,10 +125,9 @@ void GameplayController::UpdateScore() {
     Prefs::SetInt(PrefKeys::ShowRateScore, Prefs::GetInt(PrefKeys::ShowRateScore) + 1);
 }
 
-void GameplayController::OnPostScoreApi(std::string jsonData, std::function<void()> postScoreAction,
-                                        std::function<void()> postScoreFailed) {
+void GameplayController::OnPostScoreApi(std::string jsonData,
+                                        std::function<void()> postScoreAction) {
     OnPostScore = std::move(postScoreAction);
-    OnPostScoreFailed = std::move(postScoreFailed);
     Platform::StartRoutine(this, PostScoreApi(std::move(jsonData)), "PostScoreApi");
 }
 
@@ -110,8 +135,7 @@ Platform::Routine GameplayController::PostScoreApi(std::string jsonData) {
     auto request = ServerRequest::JsonUtf8(APIConstant::Url(APIConstant::storeUserAnswerUrl),
                                            std::move(jsonData));
     postScoredWWW = request;
-    // Only an answer just given is tied to the clock; the stored queue resent at start-up waits
-    // as long as the transfer does.
+    // Only a report tied to a question has a watchdog: without one there is nothing to queue.
     if (offlineData) {
         Platform::Invoke(this, "CheckIsPostScoreFailed", ReportTimeoutSeconds,
                          [this] { CheckIsPostScoreFailed(); });
@@ -123,14 +147,11 @@ Platform::Routine GameplayController::PostScoreApi(std::string jsonData) {
     postScoredWWW.reset();
     if (!IsDelivered(*request)) {
         OnPostScore = nullptr;
-        auto failed = std::exchange(OnPostScoreFailed, nullptr);
         if (auto question = std::exchange(offlineData, nullptr))
             StoreOffline(question, isSkipOffline);
-        if (failed) failed();
         co_return;
     }
     offlineData = nullptr;
-    OnPostScoreFailed = nullptr;
     PostGameCoins();
 }
 
@@ -158,9 +179,7 @@ void GameplayController::CheckIsPostScoreFailed() {
     postScoredWWW.reset();
     Log::Error("ErrorApi\tno reply within 5 s");
     OnPostScore = nullptr;
-    auto failed = std::exchange(OnPostScoreFailed, nullptr);
     if (auto question = std::exchange(offlineData, nullptr)) StoreOffline(question, isSkipOffline);
-    if (failed) failed();
 }
 
 void GameplayController::StoreOffline(const std::shared_ptr<QuizCore::QuestionData>& questionData,
@@ -168,16 +187,89 @@ void GameplayController::StoreOffline(const std::shared_ptr<QuizCore::QuestionDa
     StoreUserQuestion::storeAnswerArray.push_back(AnswerOf(*questionData, isSkip));
     StoreCurrentPackProgress();
     SaveUserAnswerLocally();
+    ResendWhenOnline();
 }
 
 void GameplayController::SaveUserAnswerLocally() {
     Prefs::SetInt(PrefKeys::SaveAnswer, 1);
-    QuizCore::RunReader("SaveUserAnswerLocally", [] {
-        ::PostScore queue;
-        queue.answer_array = StoreUserQuestion::storeAnswerArray;
-        SaveFile::StoreScoreData(queue);
-    });
+    WriteQueue("SaveUserAnswerLocally");
     Platform::Invoke(this, "NextQuestion", NextQuestionDelaySeconds, [this] { NextQuestion(); });
+}
+
+// ---- The queue sent again within the run ----------------------------------------------------
+
+void GameplayController::ResendStoredAnswers(std::function<void(bool delivered)> then) {
+    if (then) resendWaiters.push_back(std::move(then));
+    if (answersResending) return;
+    answersResending = true;
+    // Whatever made this one, the watch waits for the connection to go and come back again.
+    offlineSinceLastTry = false;
+    SendPendingUnlocks([this] { SendStoredAnswers(); });
+}
+
+void GameplayController::SendStoredAnswers() {
+    // A snapshot: answers queued while it is on its way are not in it and stay queued.
+    std::vector<std::shared_ptr<AnswerArray>> sent = StoreUserQuestion::storeAnswerArray;
+    if (sent.empty()) return EndResend(true);
+    if (NetworkController::isDisconnect) {
+        ResendWhenOnline();
+        return EndResend(false);
+    }
+    // The server knows no user 0: answers given before the registration go out with the
+    // registered id, which the start-up resends them with.
+    if (!UserController::IsRegisteredId(UserData::id)) {
+        Log::Info("Stored answers wait for the registration");
+        return EndResend(false);
+    }
+    std::string body;
+    const bool built = QuizCore::RunReader("ResendStoredAnswers", [&] {
+        ::PostScore report;
+        report.answer_array = sent;
+        body = QuizCore::JsonWriter::Write(report);
+    });
+    if (!built) return EndResend(false);
+    Platform::StartRoutine(this, ResendStoredAnswersApi(std::move(body), std::move(sent)),
+                           "ResendStoredAnswersApi");
+}
+
+Platform::Routine GameplayController::ResendStoredAnswersApi(
+    std::string jsonData, std::vector<std::shared_ptr<AnswerArray>> sent) {
+    auto request = ServerRequest::JsonUtf8(APIConstant::Url(APIConstant::storeUserAnswerUrl),
+                                           std::move(jsonData));
+    resendAnswersWWW = request;
+    co_await Platform::WaitFor(*request);
+    if (resendAnswersWWW == request) resendAnswersWWW.reset();
+    const bool delivered = IsDelivered(*request);
+    if (delivered) {
+        // The start-up replaces the queue with the file's entries, so the answers sent are found
+        // by what they hold rather than by which entries they were: each one sent leaves once.
+        auto& queue = StoreUserQuestion::storeAnswerArray;
+        for (const auto& entry : sent) {
+            const auto at = std::find_if(queue.begin(), queue.end(), [&](const auto& queued) {
+                return queued && SameEntry(*queued, *entry);
+            });
+            if (at != queue.end()) queue.erase(at);
+        }
+        if (queue.empty()) {
+            // The file goes before the key: a crash between the two leaves a key with no file,
+            // which the start-up takes as nothing queued.
+            Platform::Files::Delete(SaveFile::InDataDir(SaveFile::StoreDataFile));
+            Prefs::SetInt(PrefKeys::SaveAnswer, 0);
+        } else {
+            WriteQueue("ResendStoredAnswers");
+        }
+        Log::Info("Stored answers delivered: " + std::to_string(sent.size()));
+    } else {
+        ResendWhenOnline();
+    }
+    EndResend(delivered);
+}
+
+void GameplayController::EndResend(bool delivered) {
+    answersResending = false;
+    // A waiter may start the next resend; it collects its own waiters.
+    auto waiters = std::exchange(resendWaiters, {});
+    for (auto& waiter : waiters) waiter(delivered);
 }
 
 void GameplayController::UpdateCoins(int coins) {
@@ -191,6 +283,36 @@ void GameplayController::PostGameCoins() {
         RunWaitingActions();
         return;
     }
+    // The post that waits sends the balance of its moment, which holds this change too.
+    if (balanceWaiting) return;
+    if (!answersResending && StoreUserQuestion::storeAnswerArray.empty()) return PostBalanceNow();
+    // Before the answers behind it are stored the server would clamp this balance.
+    balanceWaiting = true;
+    ResendStoredAnswers([this](bool) { PostWaitingBalance(); });
+    if (balanceWaiting) {
+        Platform::Invoke(this, "PostWaitingBalance", ResendWaitSeconds, [this] {
+            Log::Error("PostGameCoins: the stored answers are still on their way");
+            PostWaitingBalance();
+        });
+    }
+}
+
+void GameplayController::PostWaitingBalance() {
+    if (!balanceWaiting) return;
+    balanceWaiting = false;
+    Platform::CancelInvoke(this, "PostWaitingBalance");
+    // Gone offline meanwhile: kept locally, as any post offline.
+    if (NetworkController::isDisconnect) {
+        KeepCoinsLocally();
+        RunWaitingActions();
+        return;
+    }
+    // Even when the resend failed: the balance is the player's, and a clamp keeps what the
+    // server can justify; the answers stay queued for the next try.
+    PostBalanceNow();
+}
+
+void GameplayController::PostBalanceNow() {
     Platform::StartRoutine(this, PostRewardCoins(UserData::coins), "PostRewardCoins");
 }
 

@@ -1,6 +1,7 @@
 // The unlock report after a pack has been unpacked, and what opens the pack once the server has
 // taken it. A report that does not get through after the price was taken is kept as a pending
-// unlock and sent again (the connection back, the next start), so a purchase is never lost.
+// unlock and sent again (the connection back, the next start), so a purchase is never lost. The
+// connection watch that sends it again sends the queued answers after it too.
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/PackageListData.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
+#include "core/StoreUserQuestion.h"
 #include "core/UnlockPackageList.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
@@ -103,15 +105,6 @@ bool Accepted(const Platform::HttpRequest& request, std::string_view what) {
     return accepted;
 }
 
-// The watch runs while unlocks are pending; each of its ticks is WatchPendingUnlocks.
-void StartWatch(GameplayController& gameplay) {
-    if (Platform::IsInvoking(&gameplay, "WatchPendingUnlocks")) return;
-    Platform::InvokeRepeating(&gameplay, "WatchPendingUnlocks",
-                              GameplayController::PendingUnlockWatchSeconds,
-                              GameplayController::PendingUnlockWatchSeconds,
-                              [&gameplay] { gameplay.WatchPendingUnlocks(); });
-}
-
 }  // namespace
 
 void GameplayController::UnlockedSelectpackagePackageApi() {
@@ -135,7 +128,7 @@ void GameplayController::UnlockedSelectpackagePackageApi() {
         KeepPending(QuizCore::JsonWriter::Text(tree));
         EndDownload(PendingUnlockMessage);
         pendingLastTry = Platform::Loop::Current().Time();
-        StartWatch(*this);
+        ResendWhenOnline();
         return;
     }
     Platform::StartRoutine(this, UnlockedPackageApi(std::move(body)), "UnlockedPackageApi");
@@ -150,8 +143,7 @@ Platform::Routine GameplayController::UnlockedPackageApi(std::string jsonData) {
         KeepPending(jsonData);
         EndDownload(PendingUnlockMessage);
         pendingLastTry = Platform::Loop::Current().Time();
-        pendingWasOffline = NetworkController::isDisconnect;
-        StartWatch(*this);
+        ResendWhenOnline();
         co_return;
     }
     if (pack && QuizPacksController::instace) QuizPacksController::instace->MovePackge(pack);
@@ -207,12 +199,15 @@ void GameplayController::SendPendingUnlocks(std::function<void()> then) {
     const auto run = [&then] {
         if (then) std::exchange(then, nullptr)();
     };
+    // What follows the unlocks (the stored answers) must not overtake the report on its way.
+    if (pendingUnlockWWW && !pendingUnlockWWW->IsDone()) {
+        if (then) unlockWaiters.push_back(std::move(then));
+        return;
+    }
     const Entries pending = ReadPending();
     if (pending.empty()) return run();
-    if (pendingUnlockWWW && !pendingUnlockWWW->IsDone()) return run();
     if (NetworkController::isDisconnect) {
-        pendingWasOffline = true;
-        StartWatch(*this);
+        ResendWhenOnline();
         return run();
     }
     std::string body;
@@ -260,27 +255,41 @@ Platform::Routine GameplayController::PendingUnlocksApi(std::string jsonData,
             }
         }
     } else {
-        pendingWasOffline = NetworkController::isDisconnect;
-        StartWatch(*this);
+        ResendWhenOnline();
     }
+    auto waiters = std::exchange(unlockWaiters, {});
     if (then) then();
+    for (auto& waiter : waiters) waiter();
 }
 
-void GameplayController::WatchPendingUnlocks() {
-    if (PendingUnlockCount() == 0) {
-        Platform::CancelInvoke(this, "WatchPendingUnlocks");
+// ---- The connection watch -------------------------------------------------------------------
+
+void GameplayController::ResendWhenOnline() {
+    if (NetworkController::isDisconnect) offlineSinceLastTry = true;
+    if (Platform::IsInvoking(this, "WatchConnection")) return;
+    Platform::InvokeRepeating(this, "WatchConnection", ConnectionWatchSeconds,
+                              ConnectionWatchSeconds, [this] { WatchConnection(); });
+}
+
+void GameplayController::WatchConnection() {
+    const bool unlocks = PendingUnlockCount() > 0;
+    if (!unlocks && StoreUserQuestion::storeAnswerArray.empty()) {
+        Platform::CancelInvoke(this, "WatchConnection");
         return;
     }
     if (NetworkController::isDisconnect) {
-        pendingWasOffline = true;
+        offlineSinceLastTry = true;
         return;
     }
-    if (pendingUnlockWWW) return;
-    const double now = Platform::Loop::Current().Time();
-    if (pendingWasOffline || now - pendingLastTry >= PendingUnlockRetrySeconds) {
-        pendingWasOffline = false;
-        SendPendingUnlocks({});
+    if (pendingUnlockWWW || IsResendingAnswers()) return;
+    if (offlineSinceLastTry) {
+        // Back online: the unlocks, then the answers, as at start-up.
+        offlineSinceLastTry = false;
+        ResendStoredAnswers({});
+        return;
     }
+    const double now = Platform::Loop::Current().Time();
+    if (unlocks && now - pendingLastTry >= PendingUnlockRetrySeconds) SendPendingUnlocks({});
 }
 
 }  // namespace QuizController

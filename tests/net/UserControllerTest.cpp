@@ -357,6 +357,7 @@ TEST_F(UserControllerTest, ReturningWithQueuedAnswersOnlineResendsTheFileThenThe
     EXPECT_EQ(net->Requests()[1].body, R"({"user_id" : 57,"coins" : 40,"score" : 9})");
     EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 0);
     EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
+    EXPECT_EQ(File("StoreData.json"), "<missing>") << "delivered, so no longer kept";
     // The coin reply lands 2 frames after its post, which left when the report's reply came.
     const std::int64_t coinReply = SentAt(1) + 2;
     EXPECT_EQ(FrameOf("GetTotalPacks"), coinReply + 30) << "half a second after the coin reply";

@@ -202,12 +202,12 @@ TEST_F(AnswerLogReportTest, BeforeRegistrationTheUserIdIsZero) {
 }
 
 TEST_F(AnswerLogReportTest, AReportWithoutAQuestionHasNoWatchdogAndAFailureStoresNothing) {
-    int accepted = 0, failed = 0;
+    int accepted = 0;
     net->Next(Reply::Fail("Connection refused").AfterSeconds(8.0));
-    gameplay->OnPostScoreApi(R"({"user_id":57,"answer_array":[]})", [&] { ++accepted; },
-                             [&] { ++failed; });
+    gameplay->OnPostScoreApi(R"({"user_id":57,"answer_array":[]})", [&] { ++accepted; });
     Run(10.0);
-    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(log_->Contains("ErrorApi\tConnection refused")) << "handled at 8 s, not at 5 s";
+    EXPECT_FALSE(log_->Contains("ErrorApi\tno reply within 5 s"));
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(File("StoreData.json"), "<missing>");
     EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());

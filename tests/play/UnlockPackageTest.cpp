@@ -176,7 +176,7 @@ TEST_F(UnlockPackageTest, PendingUnlockIsResentWhenTheConnectionReturnsAndCounte
     QuizCore::UserData::id = "58";
     net->On(UnlockUrl, Reply::Ok(UnlockedReply));
     NetworkController::isDisconnect = false;
-    loop().RunFor(GameplayController::PendingUnlockWatchSeconds + 0.1);
+    loop().RunFor(GameplayController::ConnectionWatchSeconds + 0.1);
     const auto reports = BodiesTo(UnlockUrl);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1], UnlockBody("58", "9", "30"));

@@ -1,0 +1,318 @@
+// The coin ledger against the real marlowen-server on loopback, over libcurl, on the real clock:
+// answers given offline reach the server before the next balance once the connection is back in
+// the same run, so the balance is not clamped and the server keeps what the game shows; a pending
+// unlock goes before the answers of its pack, which the server counts only for a pack it knows
+// is the user's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "board/GameSceneView.h"
+#include "catalogue/QuizPacksController.h"
+#include "core/GameSettings.h"
+#include "core/PackageListData.h"
+#include "core/PackageQuestion.h"
+#include "core/PrefKeys.h"
+#include "core/SaveFile.h"
+#include "core/StoreUserQuestion.h"
+#include "core/UserData.h"
+#include "core/UserGameData.h"
+#include "net/APIConstant.h"
+#include "net/NetworkController.h"
+#include "platform/Files.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpCurlTransport.h"
+#include "platform/HttpForm.h"
+#include "platform/Loop.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/StaticState.h"
+#include "play/GameplayController.h"
+#include "support/GameTest.h"
+#include "support/ServerProcess.h"
+
+using Platform::Files;
+using QuizController::GameplayController;
+using QuizCore::UserData;
+using Testing::ServerProcess;
+
+namespace {
+
+const std::string AnswersPath = "Packages/store_user_answer";
+const std::string CoinsPath = "Rewards/update_reward_points";
+const std::string UnlockPath = "Packages/unlock_package";
+
+// libcurl, noting the path and body of every request to the game's API as it is sent.
+class RecordingTransport : public Platform::HttpTransport {
+  public:
+    struct Sent {
+        std::string path;
+        std::string body;
+    };
+    explicit RecordingTransport(std::string base) : base_(std::move(base)) {}
+
+    void Start(Platform::HttpRequest& request) override {
+        if (request.Url().rfind(base_, 0) == 0) {
+            sent.push_back({request.Url().substr(base_.size()), request.Body()});
+        }
+        curl_.Start(request);
+    }
+    void Cancel(Platform::HttpRequest& request) override { curl_.Cancel(request); }
+    void Poll(std::vector<Platform::HttpRequest*>& finished) override { curl_.Poll(finished); }
+    void Flush() override { curl_.Flush(); }
+    void Fetch(Platform::HttpRequest& request, double timeoutSeconds) override {
+        curl_.Fetch(request, timeoutSeconds);
+    }
+
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> paths;
+        for (const auto& s : sent) paths.push_back(s.path);
+        return paths;
+    }
+
+    std::vector<Sent> sent;
+
+  private:
+    std::string base_;
+    Platform::HttpCurlTransport curl_;
+};
+
+std::string Text(const nlohmann::json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+class AnswerLogServerTest : public Testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        savedSettings_ = QuizCore::GameSettings::Current();
+        server_ = std::make_unique<ServerProcess>(scratch_.path() / "marlowen.db", Content());
+        const std::string base = server_->Origin() + "/brennick_admin/api_v1_0/";
+        auto& settings = QuizCore::GameSettings::Current();
+        settings.serverBaseUrl = base;
+        settings.probeUrl = server_->Origin() + "/probe.html";
+        Platform::StaticState::ResetAll();
+        wire_ = std::make_shared<RecordingTransport>(base);
+        Platform::HttpClient::SetTransport(wire_);
+        realLoop_ = std::make_unique<Platform::Loop>(Platform::ClockKind::Real, 60);
+        lastFrame_ = std::chrono::steady_clock::now();
+        scene_ = std::make_unique<Platform::Scene>(*realLoop_);
+        NetworkController::isDisconnect = false;
+        QuizView::GameSceneView::isTransition = true;
+        gameplay_ = &scene_->CreateObject("GameplayController").AddComponent<GameplayController>();
+        QuizController::QuizPacksController::instace = &packs_;
+        const auto user = Register();
+        UserData::id = Text(user["id"]);
+        UserData::coins = std::stoi(Text(user["coins"]));
+        UserData::score = 0;
+        wire_->sent.clear();
+    }
+    void TearDown() override {
+        scene_.reset();
+        Platform::HttpClient::DisposeAll();
+        Platform::HttpClient::SetTransport(nullptr);
+        realLoop_.reset();
+        server_.reset();
+        QuizCore::GameSettings::Current() = savedSettings_;
+        GameTest::TearDown();
+    }
+
+    static std::filesystem::path Content() { return SourceDir() / "content" / "build"; }
+
+    bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            const auto now = Clock::now();
+            if (now > end) return false;
+            const double measured = std::chrono::duration<double>(now - lastFrame_).count();
+            lastFrame_ = now;
+            realLoop_->StepBy(
+                std::max<Platform::Ticks>(1, Platform::SecondsToTicks(std::min(measured, 0.25))));
+            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+        }
+        return true;
+    }
+    nlohmann::json Post(const char* path, const Platform::HttpForm& form) {
+        auto request = Platform::HttpClient::Post(APIConstant::Url(path), form);
+        EXPECT_TRUE(RunUntil([&] { return request->IsDone(); }));
+        EXPECT_TRUE(request->Succeeded()) << request->Error();
+        return nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+    }
+    // The device's user as the server keeps it: registering again returns the same user.
+    nlohmann::json Register() {
+        return Post(APIConstant::registerDeviceUrl,
+                    Platform::HttpForm()
+                        .AddField("identity_id", "ledger-device")
+                        .AddField("token", "")
+                        .AddField("device_type", "linux")
+                        .AddField("ip_address", "127.0.0.1"))["data"];
+    }
+    int ServerCoins() { return std::stoi(Text(Register()["coins"])); }
+    // The user's pack as the server lists it (total_attemping), or -1 when it is not the user's.
+    int ServerProgress(const std::string& packageId) {
+        const auto reply = Post(APIConstant::getTotalPacksUrl,
+                                Platform::HttpForm().AddField("user_id", UserData::id));
+        for (const char* list : {"your_packages", "completed_packages"}) {
+            for (const auto& pack : reply.value(list, nlohmann::json::array())) {
+                if (Text(pack["package_id"]) == packageId)
+                    return std::stoi(Text(pack["total_attemping"]));
+            }
+        }
+        return -1;
+    }
+    // A pack of the catalogue made the current pack, with its questions as the list.
+    void Play(const std::string& packageId) {
+        const auto catalogue = nlohmann::json::parse(*Files::ReadAll(Content() / "catalogue.json"));
+        for (const auto& entry : catalogue["packs"]) {
+            if (Text(entry["package_id"]) != packageId) continue;
+            auto pack = std::make_shared<QuizCore::PackageData>();
+            pack->package_id = packageId;
+            pack->package_slug = entry["package_slug"].get<std::string>();
+            pack->package_price = entry["package_price"].get<int>();
+            pack->total_question = static_cast<int>(entry["questions"].size());
+            QuizCore::PackageListData::yourPackageList = {pack};
+            QuizCore::UserGameData::currentPackage = pack;
+            questions_.clear();
+            for (const auto& q : entry["questions"]) {
+                auto question = std::make_shared<QuizCore::QuestionData>();
+                question->question_id = Text(q["question_id"]);
+                question->answer = q["answer"].get<std::string>();
+                questions_.push_back(question);
+            }
+            QuizCore::PackageQuestion::packageQuestionList = questions_;
+            return;
+        }
+        FAIL() << "no pack " << packageId;
+    }
+    // A right answer as the board gives it: the coins fly to the counter, the answer is logged.
+    void Answer(std::size_t index) {
+        gameplay_->UpdateCoins(5);
+        QuizCore::UserGameData::currentPackage->total_attemping += 1;
+        gameplay_->PostScore(questions_.at(index), "0");
+    }
+    // Every exchange of the answer log has ended, with `posts` balance posts sent in all.
+    bool Settled(std::size_t posts) {
+        return RunUntil([&] {
+            std::size_t sent = 0;
+            for (const auto& s : wire_->sent) sent += s.path == CoinsPath;
+            return sent == posts && !gameplay_->postRewardWWW && !gameplay_->postScoredWWW &&
+                   !gameplay_->IsResendingAnswers();
+        });
+    }
+    // The highest balance the server justifies now: it keeps that of an impossible one.
+    int Bound() {
+        UserData::coins = 99999;
+        gameplay_->PostGameCoins();
+        EXPECT_TRUE(Settled(1));
+        EXPECT_LT(UserData::coins, 99999) << "the ledger clamps";
+        wire_->sent.clear();
+        return UserData::coins;
+    }
+
+    Testing::TempDir scratch_;
+    std::unique_ptr<ServerProcess> server_;
+    std::shared_ptr<RecordingTransport> wire_;
+    std::unique_ptr<Platform::Loop> realLoop_;
+    std::unique_ptr<Platform::Scene> scene_;
+    GameplayController* gameplay_ = nullptr;
+    QuizController::QuizPacksController packs_;
+    std::vector<std::shared_ptr<QuizCore::QuestionData>> questions_;
+    QuizCore::GameSettings savedSettings_;
+    std::chrono::steady_clock::time_point lastFrame_;
+};
+
+TEST_F(AnswerLogServerTest, ABalancePostedRightAfterTheConnectionReturnsIsNotClamped) {
+    Play("1");  // a starter pack: the user's from the registration on
+    const int bound = Bound();
+    NetworkController::isDisconnect = true;
+    Answer(0);
+    Answer(1);
+    EXPECT_TRUE(wire_->sent.empty());
+    EXPECT_EQ(UserData::coins, bound + 10);
+
+    // Back online, and a balance goes out (a daily reward, a hint) before the watch has looked.
+    NetworkController::isDisconnect = false;
+    gameplay_->PostGameCoins();
+    ASSERT_TRUE(Settled(1));
+    EXPECT_EQ(wire_->Paths(), (std::vector<std::string>{AnswersPath, CoinsPath}));
+    EXPECT_EQ(UserData::coins, bound + 10) << "the server kept the balance as posted";
+    EXPECT_EQ(ServerCoins(), UserData::coins);
+    EXPECT_EQ(ServerProgress("1"), 2);
+    EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
+    EXPECT_FALSE(Files::Exists(dataDir() / "StoreData.json"));
+}
+
+TEST_F(AnswerLogServerTest, AnswersGivenOfflineCountBeforeTheNextBalanceOnceTheConnectionIsBack) {
+    Play("1");  // a starter pack: the user's from the registration on
+    const int bound = Bound();
+
+    NetworkController::isDisconnect = true;
+    Answer(0);
+    Answer(1);
+    ASSERT_EQ(StoreUserQuestion::storeAnswerArray.size(), 2u);
+    EXPECT_TRUE(wire_->sent.empty());
+    EXPECT_EQ(UserData::coins, bound + 10);
+
+    NetworkController::isDisconnect = false;
+    ASSERT_TRUE(RunUntil([] { return StoreUserQuestion::storeAnswerArray.empty(); }, 5.0))
+        << "the connection watch sends the queue";
+    EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::SaveAnswer), 0);
+    EXPECT_FALSE(Files::Exists(dataDir() / "StoreData.json"));
+
+    Answer(2);
+    ASSERT_TRUE(Settled(1));
+    EXPECT_EQ(wire_->Paths(), (std::vector<std::string>{AnswersPath, AnswersPath, CoinsPath}));
+    EXPECT_EQ(wire_->sent.back().body, "{\"user_id\" : " + UserData::id + ",\"coins\" : " +
+                                           std::to_string(bound + 15) + ",\"score\" : 3}");
+    EXPECT_EQ(UserData::coins, bound + 15) << "the server kept the balance as posted";
+    EXPECT_EQ(ServerCoins(), UserData::coins);
+    EXPECT_EQ(ServerProgress("1"), 3);
+}
+
+TEST_F(AnswerLogServerTest, ABalanceAtReconnectGoesAfterThePendingUnlockAndTheAnswers) {
+    Play("3");  // a paid pack, paid for while its unlock report could not get through
+    const auto& pack = QuizCore::UserGameData::currentPackage;
+    ASSERT_GT(pack->package_price, 0);
+    ASSERT_EQ(ServerProgress("3"), -1) << "not the user's yet";
+    const int bound = Bound();
+    // The unpacking takes the price and posts it; a lower balance is always kept.
+    gameplay_->UpdateCoins(-pack->package_price);
+    gameplay_->PostGameCoins();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_EQ(UserData::coins, bound - pack->package_price);
+    wire_->sent.clear();
+    const std::string pending = R"({"unlock_packages":[{"package_id":"3","total_question":")" +
+                                std::to_string(pack->total_question) +
+                                R"(","total_attemping":"0","percentage":"0","hint_coin":"0",)"
+                                R"("unlocked_on":"2026-12-24T06:00:00"}]})";
+    SaveFile::WriteJson(dataDir() / std::string(GameplayController::PendingUnlockFile), pending);
+
+    NetworkController::isDisconnect = true;
+    Answer(0);
+    Answer(1);
+    const int shown = bound - pack->package_price + 10;
+    EXPECT_EQ(UserData::coins, shown);
+
+    // Back online, and a balance goes out before the watch has looked.
+    NetworkController::isDisconnect = false;
+    gameplay_->PostGameCoins();
+    ASSERT_TRUE(Settled(1));
+    EXPECT_EQ(wire_->Paths(), (std::vector<std::string>{UnlockPath, AnswersPath, CoinsPath}));
+    EXPECT_EQ(UserData::coins, shown) << "not clamped to the bound of an unlock without answers";
+    EXPECT_EQ(ServerCoins(), shown);
+    EXPECT_EQ(ServerProgress("3"), 2) << "both answers counted, for a pack now the user's";
+    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
+    EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
+}
+
+}  // namespace

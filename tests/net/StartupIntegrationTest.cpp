@@ -33,6 +33,7 @@
 #include "platform/StaticState.h"
 #include "support/GameTest.h"
 #include "support/ServerProcess.h"
+#include "support/WallClock.h"
 
 using namespace NetTesting;
 using Platform::Files;
@@ -74,7 +75,7 @@ class StartupIntegrationTest : public Testing::GameTest {
         Platform::StaticState::ResetAll();
         Platform::HttpClient::SetTransport(nullptr);  // libcurl
         realLoop_ = std::make_unique<Platform::Loop>(Platform::ClockKind::Real, 60);
-        lastFrame_ = std::chrono::steady_clock::now();
+        wall_ = std::make_unique<Testing::WallClock>(*realLoop_);
         scene_ = std::make_unique<Platform::Scene>(*realLoop_);
         NetworkController::isDisconnect = false;
     }
@@ -82,6 +83,7 @@ class StartupIntegrationTest : public Testing::GameTest {
         game_.reset();
         scene_.reset();
         Platform::HttpClient::DisposeAll();
+        wall_.reset();
         realLoop_.reset();
     }
     StartupScene& Start(bool withWatch) {
@@ -97,18 +99,7 @@ class StartupIntegrationTest : public Testing::GameTest {
     // Steps the loop on the wall clock, a frame every 1/60 s of real time with its measured
     // length, as the game runs, until done() or the time is up; false on time-out.
     bool RunUntil(const std::function<bool()>& done, double seconds = 15.0) {
-        using Clock = std::chrono::steady_clock;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            const auto now = Clock::now();
-            if (now > end) return false;
-            const double measured = std::chrono::duration<double>(now - lastFrame_).count();
-            lastFrame_ = now;
-            realLoop_->StepBy(
-                std::max<Platform::Ticks>(1, Platform::SecondsToTicks(std::min(measured, 0.25))));
-            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
-        }
-        return true;
+        return wall_->RunUntil(done, seconds);
     }
     bool Registered() {
         return RunUntil([&] {
@@ -175,7 +166,7 @@ class StartupIntegrationTest : public Testing::GameTest {
     std::unique_ptr<StartupScene> game_;
     std::vector<std::shared_ptr<QuizCore::QuestionData>> questions_;
     QuizCore::GameSettings savedSettings_;
-    std::chrono::steady_clock::time_point lastFrame_;
+    std::unique_ptr<Testing::WallClock> wall_;
 };
 
 TEST_F(StartupIntegrationTest, AFirstRunRegistersSavesTheUserAndFetchesTheStarterLists) {

@@ -39,6 +39,7 @@
 #include "play/GameplayController.h"
 #include "support/GameTest.h"
 #include "support/ServerProcess.h"
+#include "support/WallClock.h"
 
 using Platform::Files;
 using QuizController::GameplayController;
@@ -104,7 +105,7 @@ class AnswerLogServerTest : public Testing::GameTest {
         wire_ = std::make_shared<RecordingTransport>(base);
         Platform::HttpClient::SetTransport(wire_);
         realLoop_ = std::make_unique<Platform::Loop>(Platform::ClockKind::Real, 60);
-        lastFrame_ = std::chrono::steady_clock::now();
+        wall_ = std::make_unique<Testing::WallClock>(*realLoop_);
         scene_ = std::make_unique<Platform::Scene>(*realLoop_);
         NetworkController::isDisconnect = false;
         QuizView::GameSceneView::isTransition = true;
@@ -120,6 +121,7 @@ class AnswerLogServerTest : public Testing::GameTest {
         scene_.reset();
         Platform::HttpClient::DisposeAll();
         Platform::HttpClient::SetTransport(nullptr);
+        wall_.reset();
         realLoop_.reset();
         server_.reset();
         QuizCore::GameSettings::Current() = savedSettings_;
@@ -129,18 +131,7 @@ class AnswerLogServerTest : public Testing::GameTest {
     static std::filesystem::path Content() { return SourceDir() / "content" / "build"; }
 
     bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
-        using Clock = std::chrono::steady_clock;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            const auto now = Clock::now();
-            if (now > end) return false;
-            const double measured = std::chrono::duration<double>(now - lastFrame_).count();
-            lastFrame_ = now;
-            realLoop_->StepBy(
-                std::max<Platform::Ticks>(1, Platform::SecondsToTicks(std::min(measured, 0.25))));
-            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
-        }
-        return true;
+        return wall_->RunUntil(done, seconds);
     }
     nlohmann::json Post(const char* path, const Platform::HttpForm& form) {
         auto request = Platform::HttpClient::Post(APIConstant::Url(path), form);
@@ -228,7 +219,7 @@ class AnswerLogServerTest : public Testing::GameTest {
     QuizController::QuizPacksController packs_;
     std::vector<std::shared_ptr<QuizCore::QuestionData>> questions_;
     QuizCore::GameSettings savedSettings_;
-    std::chrono::steady_clock::time_point lastFrame_;
+    std::unique_ptr<Testing::WallClock> wall_;
 };
 
 TEST_F(AnswerLogServerTest, ABalancePostedRightAfterTheConnectionReturnsIsNotClamped) {

@@ -30,6 +30,7 @@
 #include "play/DownloadFixture.h"
 #include "support/GameTest.h"
 #include "support/ServerProcess.h"
+#include "support/WallClock.h"
 
 using Platform::Files;
 using QuizController::GameplayController;
@@ -48,7 +49,7 @@ class DownloadServerTest : public Testing::GameTest {
         Platform::StaticState::ResetAll();
         Platform::HttpClient::SetTransport(nullptr);  // libcurl
         realLoop_ = std::make_unique<Platform::Loop>(Platform::ClockKind::Real, 60);
-        lastFrame_ = std::chrono::steady_clock::now();
+        wall_ = std::make_unique<Testing::WallClock>(*realLoop_);
         scene_ = std::make_unique<Platform::Scene>(*realLoop_);
         NetworkController::isDisconnect = false;
         modal_ = &PlayTesting::BuildModal(*scene_);
@@ -61,6 +62,7 @@ class DownloadServerTest : public Testing::GameTest {
         if (gameplay_ && gameplay_->unpacking) gameplay_->unpacking->Wait();
         scene_.reset();
         Platform::HttpClient::DisposeAll();
+        wall_.reset();
         realLoop_.reset();
         server_.reset();
         QuizCore::GameSettings::Current() = savedSettings_;
@@ -76,19 +78,9 @@ class DownloadServerTest : public Testing::GameTest {
     }
     // Steps the loop on the wall clock, a frame every 1/60 s, until done() or the time is up.
     bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
-        using Clock = std::chrono::steady_clock;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            const auto now = Clock::now();
-            if (now > end) return false;
-            const double measured = std::chrono::duration<double>(now - lastFrame_).count();
-            lastFrame_ = now;
-            realLoop_->StepBy(
-                std::max<Platform::Ticks>(1, Platform::SecondsToTicks(std::min(measured, 0.25))));
+        return wall_->RunUntil(done, seconds, [this] {
             for (const auto& watch : watches_) watch();
-            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
-        }
-        return true;
+        });
     }
     nlohmann::json Post(const char* path, const Platform::HttpForm& form) {
         auto request = Platform::HttpClient::Post(APIConstant::Url(path), form);
@@ -148,7 +140,7 @@ class DownloadServerTest : public Testing::GameTest {
     QuizController::QuizPacksController packs_;
     std::vector<std::function<void()>> watches_;
     QuizCore::GameSettings savedSettings_;
-    std::chrono::steady_clock::time_point lastFrame_;
+    std::unique_ptr<Testing::WallClock> wall_;
 };
 
 TEST_F(DownloadServerTest, BuyingAPaidPackShowsTheOverlayClimbAndOpensTheFirstQuestion) {

@@ -204,8 +204,10 @@ nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database
 }
 
 void Accounts::MergeGuest(Database& db, std::int64_t guestId, std::int64_t accountId) const {
-    // The guest is locked by the caller; the account's rows change here too.
-    db.Touch(accountId);
+    // The guest is locked by the caller. The account is locked too, after it (a guest is never
+    // an account, so the order is always guest then account): the progress recounted below must
+    // not race an answer report of the account's own.
+    LockUser(db, accountId);
     // The account gains what the guest unlocked and answered; coins and score take the larger of
     // the two, so a merge never loses a balance and repeated merges never add one up.
     db.Prepare(R"sql(

@@ -63,6 +63,37 @@ TEST_F(SharedStoreTest, AnAnswerQueuePostedToBothIsStoredAndCountedOnce) {
     EXPECT_EQ(first.Scalar("SELECT completed_seq FROM user_packs WHERE user_id = ?1", user), 1);
 }
 
+TEST_F(SharedStoreTest, AGuestMergedWhileTheAccountReportsKeepsItsProgressCountingEveryAnswer) {
+    const auto account = first.Register("shared-account");
+    auto link = GameBodies::SocialLogin("id-shared", account);
+    link.push_back({"id_token", first.IdentityToken("id-shared")});
+    ASSERT_EQ(first.PostForm("Login/social_login", link).json["ResultCode"], 1);
+    // Two answers a round, in a pack of Rounds questions.
+    constexpr int Merges = Rounds / 2;
+    for (int round = 0; round < Merges; ++round) {
+        const auto guest = first.Register("shared-guest-" + std::to_string(round));
+        first.Answer(guest, {{"4", std::to_string(4001 + 2 * round), "WORD"}});
+        auto merge = GameBodies::SocialLogin("id-shared", guest);
+        merge.push_back({"id_token", first.IdentityToken("id-shared")});
+        const auto report =
+            GameBodies::AnswerReport(account, {{"4", std::to_string(4002 + 2 * round), "WORD"}});
+        // The guest merged on one server while the account's own answer is stored on the other.
+        const auto replies = AtOnce([&](const TestServer& server) {
+            return &server == &first ? server.PostForm("Login/social_login", merge)
+                                     : server.PostJson("Packages/store_user_answer", report);
+        });
+        for (const auto& reply : replies) {
+            ASSERT_EQ(reply.json["ResultCode"], 1) << "round " << round << ": " << reply.body;
+        }
+    }
+    const auto stored =
+        first.Scalar("SELECT COUNT(*) FROM answers WHERE user_id = ?1 AND pack_id = '4'", account);
+    EXPECT_EQ(stored, 2 * Merges);
+    EXPECT_EQ(first.Scalar("SELECT answered FROM user_packs WHERE pack_id = '4' AND user_id = ?1",
+                           account),
+              stored);
+}
+
 TEST_F(SharedStoreTest, ANewDeviceRegisteringWithBothGetsOneGuest) {
     for (int round = 0; round < Rounds; ++round) {
         const std::string device = "device-" + std::to_string(round);

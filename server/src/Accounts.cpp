@@ -62,9 +62,6 @@ void Accounts::RequireUser(Database& db, std::int64_t userId) {
 }
 
 void Accounts::LockUser(Database& db, std::int64_t userId) {
-    // Every write of a user's rows locks the user first: copies of the rows kept by a reader
-    // stop being taken from here on.
-    db.Touch(userId);
     auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1 FOR UPDATE");
     query.Bind(1, userId);
     RequireFound(query, userId);

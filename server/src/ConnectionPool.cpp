@@ -15,16 +15,7 @@ DatabaseLease ConnectionPool::Acquire() {
             return DatabaseLease(*this, std::move(db));
         }
     }
-    auto db = std::make_unique<Database>(target_);
-    std::lock_guard lock(mutex_);
-    db->SetStamps(stamps_);
-    return DatabaseLease(*this, std::move(db));
-}
-
-void ConnectionPool::SetStamps(UserStamps* stamps) {
-    std::lock_guard lock(mutex_);
-    stamps_ = stamps;
-    for (auto& db : idle_) db->SetStamps(stamps);
+    return DatabaseLease(*this, std::make_unique<Database>(target_));
 }
 
 void ConnectionPool::Release(std::unique_ptr<Database> db) {

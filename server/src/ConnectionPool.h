@@ -8,7 +8,6 @@
 #include "DatabaseLease.h"
 
 class Database;
-class UserStamps;
 
 // Connections to one store (a SQLite file or a PostgreSQL database), each used by one request
 // thread at a time. Connections are opened on demand and kept, so there are never more than the
@@ -19,9 +18,6 @@ class ConnectionPool {
     ~ConnectionPool();
 
     DatabaseLease Acquire();
-    // Every connection, the idle ones and those opened later, announces its writes of a user's
-    // rows there (Database::Touch). Set before any request runs.
-    void SetStamps(UserStamps* stamps);
 
   private:
     friend class DatabaseLease;
@@ -30,5 +26,4 @@ class ConnectionPool {
     std::string target_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;
-    UserStamps* stamps_ = nullptr;
 };

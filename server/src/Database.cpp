@@ -4,7 +4,6 @@
 #include "DatabaseTarget.h"
 #include "PostgresEngine.h"
 #include "SqliteEngine.h"
-#include "UserStamps.h"
 
 Database::Database(const std::string& target)
     : connection_(DatabaseTarget::IsPostgres(target) ? PostgresEngine::Open(target)
@@ -49,15 +48,4 @@ std::string Database::IntegrityCheck() {
 
 bool Database::Broken() const {
     return connection_->Broken();
-}
-
-void Database::Touch(std::int64_t userId) {
-    if (!stamps_) return;
-    stamps_->Begin(userId);
-    touched_.push_back(userId);
-}
-
-void Database::EndTouched() {
-    for (const auto userId : touched_) stamps_->End(userId);
-    touched_.clear();
 }

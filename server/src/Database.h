@@ -5,14 +5,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "Query.h"
 #include "Statement.h"
 #include "Transaction.h"
 
 class Connection;
-class UserStamps;
 
 // One connection to the server's store, SQLite or PostgreSQL as --db names it, with its prepared
 // statements. A connection is used by one thread at a time (the ConnectionPool hands it out).
@@ -47,20 +45,10 @@ class Database {
     // The connection is lost for good and should not be used again.
     bool Broken() const;
 
-    // The counters this connection's writes of a user's rows are announced in (none: not kept).
-    void SetStamps(UserStamps* stamps) { stamps_ = stamps; }
-    // The current transaction may write the user's rows: announced now, before it can commit,
-    // and again once it has ended either way.
-    void Touch(std::int64_t userId);
-
   private:
     friend class Transaction;
-    // Called by Transaction once the transaction has committed or rolled back.
-    void EndTouched();
 
     std::unique_ptr<Connection> connection_;
     bool postgres_;
     std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
-    UserStamps* stamps_ = nullptr;
-    std::vector<std::int64_t> touched_;
 };

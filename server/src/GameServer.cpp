@@ -8,7 +8,6 @@
 #include "AccessLog.h"
 #include "Accounts.h"
 #include "AnswerLog.h"
-#include "CatalogueCache.h"
 #include "CoinLedger.h"
 #include "ContentCatalogue.h"
 #include "ContentUrls.h"
@@ -27,7 +26,6 @@
 #include "RewardTables.h"
 #include "Schema.h"
 #include "StaticContent.h"
-#include "UserStamps.h"
 
 namespace {
 
@@ -84,10 +82,6 @@ int GameServer::Bind() {
     if (!DatabaseTarget::IsPostgres(options_.db)) {
         std::filesystem::create_directories(DatabaseTarget::DefaultDataDir(options_.db));
     }
-    if (!DatabaseTarget::IsPostgres(options_.db)) {
-        stamps_ = std::make_unique<UserStamps>(UserStamps::FileFor(options_.db));
-        pool_.SetStamps(stamps_.get());
-    }
     const auto catalogue = ContentCatalogue::Load(options_.content);
     for (const auto& missing : catalogue.MissingFiles(options_.content)) {
         std::fprintf(stderr, "warning: content file missing: %s\n", missing.c_str());
@@ -116,7 +110,6 @@ int GameServer::Bind() {
     {
         auto db = pool_.Acquire();
         lists_ = std::make_unique<PackLists>(*db, *urls_);
-        if (stamps_) catalogue_ = std::make_unique<CatalogueCache>(*stamps_);
         answers_ = std::make_unique<AnswerLog>(*db, day_);
     }
     ledger_ = std::make_unique<CoinLedger>(day_, options_.videosPerDay);
@@ -228,35 +221,6 @@ void GameServer::PostGrouped(const std::string& name, GroupedEndpoint endpoint) 
                  });
 }
 
-void GameServer::PostCatalogue(const std::string& name) {
-    const std::string path = std::string(ApiBase) + name;
-    http_->Route("POST", path, HttpServer::Runs::OnIoThread,
-                 [this, name](const HttpRequest& request, HttpResponse& response) {
-                     Reply(name, response, [&] {
-                         const auto input = RequestInput::FromForm(request);
-                         const auto userId = input.UserId();
-                         if (const auto rows = catalogue_->Find(userId)) {
-                             return lists_->CatalogueReply(*rows);
-                         }
-                         // Settled before the snapshot: a write that commits after it changes the
-                         // stamp.
-                         const auto stamp = stamps_->Settled(userId);
-                         auto db = pool_.Acquire();
-                         Transaction transaction(*db, Transaction::Mode::Read);
-                         Accounts::RequireUser(*db, userId);
-                         auto rows = PackLists::UserRows(*db, userId);
-                         transaction.Commit();
-                         auto reply = lists_->CatalogueReply(rows);
-                         if (stamp) catalogue_->Keep(userId, *stamp, std::move(rows));
-                         return reply;
-                     });
-                 });
-    http_->Route("GET", path, HttpServer::Runs::OnIoThread,
-                 [](const HttpRequest&, HttpResponse& response) {
-                     SendJson(response, 405, Refusal("this endpoint takes a POST"));
-                 });
-}
-
 void GameServer::Reply(const std::string& name, HttpResponse& response,
                        const std::function<std::string()>& produce) {
     try {
@@ -302,10 +266,6 @@ void GameServer::AddRoutes() {
          });
     // get_packages is in the game's endpoint table but unused; it answers like packages.
     for (const char* name : {"Packages/packages", "Packages/get_packages"}) {
-        if (catalogue_) {
-            PostCatalogue(name);
-            continue;
-        }
         PostText(name, Body::Form, Mode::Read,
                  [this](const RequestInput& in, const HttpRequest&, Database& db) {
                      return packs_->Catalogue(in, db);

@@ -17,7 +17,6 @@ class AccessLog;
 class Accounts;
 class CoinLedger;
 class AnswerLog;
-class CatalogueCache;
 class ContentUrls;
 class DailyQuiz;
 class GroupCommit;
@@ -27,7 +26,6 @@ class PackLists;
 class Packs;
 class RequestInput;
 class StaticContent;
-class UserStamps;
 
 // The reference server: every endpoint the game calls under /brennick_admin/api_v1_0/, the content
 // files under /content/, a connectivity probe page and an address-echo page. Each API request runs
@@ -78,14 +76,10 @@ class GameServer {
     static void Reply(const std::string& name, HttpResponse& response,
                       const std::function<std::string()>& produce);
     void Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint);
-    // The catalogue on SQLite: from the user's rows kept by catalogue_ while they are unchanged.
-    void PostCatalogue(const std::string& name);
     void Log(const HttpRequest& request, const HttpResponse& response);
 
     ServerOptions options_;
     ServerDay day_;
-    // SQLite only; before the pool, whose connections announce their writes in it.
-    std::unique_ptr<UserStamps> stamps_;
     ConnectionPool pool_;
     std::filesystem::path dataDir_;
     int port_ = -1;
@@ -95,7 +89,6 @@ class GameServer {
     std::unique_ptr<ContentUrls> urls_;
     std::unique_ptr<StaticContent> content_;
     std::unique_ptr<PackLists> lists_;
-    std::unique_ptr<CatalogueCache> catalogue_;
     std::unique_ptr<CoinLedger> ledger_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Packs> packs_;

@@ -71,37 +71,25 @@ PackLists::PackLists(Database& db, const ContentUrls& urls) {
     }
 }
 
-PackLists::Rows PackLists::UserRows(Database& db, std::int64_t userId) {
-    auto query = db.Prepare(R"sql(
-        SELECT pack_id, answered, last_activity, completed_seq FROM user_packs
-        WHERE user_id = ?1)sql");
-    query.Bind(1, userId);
-    Rows rows;
-    while (query.Step()) {
-        Row& row = rows.emplace_back();
-        row.packId = query.Text(0);
-        row.answered = query.Int(1);
-        row.lastActivity = query.Int(2);
-        if (!query.IsNull(3)) row.completedSeq = query.Int(3);
-    }
-    return rows;
-}
-
-PackLists::Lists PackLists::ForUser(const Rows& rows) const {
+PackLists::Lists PackLists::ForUser(Database& db, std::int64_t userId) const {
     std::vector<Placed> placed(packs_.size());
     for (std::size_t i = 0; i < packs_.size(); ++i) {
         placed[i].index = i;
         placed[i].unlocked = packs_[i].starter;
     }
-    for (const auto& row : rows) {
+    auto query = db.Prepare(R"sql(
+        SELECT pack_id, answered, last_activity, completed_seq FROM user_packs
+        WHERE user_id = ?1)sql");
+    query.Bind(1, userId);
+    while (query.Step()) {
         // Rows of packs no longer offered are kept for their answers but not listed.
-        const auto found = index_.find(row.packId);
+        const auto found = index_.find(query.Text(0));
         if (found == index_.end()) continue;
         auto& pack = placed[found->second];
         pack.unlocked = true;
-        pack.attempted = std::min(row.answered, packs_[found->second].total);
-        pack.lastActivity = row.lastActivity;
-        if (row.completedSeq) pack.completedSeq = *row.completedSeq;
+        pack.attempted = std::min(query.Int(1), packs_[found->second].total);
+        pack.lastActivity = query.Int(2);
+        if (!query.IsNull(3)) pack.completedSeq = query.Int(3);
     }
 
     Lists lists;
@@ -137,11 +125,7 @@ void PackLists::Write(const std::vector<Placed>& list, std::string& out) const {
 }
 
 std::string PackLists::CatalogueReply(Database& db, std::int64_t userId) const {
-    return CatalogueReply(UserRows(db, userId));
-}
-
-std::string PackLists::CatalogueReply(const Rows& rows) const {
-    const auto lists = ForUser(rows);
+    const auto lists = ForUser(db, userId);
     // The user's own fields take well under 64 bytes a pack.
     std::string reply;
     reply.reserve(fixedBytes_ + 64 * packs_.size() + 128);
@@ -157,6 +141,6 @@ std::string PackLists::CatalogueReply(const Rows& rows) const {
 
 nlohmann::ordered_json PackLists::YourPackages(Database& db, std::int64_t userId) const {
     std::string started;
-    Write(ForUser(UserRows(db, userId)).started, started);
+    Write(ForUser(db, userId).started, started);
     return nlohmann::ordered_json::parse(started);
 }

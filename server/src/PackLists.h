@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,21 +21,10 @@ class PackLists {
     // Reads the offered packs, in catalogue order. Call again after the content changes.
     PackLists(Database& db, const ContentUrls& urls);
 
-    // A user's own rows of user_packs, all the catalogue reply reads from the store.
-    struct Row {
-        std::string packId;
-        std::int64_t answered = 0;
-        std::int64_t lastActivity = 0;
-        std::optional<std::int64_t> completedSeq;
-    };
-    using Rows = std::vector<Row>;
-    static Rows UserRows(Database& db, std::int64_t userId);
-
     // The whole catalogue reply, as the JSON text the game stores as its pack list. Not
     // unlocked in catalogue order; started packs most recently played first; completed packs in
     // the order they were finished, the game's own order for them.
     std::string CatalogueReply(Database& db, std::int64_t userId) const;
-    std::string CatalogueReply(const Rows& rows) const;
     // The started packs alone, for the user record.
     nlohmann::ordered_json YourPackages(Database& db, std::int64_t userId) const;
 
@@ -58,7 +46,7 @@ class PackLists {
         std::vector<Placed> completed;
     };
 
-    Lists ForUser(const Rows& rows) const;
+    Lists ForUser(Database& db, std::int64_t userId) const;
     // Appends the package objects of one list, a JSON array, to out.
     void Write(const std::vector<Placed>& list, std::string& out) const;
 

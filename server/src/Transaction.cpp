@@ -15,12 +15,10 @@ Transaction::~Transaction() {
         // A failed rollback leaves the engine to roll back when the connection next begins (or
         // closes); nothing better can be done from a destructor.
     }
-    db_.EndTouched();
 }
 
 void Transaction::Commit() {
     // A SQLite commit that fails leaves the transaction open; the destructor rolls it back.
     db_.connection_->Commit();
     open_ = false;
-    db_.EndTouched();
 }

@@ -195,6 +195,9 @@ class GameplayController : public Platform::Behaviour {
     static constexpr double PendingUnlockTimeoutSeconds = 5.0;
     // Online, a pending unlock is tried again this often; at once when the connection returns.
     static constexpr double PendingUnlockRetrySeconds = 60.0;
+    // Online, queued answers are sent again this often (a refused or failed resend, say); at once
+    // when the connection returns, and before every balance post.
+    static constexpr double StoredAnswersRetrySeconds = 60.0;
     // How often the connection watch looks, while unlocks are pending or answers queued.
     static constexpr double ConnectionWatchSeconds = 2.0;
 
@@ -253,12 +256,14 @@ class GameplayController : public Platform::Behaviour {
     void ResendWhenOnline();
     // Every ConnectionWatchSeconds while unlocks are pending or answers queued: once the
     // connection has come back, the pending unlocks and then the queued answers; online, the
-    // pending unlocks again PendingUnlockRetrySeconds after their last try.
+    // queued answers (after any pending unlocks) StoredAnswersRetrySeconds after their last try,
+    // and the pending unlocks PendingUnlockRetrySeconds after theirs.
     void WatchConnection();
     // What the watch goes by: the device was offline since the last resend, and when (loop
-    // seconds) the pending unlocks were last tried.
+    // seconds) the pending unlocks and the queued answers were last tried.
     bool offlineSinceLastTry = false;
     double pendingLastTry = -1;
+    double answersLastTry = -1;
 
     // ---- The quiz of the day (GameplayControllerQuiz.cpp) ----
     static constexpr const char* NoInternetMessage = "No Internet Connection";

@@ -208,6 +208,9 @@ void GameplayController::ResendStoredAnswers(std::function<void(bool delivered)>
 }
 
 void GameplayController::SendStoredAnswers() {
+    // Whatever comes of this try (sent, refused, waiting for the registration), the watch tries
+    // again only a while later.
+    answersLastTry = Platform::Loop::Current().Time();
     // A snapshot: answers queued while it is on its way are not in it and stay queued.
     std::vector<std::shared_ptr<AnswerArray>> sent = StoreUserQuestion::storeAnswerArray;
     if (sent.empty()) return EndResend(true);

@@ -289,6 +289,12 @@ void GameplayController::WatchConnection() {
         return;
     }
     const double now = Platform::Loop::Current().Time();
+    // The answers' resend sends the pending unlocks first, so it stands for both.
+    if (!StoreUserQuestion::storeAnswerArray.empty() &&
+        now - answersLastTry >= StoredAnswersRetrySeconds) {
+        ResendStoredAnswers({});
+        return;
+    }
     if (unlocks && now - pendingLastTry >= PendingUnlockRetrySeconds) SendPendingUnlocks({});
 }
 

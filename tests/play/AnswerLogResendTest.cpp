@@ -1,7 +1,8 @@
 // The queued answers sent again within a run, on the scripted transport and to the frame: when
 // the connection returns (at the watch's next look), and before a balance post, which waits for
 // the resend and then carries the balance of its moment; pending unlocks before the answers; a
-// refused or stalled resend keeps the queue and lets the balance go; one resend at a time.
+// refused or stalled resend keeps the queue and lets the balance go, and online the watch tries
+// the queue again a minute after its last try; one resend at a time.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -183,6 +184,31 @@ TEST_F(AnswerLogResendTest, ARefusedResendKeepsTheQueueAndTheBalanceStillGoesOut
         EXPECT_EQ(net->Requests()[2].body, TwoQueued());
         ExpectDelivered();
     }
+}
+
+TEST_F(AnswerLogResendTest, OnlineARefusedQueueGoesOutAgainAMinuteAfterItsLastTry) {
+    const std::int64_t armed = QueueTwoOffline();
+    NetworkController::isDisconnect = false;
+    // Refused once, then stored.
+    net->On(AnswerUrl, Reply::Ok(R"({"ResultCode":0,"Message":"Busy"})"));
+    net->On(AnswerUrl, Reply::Ok(Stored));
+    Run((armed + 121 - loop().FrameCount()) / 60.0);
+    ASSERT_EQ(Urls(), std::vector<std::string>{AnswerUrl});
+    const std::int64_t first = SentAt(0);
+    EXPECT_EQ(first, armed + 120);
+    ExpectKept(TwoQueued(), 2);
+    // No balance post and no change of the connection: only the minute brings the next try.
+    Run((first + 3599 - loop().FrameCount()) / 60.0);
+    EXPECT_EQ(net->Requests().size(), 1u);
+    Run(1.0 / 60);
+    ASSERT_EQ(Urls(), (std::vector<std::string>{AnswerUrl, AnswerUrl}));
+    EXPECT_EQ(SentAt(1), first + 3600);
+    EXPECT_EQ(net->Requests()[1].body, TwoQueued());
+    Run(2.0 / 60);
+    ExpectDelivered();
+    Run(120.0);
+    EXPECT_EQ(net->Requests().size(), 2u) << "nothing queued, nothing sent";
+    EXPECT_FALSE(Platform::IsInvoking(gameplay, "WatchConnection"));
 }
 
 TEST_F(AnswerLogResendTest, AStalledResendHoldsABalancePostFiveSecondsAtMost) {

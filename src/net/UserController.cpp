@@ -272,7 +272,8 @@ UserController::Taken UserController::TakeUser(const std::string& response, bool
         UserData::identity_id = JsonReader::Text(data, "identity_id");
         UserData::coins = JsonReader::Int(data, "coins");
         UserData::score = JsonReader::Int(data, "score");
-        // A signed-in account's name and address, kept in user.json; a guest has none.
+        // The account's name and address where the server sends them; user.json keeps them empty
+        // and a guest has none.
         UserData::name = JsonReader::OptionalText(data, "name");
         UserData::email = JsonReader::OptionalText(data, "email");
         // The labels listen to the static events, so they hear the new values with or without a

@@ -157,8 +157,6 @@ class GameplayController : public Platform::Behaviour {
     // A balance post waits for the resend in flight at most this long, so that a stalled one
     // cannot hold back the next question or a paid hint; it then goes out all the same.
     static constexpr double ResendWaitSeconds = ReportTimeoutSeconds;
-    // The report of the queued answers in flight.
-    Platform::HttpClient::Request resendAnswersWWW;
 
     // ---- Question lists from the server (GameplayControllerFetch.cpp) ----
     // Scene values: the starter packs' names (slug and archive name) and server ids, in step.

@@ -239,9 +239,7 @@ Platform::Routine GameplayController::ResendStoredAnswersApi(
     std::string jsonData, std::vector<std::shared_ptr<AnswerArray>> sent) {
     auto request = ServerRequest::JsonUtf8(APIConstant::Url(APIConstant::storeUserAnswerUrl),
                                            std::move(jsonData));
-    resendAnswersWWW = request;
     co_await Platform::WaitFor(*request);
-    if (resendAnswersWWW == request) resendAnswersWWW.reset();
     const bool delivered = IsDelivered(*request);
     if (delivered) {
         // The start-up replaces the queue with the file's entries, so the answers sent are found

@@ -112,15 +112,18 @@ void QuizPacksController::GetTotalPacks() {
                                "GetTotalPacks");
         return;
     }
-    const auto path = SaveFile::InDataDir(SaveFile::QuizPackFile);
-    if (Platform::Files::Exists(path)) {
-        if (const auto text = Platform::Files::ReadAll(path)) {
-            if (ResponseTotalPacks(0, *text, false)) return;
-        } else {
-            Log::Error("GetTotalPacks: " + path.string() + " could not be read");
-        }
-    }
     FetchFailed();
+}
+
+bool QuizPacksController::ApplySavedCatalogue() {
+    const auto path = SaveFile::InDataDir(SaveFile::QuizPackFile);
+    if (!Platform::Files::Exists(path)) return false;
+    const auto text = Platform::Files::ReadAll(path);
+    if (!text) {
+        Log::Error("GetTotalPacks: " + path.string() + " could not be read");
+        return false;
+    }
+    return ResponseTotalPacks(0, *text, false);
 }
 
 Platform::Routine QuizPacksController::WaitForPacks(Platform::HttpClient::Request request) {
@@ -155,15 +158,36 @@ bool QuizPacksController::ResponseTotalPacks(long responseCode, const std::strin
                 target.push_back(PaserPackageData(package));
             });
         }
-        if (isSave) SaveFile::SaveQuizPack();
         applied = true;
     });
-    if (applied) SpawnQuizPackages();
+    if (!applied) return false;
+    // Saved apart from the reading: a disk that takes no write must not throw away the
+    // catalogue that just arrived.
+    bool saved = true;
+    if (isSave) {
+        try {
+            SaveFile::SaveQuizPack();
+        } catch (const std::exception& error) {
+            Log::Error(std::string("ResponseTotalPacks: ") + error.what());
+            saved = false;
+        }
+    }
+    SpawnQuizPackages();
+    if (!saved) {
+        if (auto* modal = QuizView::ModalView::instance)
+            modal->DisplayModalView(StorageFullMessage, OkayTitle, "", [] {});
+    }
     Log::Info("ResponseTotalPacks");
     return applied;
 }
 
 void QuizPacksController::FetchFailed() {
+    // A returning player keeps playing what the last fetch that worked brought, whatever kept
+    // this one from working (the first probe still out, a server in trouble).
+    if (ApplySavedCatalogue()) {
+        Log::Info("GetTotalPacks: the saved catalogue is shown");
+        return;
+    }
     ShowLoading(false);
     if (NetworkController::isDisconnect) {
         // The notice's button starts the user check again once the connection is back, which

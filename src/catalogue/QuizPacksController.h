@@ -42,6 +42,11 @@ class QuizPacksController : public Platform::Behaviour {
     // What the player reads when the catalogue could not be had while online.
     static constexpr const char* LoadFailedMessage = "Couldn't load the packs.";
     static constexpr const char* TryAgainTitle = "Try again";
+    // What the player reads when the catalogue arrived but the device would not keep it.
+    static constexpr const char* StorageFullMessage =
+        "Your device is out of space, so the packs could not be saved for offline play. Free "
+        "some space; until then the game plays on.";
+    static constexpr const char* OkayTitle = "OK";
 
     // Scene values: the tile template and one container per list (child order is display order).
     Platform::GameObject* spawnQuiz = nullptr;
@@ -97,8 +102,11 @@ class QuizPacksController : public Platform::Behaviour {
 
   private:
     Platform::Routine WaitForPacks(Platform::HttpClient::Request request);
-    // The busy indicator off, and the connection notice (offline) or the retry dialog.
+    // The catalogue saved by the last fetch that worked, when there is one; else the busy
+    // indicator off, and the connection notice (offline) or the retry dialog.
     void FetchFailed();
+    // QuizPack.json applied as it is; false when there is none or it cannot be read.
+    bool ApplySavedCatalogue();
     static void Reset();
     static const bool registered;
 };

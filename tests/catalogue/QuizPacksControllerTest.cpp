@@ -151,6 +151,59 @@ TEST_F(QuizPacksControllerTest, AFetchThatYieldsNothingOffersTryAgain) {
     }
 }
 
+// A returning player whose fetch fails (the first probe not back yet, a server in trouble) plays
+// from the catalogue saved by the last fetch that worked, and is not told to set the game up.
+TEST_F(QuizPacksControllerTest, AFailedFetchFallsBackToTheSavedCatalogue) {
+    struct Case {
+        const char* what;
+        Reply reply;
+        bool offlineAfter;  // what the probe has said by the time the reply comes
+    };
+    const std::vector<Case> cases = {
+        {"offline, the probe answering after the post", Reply::Fail("Could not connect"), true},
+        {"no connection", Reply::Fail("Could not connect to server"), false},
+        {"error status", Reply::Status(500, "oops"), false},
+        {"refused", Reply::Ok(CatalogueReply({PackJson("11")}, {}, {}, "0")), false},
+        {"not JSON", Reply::Ok("<html>"), false},
+        {"too many redirects", Reply::Fail("Maximum (8) redirects followed"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::string saved = CatalogueReply({PackJson("8")}, {PackJson("6", 8, 3)}, {});
+        ASSERT_TRUE(Platform::Files::WriteAtomic(CatalogueFile(), saved));
+        net->On(PacksUrl, c.reply);
+        controller->GetTotalPacks();
+        NetworkController::isDisconnect = c.offlineAfter;
+        loop().RunFrames(2);
+        ASSERT_EQ(net->RequestsTo(PacksUrl).size(), 1u);
+        EXPECT_EQ(Ids(PackageListData::allPackageList), (Strings{"8"}));
+        EXPECT_EQ(Ids(TilesUnder(controller->yourPackParent)), (Strings{"6"}));
+        EXPECT_FALSE(notice->IsShown()) << "the set-up notice is for a game never set up";
+        EXPECT_EQ(modal->txtDescription->text, "");
+        EXPECT_FALSE(Busy());
+        EXPECT_EQ(Platform::Files::ReadAll(CatalogueFile()), saved) << "kept as it was";
+    }
+}
+
+// A disk that takes no more writes must not cost the player the catalogue that just arrived.
+TEST_F(QuizPacksControllerTest, ACatalogueThatCannotBeSavedIsStillShown) {
+    if (Platform::Files::Exists(CatalogueFile())) {
+        ASSERT_TRUE(Platform::Files::Delete(CatalogueFile()));
+    }
+    // A directory where the file should be makes every write of it fail, as a full disk would.
+    ASSERT_TRUE(Platform::Files::MakeDirectories(CatalogueFile()));
+    net->On(PacksUrl, Reply::Ok(CatalogueReply({PackJson("4")}, {}, {})));
+    controller->GetTotalPacks();
+    loop().RunFrames(2);
+    EXPECT_EQ(Ids(PackageListData::allPackageList), (Strings{"4"}));
+    EXPECT_EQ(Ids(TilesUnder(controller->allPackParent)), (Strings{"4"}));
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(modal->txtDescription->text, QuizPacksController::StorageFullMessage);
+    EXPECT_EQ(modal->txtAction->text, "OK");
+}
+
 TEST_F(QuizPacksControllerTest, MissingOptionalKeysParseAsEmptyAndZero) {
     Json pack = PackJson("3");
     pack.erase("package_thumbnail_image");

@@ -231,6 +231,40 @@ TEST_F(StartupIntegrationTest, AnOfflineFirstRunShowsTheNoticeThenRegistersOnceT
         << "both answers given before the registration, counted once each";
 }
 
+// The catalogue request of a returning player goes out at 1 s with the first probe: offline it
+// fails, and the saved catalogue, not the set-up notice, must answer it.
+TEST_F(StartupIntegrationTest, AReturningPlayerWhoStartsOfflineGetsThePacksOnDisk) {
+    Start(true);
+    ASSERT_TRUE(Registered());
+    const std::string userId = UserData::id;
+    const auto ids = [](const QuizCore::PackageList& list) {
+        std::vector<std::string> out;
+        for (const auto& pack : list) out.push_back(pack->package_id);
+        return out;
+    };
+    const auto all = ids(QuizCore::PackageListData::allPackageList);
+    const auto your = ids(QuizCore::PackageListData::yourPackageList);
+    ASSERT_FALSE(all.empty() && your.empty());
+
+    server_->Signal(SIGKILL);
+    log_->Clear();
+    NewRun();
+    auto& game = Start(true);
+    ASSERT_TRUE(RunUntil([&] {
+        return log_->Contains("GetTotalPacks: the saved catalogue is shown") ||
+               game.popUp->IsShown();
+    }));
+    RunUntil([] { return false; }, 1.0);  // the probe's verdict lands too
+    EXPECT_TRUE(NetworkController::isDisconnect);
+    EXPECT_FALSE(game.popUp->IsShown()) << "a game set up before is not told to set up";
+    EXPECT_FALSE(game.loadingIndicator->activeSelf());
+    EXPECT_EQ(UserData::id, userId);
+    EXPECT_EQ(ids(QuizCore::PackageListData::allPackageList), all);
+    EXPECT_EQ(ids(QuizCore::PackageListData::yourPackageList), your);
+    for (const auto& pack : content_->Starters())
+        EXPECT_TRUE(Files::Exists(dataDir() / (pack.slug + ".json"))) << pack.slug;
+}
+
 TEST_F(StartupIntegrationTest, AnswersGivenOfflineAreResentAtTheNextStartAndCountedOnce) {
     Start(false);
     ASSERT_TRUE(Registered());

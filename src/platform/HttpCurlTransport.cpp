@@ -151,8 +151,13 @@ struct HttpCurlTransport::Transfer {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, DeadTransferSeconds);
+        if (request->IsDownload()) {
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, SlowDownloadBytesPerSecond);
+        } else {
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options.exchangeDeadlineMs);
+        }
         curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
         // Signals are the game's; with the threaded resolver curl has no need of them.
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);

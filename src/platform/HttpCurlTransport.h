@@ -8,9 +8,12 @@
 // so the game can tell it from being offline. The body is capped at the request's MaxBytes,
 // both as announced (Content-Length) and as received.
 //
-// Limits: 15 s to connect, no overall time limit (a large download may take as long as it needs;
-// the game watches for stalls itself), but a transfer that receives nothing at all for 60 s is
-// ended as dead. The blocking fetch has an overall limit, its caller's timeout.
+// Limits: 15 s to connect, and a transfer that receives nothing at all for 60 s is ended as dead.
+// An exchange held in memory (API replies, pages, pictures) has 60 s in all, so a server that
+// sends a byte now and then cannot hold the game waiting for ever; it then fails as a Network
+// failure. A download to a file has no overall limit (a large pack may take as long as it needs;
+// the game watches for stalls itself), but one that averages under 512 bytes a second for a
+// minute is ended too. The blocking fetch has an overall limit, its caller's timeout.
 #include <curl/curl.h>
 
 #include <memory>
@@ -26,11 +29,15 @@ class HttpCurlTransport : public HttpTransport {
     static constexpr long ConnectTimeoutSeconds = 15;
     static constexpr long DeadTransferSeconds = 60;
     static constexpr long MaxRedirects = 8;
+    static constexpr long ExchangeDeadlineSeconds = 60;
+    static constexpr long SlowDownloadBytesPerSecond = 512;
 
     struct Options {
         // A PEM file of the certificate authorities to trust instead of the system's; empty: the
         // system's (a deployment with its own authority, and tests).
         std::string caBundle;
+        // The whole of an exchange held in memory, in milliseconds (tests shorten it).
+        long exchangeDeadlineMs = ExchangeDeadlineSeconds * 1000;
     };
 
     HttpCurlTransport();

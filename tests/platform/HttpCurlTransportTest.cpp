@@ -76,9 +76,10 @@ class HttpCurlTransportTest : public Testing::GameTest {
     }
 
     // Steps frames (with a short real pause, so the server gets to answer) until the condition
-    // holds or five seconds have passed.
-    bool StepUntil(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // holds or the limit (five seconds) has passed.
+    bool StepUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
             loop().Step();
@@ -616,3 +617,31 @@ TEST_F(HttpCurlTransportTest, ADownloadIsWrittenToItsPartFileAndRenamedOnlyWhenW
 }
 
 }  // namespace
+
+// A server that sends a byte now and then must not keep the game waiting for ever: an exchange
+// held in memory ends at its deadline as a Network failure; a download to a file, which may take
+// as long as its size needs, is not cut by it.
+TEST_F(HttpCurlTransportTest, ADrippingReplyEndsAtTheExchangeDeadlineButADownloadGoesOn) {
+    HttpCurlTransport::Options options;
+    options.exchangeDeadlineMs = 600;
+    HttpClient::SetTransport(std::make_shared<HttpCurlTransport>(options));
+    Serve([](Exchange& ex) {
+        if (!ex.Write("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n")) return;
+        for (int i = 0; i < 5000; ++i) {
+            if (!ex.Write("x") || ex.WaitForStop(std::chrono::milliseconds(50))) return;
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto get = HttpClient::Get(server->Url("/catalogue"));
+    auto download = HttpClient::Download(server->Url("/pack.zip"), dataDir() / "pack.zip");
+    ASSERT_TRUE(Finish(get));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_FALSE(get->Succeeded());
+    EXPECT_EQ(get->Failure(), HttpFailure::Network);
+    EXPECT_NE(get->Error().find("timed out"), std::string::npos) << get->Error();
+    EXPECT_GT(get->BytesReceived(), 0u) << "bytes were arriving all along";
+    EXPECT_LT(took, std::chrono::seconds(3));
+    StepUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_FALSE(download->IsDone()) << download->Error();
+    EXPECT_GT(download->BytesReceived(), 0u);
+}

@@ -1,8 +1,36 @@
 #include "core/QuestionReader.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/JsonReader.h"
+#include "core/ReadError.h"
 
 namespace QuizCore {
+
+namespace {
+
+std::string Answer(const nlohmann::json& question) {
+    std::string answer = JsonReader::Text(question, "answer");
+    if (answer.size() > QuestionReader::MaxAnswerBytes) {
+        throw ReadError("\"answer\" has " + std::to_string(answer.size()) + " bytes, over the " +
+                        std::to_string(QuestionReader::MaxAnswerBytes) + " a board can take");
+    }
+    return answer;
+}
+
+std::vector<std::string> Letters(const nlohmann::json& question, std::string_view key) {
+    std::vector<std::string> letters = JsonReader::Texts(question, key);
+    if (letters.size() > QuestionReader::MaxLetterEntries) {
+        throw ReadError("\"" + std::string(key) + "\" has " + std::to_string(letters.size()) +
+                        " entries, over the " + std::to_string(QuestionReader::MaxLetterEntries) +
+                        " a board can take");
+    }
+    return letters;
+}
+
+}  // namespace
 
 std::shared_ptr<QuestionData> QuestionReader::Read(const nlohmann::json& question) {
     using R = JsonReader;
@@ -10,14 +38,14 @@ std::shared_ptr<QuestionData> QuestionReader::Read(const nlohmann::json& questio
     data->question_id = R::Text(question, "question_id");
     data->question_image = R::Text(question, "question_image");
     data->question_image_name = R::Text(question, "question_image_name");
-    data->answer = R::Text(question, "answer");
-    data->sequence = R::Texts(question, "sequence");
-    data->correct_answer = R::Texts(question, "correct_answer");
-    data->randomize_character = R::Texts(question, "randomize_character");
+    data->answer = Answer(question);
+    data->sequence = Letters(question, "sequence");
+    data->correct_answer = Letters(question, "correct_answer");
+    data->randomize_character = Letters(question, "randomize_character");
     data->reveal_part = R::Ints(question, "reveal_part");
-    data->sequence_fit = R::Texts(question, "sequence_fit");
+    data->sequence_fit = Letters(question, "sequence_fit");
     if (R::Has(question, "sequence_placed"))
-        data->sequence_placed = R::Texts(question, "sequence_placed");
+        data->sequence_placed = Letters(question, "sequence_placed");
     return data;
 }
 
@@ -27,10 +55,10 @@ std::shared_ptr<QuestionData> QuestionReader::ReadQuizOfTheDay(const nlohmann::j
     data->question_id = R::Text(question, "question_id");
     data->question_image = R::Text(question, "question_image");
     data->level = R::Text(question, "reward_point");
-    data->answer = R::Text(question, "answer");
-    data->sequence = R::Texts(question, "sequence");
-    data->correct_answer = R::Texts(question, "correct_answer");
-    data->randomize_character = R::Texts(question, "randomize_character");
+    data->answer = Answer(question);
+    data->sequence = Letters(question, "sequence");
+    data->correct_answer = Letters(question, "correct_answer");
+    data->randomize_character = Letters(question, "randomize_character");
     data->reveal_part = R::Ints(question, "reveal_part");
     return data;
 }

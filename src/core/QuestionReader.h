@@ -2,6 +2,12 @@
 // Reads question objects into new QuestionData records, with the two key lists the game knows:
 // a pack question (question list replies and a pack's question file) and the quiz of the day.
 // List elements are appended in array order; every fault throws ReadError.
+//
+// A board has 24 slots and 24 pool letters, so a question far beyond that is refused here, while
+// it is read, before any board is built for it: an answer over MaxAnswerBytes, or a letter array
+// over MaxLetterEntries entries. Well under those, data the board cannot show is still placed as
+// far as it goes.
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +18,9 @@ namespace QuizCore {
 class QuestionReader {
   public:
     QuestionReader() = delete;
+
+    static constexpr std::size_t MaxAnswerBytes = 256;
+    static constexpr std::size_t MaxLetterEntries = 64;
 
     // question_id, question_image, question_image_name, answer, then the arrays sequence,
     // correct_answer, randomize_character, reveal_part (ints) and sequence_fit; the board's

@@ -92,6 +92,58 @@ TEST(QuestionReaderTest, BadListsFail) {
     }
 }
 
+// A list of 5,000-letter answers took seconds of one frame to lay out before the board gave up on
+// it: such a question is refused while it is read. At the limits it still reads.
+TEST(QuestionReaderTest, AQuestionFarBeyondTheBoardIsRefusedWhileRead) {
+    const std::vector<std::string> atLimit(QuestionReader::MaxLetterEntries, "A");
+    const std::vector<std::string> overLimit(QuestionReader::MaxLetterEntries + 1, "A");
+    const struct {
+        const char* key;
+        nlohmann::json value;
+        const char* fault;  // empty: read
+    } cases[] = {
+        {"answer", std::string(256, 'A'), ""},
+        {"answer", std::string(257, 'A'),
+         R"("answer" has 257 bytes, over the 256 a board can take)"},
+        {"answer", std::string(5000, 'A'),
+         R"("answer" has 5000 bytes, over the 256 a board can take)"},
+        {"randomize_character", atLimit, ""},
+        {"randomize_character", overLimit,
+         R"("randomize_character" has 65 entries, over the 64 a board can take)"},
+        {"sequence", overLimit, R"("sequence" has 65 entries, over the 64 a board can take)"},
+        {"correct_answer", overLimit,
+         R"("correct_answer" has 65 entries, over the 64 a board can take)"},
+        {"sequence_fit", overLimit,
+         R"("sequence_fit" has 65 entries, over the 64 a board can take)"},
+        {"sequence_placed", overLimit,
+         R"("sequence_placed" has 65 entries, over the 64 a board can take)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " of " +
+                     std::to_string(c.value.is_string() ? c.value.get<std::string>().size()
+                                                        : c.value.size()));
+        auto question = PackQuestion();
+        question[c.key] = c.value;
+        auto quiz = QuizOfTheDayQuestion(5);
+        quiz[c.key] = c.value;
+        for (const bool ofTheDay : {false, true}) {
+            if (ofTheDay &&
+                (c.key == std::string("sequence_fit") || c.key == std::string("sequence_placed")))
+                continue;  // not on the quiz of the day's key list
+            try {
+                if (ofTheDay) {
+                    QuestionReader::ReadQuizOfTheDay(quiz);
+                } else {
+                    QuestionReader::Read(question);
+                }
+                EXPECT_STREQ(c.fault, "") << "read" << (ofTheDay ? " (quiz of the day)" : "");
+            } catch (const ReadError& e) {
+                EXPECT_STREQ(e.what(), c.fault) << (ofTheDay ? "quiz of the day" : "pack question");
+            }
+        }
+    }
+}
+
 TEST(QuestionReaderTest, QuizOfTheDayRewardAsNumberOrText) {
     for (const nlohmann::json& reward : {nlohmann::json(25), nlohmann::json("25")}) {
         const auto question = QuestionReader::ReadQuizOfTheDay(QuizOfTheDayQuestion(reward));

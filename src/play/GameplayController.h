@@ -176,6 +176,9 @@ class GameplayController : public Platform::Behaviour {
     static constexpr const char* OfflineDownloadMessage = "Go online to download your pack.";
     static constexpr const char* DownloadFailedMessage =
         "Download failed\nPlease check your internet connections";
+    // A download whose file could not be written: the disk, not the connection, is at fault.
+    static constexpr const char* NoRoomMessage =
+        "There is no room on this device for the pack. Free some space, then try again.";
     static constexpr const char* UnpackFailedMessage =
         "This pack could not be opened. Please try again.";
     static constexpr const char* PendingUnlockMessage =

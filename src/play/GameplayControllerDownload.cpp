@@ -91,7 +91,8 @@ Platform::Routine GameplayController::DownloadZipFile(std::string url, std::stri
     Platform::StopRoutine(progressRoutine);
     if (!request->Succeeded()) {
         Log::Error(request->Error());
-        EndDownload(DownloadFailedMessage);
+        EndDownload(request->Failure() == Platform::HttpFailure::File ? NoRoomMessage
+                                                                      : DownloadFailedMessage);
         co_return;
     }
     Platform::StartRoutine(this, DeCompressFile(filename + ".zip"), "DeCompressFile");

@@ -181,6 +181,21 @@ TEST_F(DownloadPackageTest, AnyChangeOfProgressRestartsTheCount) {
     EXPECT_EQ(Dialog(), "Download failed\nPlease check your internet connections");
 }
 
+// The part file that cannot be written (a full disk) is no fault of the connection.
+TEST_F(DownloadPackageTest, ADownloadTheDiskCannotTakeSaysSoAndCostsNothing) {
+    net->On(ArchiveUrl, Reply::Fail("Could not write space.zip.part: No space left on device",
+                                    Platform::HttpFailure::File)
+                            .AfterFrames(3));
+    Open(0);
+    loop().RunFrames(3);
+    EXPECT_EQ(Dialog(),
+              "There is no room on this device for the pack. Free some space, then try again.");
+    loop().RunFor(2.0);
+    EXPECT_FALSE(overlay->IsVisible());
+    EXPECT_EQ(QuizCore::UserData::coins, 100);
+    EXPECT_FALSE(gameplay->isDownloading);
+}
+
 TEST_F(DownloadPackageTest, FailedTransferShowsTheDialogAndWritesNothing) {
     const std::vector<Reply> replies = {Reply::Status(404, "<html>not here</html>"),
                                         Reply::Fail("Could not connect to server")};

@@ -1,8 +1,10 @@
 // A catalogue of 1,000 packs (the shipped packs over and over under new ids) applied and its
 // tiles built, as a ratio to a bare JSON parse of the same reply; and one frame of the pack list
 // holding those 1,000 tiles, scrolled and drawn headless (software renderer, 768 x 1024), as a
-// ratio to a frame of an empty scene. The tiles' pictures come from the picture cache, filled
-// with the shipped pack pictures, so no frame waits for the network.
+// ratio to a frame of an empty scene; and the keyboard's look-up of every reachable control (what
+// Enter and the arrows do first) over a list of 2,000 tiles, as a ratio to an empty frame. The
+// tiles' pictures come from the picture cache, filled with the shipped pack pictures, so no frame
+// waits for the network.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -20,6 +22,7 @@
 #include "platform/Canvas.h"
 #include "platform/Files.h"
 #include "platform/HttpClient.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Renderer.h"
@@ -32,13 +35,14 @@ using namespace Platform;
 namespace {
 
 constexpr int Packs = 1000;
+constexpr int ManyPacks = 2000;
 
 std::filesystem::path ContentDir() {
     return Files::DefaultAssetsDir().parent_path() / "content" / "build";
 }
 
 // The reply the server would send for a player owning a third of the packs and done with a third.
-std::string Catalogue() {
+std::string Catalogue(int count) {
     const auto content =
         nlohmann::json::parse(Files::ReadAll(ContentDir() / "catalogue.json").value());
     const auto& packs = content["packs"];
@@ -49,7 +53,7 @@ std::string Catalogue() {
     reply["your_packages"] = nlohmann::ordered_json::array();
     reply["completed_packages"] = nlohmann::ordered_json::array();
     const std::string origin = "http://127.0.0.1:8080";
-    for (int i = 0; i < Packs; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto& source = packs[static_cast<std::size_t>(i) % packs.size()];
         const std::string slug = source["package_slug"];
         const int questions = static_cast<int>(source["questions"].size());
@@ -79,7 +83,7 @@ std::string Catalogue() {
 }
 
 const std::string& CatalogueText() {
-    static const std::string text = Catalogue();
+    static const std::string text = Catalogue(Packs);
     return text;
 }
 
@@ -184,6 +188,18 @@ void BM_ScrolledFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrolledFrame)->Unit(benchmark::kMicrosecond);
 
+void BM_FocusLookUp(benchmark::State& state) {
+    PackList list(true);
+    KeyboardFocus& focus = list.scene->CreateObject("Keys").AddComponent<KeyboardFocus>();
+    list.parts.controller->ResponseTotalPacks(200, Catalogue(ManyPacks), false);
+    list.loop.RunFor(0.2);
+    list.Frame();
+    std::size_t reachable = 0;
+    for (auto _ : state) reachable = focus.Reachable().size();
+    state.counters["reachable"] = static_cast<double>(reachable);
+}
+BENCHMARK(BM_FocusLookUp)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +212,7 @@ int main(int argc, char** argv) {
          "BM_BareParse"},
         {"pack list of 1,000 tiles, one scrolled frame / empty frame", "BM_ScrolledFrame",
          "BM_EmptyFrame"},
+        {"keyboard look-up over 2,000 tiles / empty frame", "BM_FocusLookUp", "BM_EmptyFrame"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

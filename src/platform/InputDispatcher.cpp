@@ -152,6 +152,11 @@ bool InputDispatcher::Wheel(Vec2 screen, float notches) {
 GameObject* InputDispatcher::HitTest(Vec2 screen) {
     if (!enabled_ || held()) return nullptr;
     scene_.ApplyLayout();
+    return HitTestLaidOut(screen);
+}
+
+GameObject* InputDispatcher::HitTestLaidOut(Vec2 screen) {
+    if (!enabled_ || held()) return nullptr;
     const std::vector<Canvas*> canvases = scene_.CanvasesInDrawOrder();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         const GameObject& root = (*it)->gameObject();

@@ -42,6 +42,9 @@ class InputDispatcher {
 
     // The control a tap at this screen point would reach, or null. Lays out the scene first.
     GameObject* HitTest(Vec2 screen);
+    // The same on the scene as it was last laid out, for a caller that tests many points of one
+    // layout (laying out again for each would cost a whole scene walk per point).
+    GameObject* HitTestLaidOut(Vec2 screen);
     // The screen-point entry points; they return the control pressed or clicked, or null.
     GameObject* Press(Vec2 screen, std::int64_t pointer = Mouse);
     GameObject* Release(Vec2 screen, std::int64_t pointer = Mouse);

@@ -161,9 +161,17 @@ std::vector<GameObject*> KeyboardFocus::Reachable() const {
     std::vector<GameObject*> controls;
     if (!input.enabled()) return controls;
     for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectControls(scene.GetRoot(i), controls);
+    // One layout for all the look-ups, and the scroll viewports first: in a long list nearly
+    // every control lies outside its viewport, and that costs a few ancestors, not a scene walk.
     scene.ApplyLayout();
-    std::erase_if(controls,
-                  [&input](GameObject* o) { return input.HitTest(o->WorldCentre()) != o; });
+    std::erase_if(controls, [&input](GameObject* o) {
+        const Vec2 centre = o->WorldCentre();
+        for (const GameObject* p = o->parent(); p; p = p->parent()) {
+            const auto* scroll = p->GetComponent<ScrollView>();
+            if (scroll && !scroll->Contains(centre)) return true;
+        }
+        return input.HitTestLaidOut(centre) != o;
+    });
     std::stable_sort(controls.begin(), controls.end(), [](GameObject* a, GameObject* b) {
         const Vec2 ca = a->WorldCentre(), cb = b->WorldCentre();
         // One row: centres within a few units of each other.

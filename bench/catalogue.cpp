@@ -7,7 +7,9 @@
 // waits for the network.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -187,6 +189,61 @@ void BM_ScrolledFrame(benchmark::State& state) {
     state.counters["content_units"] = far;
 }
 BENCHMARK(BM_ScrolledFrame)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the process in MiB, from /proc/self/statm.
+double ResidentMiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// A catalogue of `count` packs each with pictures of its own (the shipped pictures copied under
+// one name per pack into the picture cache), as a real catalogue has: what the list keeps in
+// memory once every tile has loaded, over what an empty list keeps.
+std::string OwnPictures(const std::filesystem::path& data, int count) {
+    auto reply = nlohmann::ordered_json::parse(Catalogue(count));
+    std::error_code ec;
+    for (const char* key : {"packages", "your_packages", "completed_packages"}) {
+        for (auto& pack : reply[key]) {
+            const std::string id = pack["package_id"];
+            const std::string slug = pack["package_slug"];
+            std::filesystem::copy_file(data / "DownloadFile" / (slug + ".jpg"),
+                                       data / "DownloadFile" / ("p" + id + ".jpg"), ec);
+            pack["package_image_name"] = "p" + id + ".jpg";
+            pack["package_slug"] = slug + "-" + id;
+            std::filesystem::copy_file(data / "DownloadFile" / (slug + ".jpg"),
+                                       data / "DownloadFile" / (slug + "-" + id + ".jpg"), ec);
+        }
+    }
+    return reply.dump();
+}
+
+void BM_MemoryOfPacks(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    double grown = 0;
+    for (auto _ : state) {
+        PackList list(true);
+        const std::string text = count > 0 ? OwnPictures(list.data.path, count) : "";
+        list.Frame();
+        const double before = ResidentMiB();
+        if (count > 0) list.parts.controller->ResponseTotalPacks(200, text, false);
+        list.loop.RunFor(0.5);
+        list.Frame();
+        grown = ResidentMiB() - before;
+    }
+    state.counters["packs"] = count;
+    state.counters["grown_MiB"] = grown;
+}
+BENCHMARK(BM_MemoryOfPacks)
+    ->Arg(0)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FocusLookUp(benchmark::State& state) {
     PackList list(true);

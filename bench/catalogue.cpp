@@ -245,6 +245,21 @@ BENCHMARK(BM_MemoryOfPacks)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A frame of the list at rest, as the host runs it (no forced redraw): 2,000 tiles that do not
+// move, against the empty scene's frame.
+void BM_FrameAtRest(benchmark::State& state) {
+    PackList list(true);
+    list.parts.controller->ResponseTotalPacks(200, Catalogue(ManyPacks), false);
+    list.loop.RunFor(0.5);
+    list.Frame();
+    for (auto _ : state) {
+        list.loop.Step();
+        list.renderer->Render(*list.scene);
+        list.renderer->Present();
+    }
+}
+BENCHMARK(BM_FrameAtRest)->Unit(benchmark::kMicrosecond);
+
 void BM_FocusLookUp(benchmark::State& state) {
     PackList list(true);
     KeyboardFocus& focus = list.scene->CreateObject("Keys").AddComponent<KeyboardFocus>();
@@ -270,6 +285,7 @@ int main(int argc, char** argv) {
         {"pack list of 1,000 tiles, one scrolled frame / empty frame", "BM_ScrolledFrame",
          "BM_EmptyFrame"},
         {"keyboard look-up over 2,000 tiles / empty frame", "BM_FocusLookUp", "BM_EmptyFrame"},
+        {"frame at rest, 2,000 tiles / empty frame", "BM_FrameAtRest", "BM_EmptyFrame"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -224,6 +224,7 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     controller.yourPackParent = your;
     controller.allPackParent = all;
     controller.completePackParent = completed;
+    controller.packScroll = &scroll;
     parts.controller = &controller;
     return parts;
 }

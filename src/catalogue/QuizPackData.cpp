@@ -1,8 +1,11 @@
 #include "catalogue/QuizPackData.h"
 
 #include <cmath>
-#include <map>
+#include <iterator>
+#include <list>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
@@ -29,10 +32,49 @@ using QuizCore::PackageData;
 int QuizPackData::inFlight_ = 0;
 
 namespace {
-// Each cache file decoded once per run: tiles of the same picture share its pixels and its one
-// texture, and tiles rebuilt after a sign-in do not decode again.
-std::map<std::string, Platform::Picture>& Decoded() {
-    static std::map<std::string, Platform::Picture> decoded;
+// Cache files decoded once while they are in use: tiles of the same picture share its pixels and
+// its one texture, and tiles rebuilt after a sign-in or scrolled back do not decode again. Bounded
+// by bytes; the picture used longest ago goes first (a tile showing it keeps its own reference).
+class DecodedPictures {
+  public:
+    const Platform::Picture* Find(const std::string& key) {
+        const auto found = index_.find(key);
+        if (found == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, found->second);
+        return &found->second->second;
+    }
+    void Put(const std::string& key, const Platform::Picture& picture) {
+        if (const auto found = index_.find(key); found != index_.end()) Drop(found->second);
+        order_.emplace_front(key, picture);
+        index_[key] = order_.begin();
+        bytes_ += Bytes(picture);
+        while (bytes_ > QuizPackData::DecodedCacheBytes && order_.size() > 1)
+            Drop(std::prev(order_.end()));
+    }
+    void Clear() {
+        order_.clear();
+        index_.clear();
+        bytes_ = 0;
+    }
+
+  private:
+    using Entry = std::pair<std::string, Platform::Picture>;
+    static std::size_t Bytes(const Platform::Picture& picture) {
+        return static_cast<std::size_t>(picture.width()) *
+               static_cast<std::size_t>(picture.height()) * 4;
+    }
+    void Drop(std::list<Entry>::iterator at) {
+        bytes_ -= Bytes(at->second);
+        index_.erase(at->first);
+        order_.erase(at);
+    }
+    std::list<Entry> order_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    std::size_t bytes_ = 0;
+};
+
+DecodedPictures& Decoded() {
+    static DecodedPictures decoded;
     return decoded;
 }
 }  // namespace
@@ -41,7 +83,7 @@ const bool QuizPackData::registered = Platform::StaticState::Register(&QuizPackD
 
 void QuizPackData::Reset() {
     inFlight_ = 0;
-    Decoded().clear();
+    Decoded().Clear();
 }
 
 namespace {
@@ -56,6 +98,13 @@ struct SlotGuard {
     int* count;
     ~SlotGuard() {
         if (count) --*count;
+    }
+};
+
+struct DisposeUnlessDone {
+    Platform::HttpClient::Request request;
+    ~DisposeUnlessDone() {
+        if (request && !request->IsDone()) request->Dispose();
     }
 };
 
@@ -94,6 +143,7 @@ void QuizPackData::SetQuizPackData(const std::shared_ptr<PackageData>& data, int
         packPercantage->text =
             std::to_string(static_cast<int>(std::lround(data->percentage))) + "%";
     }
+    if (packageImage && !templatePicture_) templatePicture_ = packageImage->picture;
     switch (packIndex) {
         case QuizPacksController::AllPacks:
             if (percantageObject) percantageObject->SetActive(false);
@@ -111,24 +161,45 @@ void QuizPackData::SetQuizPackData(const std::shared_ptr<PackageData>& data, int
         default:
             break;
     }
+    loadsStarted_ = false;
+    if (near_) StartLoads();
+}
+
+void QuizPackData::StartLoads() {
+    if (loadsStarted_ || !packageData) return;
+    loadsStarted_ = true;
+    const PackageData& data = *packageData;
     Platform::StartRoutine(
         this,
-        LoadPicture(data->package_image, CachePath(data->package_image_name), Target::PackPicture),
+        LoadPicture(data.package_image, CachePath(data.package_image_name), Target::PackPicture),
         "PackPicture");
     Platform::StartRoutine(
         this,
-        LoadPicture(data->package_thumbnail_image,
-                    CachePath(LastSegment(data->package_slug) + ".jpg"), Target::Thumbnail),
+        LoadPicture(data.package_thumbnail_image,
+                    CachePath(LastSegment(data.package_slug) + ".jpg"), Target::Thumbnail),
         "Thumbnail");
+}
+
+void QuizPackData::SetNearScreen(bool near) {
+    if (near == near_) return;
+    near_ = near;
+    if (near) {
+        StartLoads();
+        return;
+    }
+    Platform::StopRoutines(this);
+    loadsStarted_ = false;
+    thumbnailImage = {};
+    if (packPictureLoaded_ && packageImage) packageImage->picture = templatePicture_;
+    packPictureLoaded_ = false;
 }
 
 Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::path cache,
                                             Target target) {
     if (Platform::Files::Exists(cache)) {
         co_await Platform::WaitForSeconds(CacheDelaySeconds);
-        const auto known = Decoded().find(cache.string());
-        if (known != Decoded().end()) {
-            Show(known->second, target);
+        if (const Platform::Picture* known = Decoded().Find(cache.string())) {
+            Show(*known, target);
             co_return;
         }
         const auto bytes = Platform::Files::ReadAll(cache);
@@ -138,7 +209,7 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
             Log::Error("The cached picture " + cache.string() + " cannot be decoded");
             co_return;
         }
-        Decoded()[cache.string()] = *picture;
+        Decoded().Put(cache.string(), *picture);
         Show(*picture, target);
         co_return;
     }
@@ -147,6 +218,8 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
     ++inFlight_;
     SlotGuard slot{&inFlight_};
     const Platform::HttpClient::Request request = Platform::HttpClient::GetPicture(url);
+    // A tile scrolled away stops this routine: its download stops too, and frees its slot.
+    const DisposeUnlessDone dispose{request};
     co_await Platform::WaitFor(*request);
     if (!request->Succeeded()) {
         Log::Error(request->Error());
@@ -163,7 +236,7 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
         Log::Error("The picture cache " + cache.string() + " could not be written");
         co_return;
     }
-    Decoded()[cache.string()] = *picture;
+    Decoded().Put(cache.string(), *picture);
 }
 
 void QuizPackData::Show(const Platform::Picture& picture, Target target) {

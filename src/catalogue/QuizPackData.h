@@ -3,6 +3,13 @@
 // (packs to unlock), the progress (your packs) or the finished mark (completed packs). It loads
 // the pack picture and the thumbnail from the flat picture cache in DownloadFile, or from the
 // server on a miss, storing what it downloaded there as JPEG. A tap announces the pack.
+//
+// A tile far from the screen holds no picture: the list tells each tile whether it is near
+// (SetNearScreen); a tile moved away gives its pictures back and stops their loads, and loads them
+// again when it comes near. Decoded pictures are also kept in one cache of bounded size
+// (DecodedCacheBytes), so scrolling back does not decode again, and memory does not grow with
+// the number of packs.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +37,8 @@ class QuizPackData : public Platform::Behaviour {
     // A cache hit is shown this long after the load starts.
     static constexpr double CacheDelaySeconds = 0.1;
     static constexpr int JpegQuality = 75;
+    // What the cache of decoded pictures holds at most, beyond the pictures tiles are showing.
+    static constexpr std::size_t DecodedCacheBytes = 48u << 20;
 
     // Scene values on the template (remapped in each copy).
     Platform::Text* packTitle = nullptr;
@@ -50,8 +59,12 @@ class QuizPackData : public Platform::Behaviour {
     void OnDestroy() override;
     void RemapReferences(const Platform::CloneMap& map) override;
 
-    // Shows the pack as list kind packIndex and starts both picture loads.
+    // Shows the pack as list kind packIndex and, near the screen, starts both picture loads.
     void SetQuizPackData(const std::shared_ptr<QuizCore::PackageData>& data, int packIndex);
+    // Near: the pictures are loaded (or kept). Far: they are given back, their loads stopped,
+    // and the tile shows the template's picture. A tile is near until told otherwise.
+    void SetNearScreen(bool near);
+    bool nearScreen() const { return near_; }
     // The progress after one more answer, with its analytics.
     void SetUpdatePackageData(const std::shared_ptr<QuizCore::PackageData>& data);
     int GetPercentage() const;
@@ -71,7 +84,12 @@ class QuizPackData : public Platform::Behaviour {
     Platform::Routine LoadPicture(std::string url, std::filesystem::path cache, Target target);
     void Show(const Platform::Picture& picture, Target target);
 
+    void StartLoads();
+
     bool packPictureLoaded_ = false;
+    bool near_ = true;
+    bool loadsStarted_ = false;
+    Platform::Picture templatePicture_;
     static int inFlight_;
     static void Reset();
     static const bool registered;

@@ -23,6 +23,8 @@
 #include "platform/HttpForm.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
+#include "platform/Scene.h"
+#include "platform/ScrollView.h"
 #include "platform/StaticState.h"
 #include "ui/LoadingManager.h"
 #include "ui/ModalView.h"
@@ -88,6 +90,35 @@ void QuizPacksController::Start() {
     const auto cache = SaveFile::InDataDir(SaveFile::DownloadDir);
     if (!Platform::Files::IsDirectory(cache) && !Platform::Files::MakeDirectories(cache))
         Log::Error("The picture cache " + cache.string() + " could not be made");
+}
+
+void QuizPacksController::Update() {
+    if (!packScroll) return;
+    if (!tilesChanged_ && packScroll->offset() == nearOffset_) return;
+    RefreshNearTiles();
+}
+
+void QuizPacksController::RefreshNearTiles() {
+    tilesChanged_ = false;
+    nearOffset_ = packScroll->offset();
+    // Tiles just made or moved have their places from the next layout: take them now.
+    gameObject().scene().ApplyLayout();
+    const Platform::GameObject& viewport = packScroll->gameObject();
+    const Platform::Vec2 size = viewport.RectSize();
+    const float x0 = -viewport.pivot.x * size.x, y0 = -viewport.pivot.y * size.y;
+    const auto world = viewport.LocalToWorld();
+    const float top = world.Apply({x0, y0}).y, bottom = world.Apply({x0, y0 + size.y}).y;
+    const float low = std::min(top, bottom), high = std::max(top, bottom);
+    // A screen's height above and below: a fling reaches them before their pictures are wanted.
+    const float reach = high - low;
+    for (const auto* tiles : {&allPackageListObj, &yourPackageListObj, &completePackListObj}) {
+        for (QuizPackData* tile : *tiles) {
+            if (!tile) continue;
+            const bool shown = tile->gameObject().activeInHierarchy();
+            const float y = tile->gameObject().WorldCentre().y;
+            tile->SetNearScreen(shown && y >= low - reach && y <= high + reach);
+        }
+    }
 }
 
 void QuizPacksController::OnDestroy() {
@@ -201,6 +232,7 @@ void QuizPacksController::FetchFailed() {
 }
 
 void QuizPacksController::SpawnQuizPackages() {
+    tilesChanged_ = true;
     struct Section {
         const PackageList* packs;
         std::vector<QuizPackData*>* tiles;
@@ -233,6 +265,7 @@ void QuizPacksController::SelectPackProduct(const std::shared_ptr<PackageData>& 
 }
 
 void QuizPacksController::MovePackge(const std::shared_ptr<PackageData>& pack) {
+    tilesChanged_ = true;
     if (!pack) return;
     auto& all = PackageListData::allPackageList;
     const auto at = FindPack(all, *pack);
@@ -266,6 +299,7 @@ std::shared_ptr<PackageData> QuizPacksController::StoreSelectedPackageData(
 }
 
 void QuizPacksController::YourToComplete(const std::shared_ptr<PackageData>& pack) {
+    tilesChanged_ = true;
     if (!pack) return;
     auto& your = PackageListData::yourPackageList;
     const auto at = FindPack(your, *pack);
@@ -306,6 +340,7 @@ int QuizPacksController::GetPercentage(const PackageData& pack) {
 }
 
 void QuizPacksController::ReOrderPackage(const std::shared_ptr<PackageData>& pack) {
+    tilesChanged_ = true;
     if (!pack) return;
     auto& your = PackageListData::yourPackageList;
     const auto at = FindPack(your, *pack);
@@ -321,6 +356,7 @@ void QuizPacksController::ReOrderPackage(const std::shared_ptr<PackageData>& pac
 }
 
 void QuizPacksController::DeleteAllPacks() {
+    tilesChanged_ = true;
     for (Platform::GameObject* parent : {allPackParent, yourPackParent, completePackParent}) {
         if (!parent) continue;
         for (const auto& child : parent->children()) Platform::Destroy(*child);

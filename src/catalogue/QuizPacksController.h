@@ -19,6 +19,10 @@ namespace Platform {
 class GameObject;
 }
 
+namespace Platform {
+class ScrollView;
+}  // namespace Platform
+
 namespace QuizController {
 
 class QuizPackData;
@@ -53,6 +57,9 @@ class QuizPacksController : public Platform::Behaviour {
     Platform::GameObject* allPackParent = nullptr;
     Platform::GameObject* yourPackParent = nullptr;
     Platform::GameObject* completePackParent = nullptr;
+    // The scroll area the containers lie in. When set, only tiles within a viewport's height of
+    // the viewport hold their pictures (QuizPackData::SetNearScreen); unset, every tile does.
+    Platform::ScrollView* packScroll = nullptr;
 
     // The tiles, in the order of the data lists.
     std::vector<QuizPackData*> allPackageListObj;
@@ -62,6 +69,8 @@ class QuizPacksController : public Platform::Behaviour {
     void Awake() override;
     // Makes the picture cache folder.
     void Start() override;
+    // Tells the tiles which are near the screen, when the list has scrolled or changed.
+    void Update() override;
     void OnDestroy() override;
 
     // One package object (of a catalogue reply, QuizPack.json or a user reply's your_packages)
@@ -107,6 +116,13 @@ class QuizPacksController : public Platform::Behaviour {
     void FetchFailed();
     // QuizPack.json applied as it is; false when there is none or it cannot be read.
     bool ApplySavedCatalogue();
+    void RefreshNearTiles();
+
+    // What the tiles were last told for: the scroll offset, and whether tiles were made or moved
+    // since.
+    float nearOffset_ = -1;
+    bool tilesChanged_ = true;
+
     static void Reset();
     static const bool registered;
 };

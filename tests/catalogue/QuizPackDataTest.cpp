@@ -203,3 +203,40 @@ TEST_F(QuizPackDataTest, ReachingExactlyHalfLogsTheFiftyPercentEvent) {
 }
 
 }  // namespace
+
+// A tile scrolled far from the screen holds no picture (so the list's memory does not grow with
+// its packs): it shows the template's again, its loads stop (a download in flight too, freeing
+// its slot), and it loads again once near.
+TEST_F(QuizPackDataTest, AFarTileGivesItsPicturesBackAndLoadsThemAgainWhenNear) {
+    const std::string jpeg =
+        Platform::Picture::Solid(8, 8, Platform::Colour::Hex(0x00FF00)).EncodeJpeg();
+    ASSERT_TRUE(Platform::Files::WriteAtomic(Cache("p1.jpg"), jpeg));
+    ASSERT_TRUE(Platform::Files::WriteAtomic(Cache("slug1.jpg"), jpeg));
+    net->On(Cdn + "package_images/p2.png",
+            Reply::Ok(Png(Platform::Colour::Hex(0x0000FF))).AfterFrames(30));
+    Apply({PackJson("1"), PackJson("2")}, {}, {});
+    QuizPackData& cached = *controller->allPackageListObj[0];
+    QuizPackData& missed = *controller->allPackageListObj[1];
+    loop().RunFor(0.2);
+    ASSERT_TRUE(cached.packPictureLoaded());
+    ASSERT_TRUE(cached.thumbnailImage);
+    ASSERT_EQ(QuizPackData::downloadsInFlight(), 2) << "p2's picture and thumbnail";
+
+    cached.SetNearScreen(false);
+    missed.SetNearScreen(false);
+    EXPECT_FALSE(cached.packPictureLoaded());
+    EXPECT_EQ(cached.packageImage->picture, defaultPicture);
+    EXPECT_FALSE(cached.thumbnailImage);
+    EXPECT_EQ(QuizPackData::downloadsInFlight(), 0);
+    EXPECT_EQ(net->Active(), 0u) << "the downloads in flight are dropped";
+    loop().RunFor(1.0);
+    EXPECT_EQ(missed.packageImage->picture, defaultPicture) << "nothing lands on a far tile";
+
+    cached.SetNearScreen(true);
+    missed.SetNearScreen(true);
+    loop().RunFor(0.1);
+    EXPECT_TRUE(cached.packPictureLoaded()) << "from the cache again";
+    EXPECT_TRUE(cached.thumbnailImage);
+    loop().RunFor(1.0);
+    EXPECT_TRUE(missed.packPictureLoaded()) << "downloaded again";
+}

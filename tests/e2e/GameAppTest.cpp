@@ -236,23 +236,34 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     app.RunFor(0.1);
     ASSERT_TRUE(catalogue.ResponseTotalPacks(
         200, LongCatalogue(SourceDir() / "content" / "build", server_->Origin(), 30), false));
-    // Every tile's pictures, from the server (a few downloads at a time) or the cache.
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            for (const auto* tiles : {&catalogue.allPackageListObj, &catalogue.yourPackageListObj,
-                                      &catalogue.completePackListObj})
-                for (const QuizPackData* tile : *tiles)
-                    if (!tile->packPictureLoaded()) return false;
-            return true;
-        },
-        15));
+    // The pictures of every tile near the screen, from the server (a few downloads at a time)
+    // or the cache; the tiles further down hold none until the list comes near them.
+    const auto nearTilesLoaded = [&] {
+        for (const auto* tiles : {&catalogue.allPackageListObj, &catalogue.yourPackageListObj,
+                                  &catalogue.completePackListObj})
+            for (const QuizPackData* tile : *tiles)
+                if (tile->nearScreen() && !tile->packPictureLoaded()) return false;
+        return true;
+    };
+    ASSERT_TRUE(RunUntil(nearTilesLoaded, 15));
     ASSERT_EQ(catalogue.completePackListObj.size(), 10u)
         << catalogue.allPackageListObj.size() << " " << catalogue.yourPackageListObj.size();
+    const QuizPackData& last = *catalogue.completePackListObj.back();
+    EXPECT_FALSE(last.nearScreen());
+    EXPECT_FALSE(last.packPictureLoaded());
+    EXPECT_FALSE(last.thumbnailImage);
+    EXPECT_TRUE(catalogue.yourPackageListObj.front()->packPictureLoaded());
     Platform::ScrollView& scroll = app.packScroll();
     EXPECT_GT(scroll.MaxOffset(), 4000);
     // The last packs to unlock over the first completed ones.
     scroll.ScrollIntoView(catalogue.completePackListObj.at(0)->gameObject());
-    app.RunFor(0.2);
+    app.RunFor(0.1);
+    EXPECT_TRUE(catalogue.completePackListObj.at(0)->nearScreen());
+    EXPECT_FALSE(catalogue.yourPackageListObj.front()->nearScreen())
+        << "the top of the list is far now";
+    EXPECT_FALSE(catalogue.yourPackageListObj.front()->packPictureLoaded());
+    ASSERT_TRUE(RunUntil(nearTilesLoaded, 15));
+    app.RunFor(0.1);
     Shot("pack-list-scrolled.png");
 
     // The detail screen of a paid pack whose other name has two words.

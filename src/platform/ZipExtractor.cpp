@@ -46,8 +46,12 @@ std::string Quoted(std::string_view name) {
 }
 
 // ---- The raw central directory ----
-// libzip turns a NUL inside an entry name into a blank, so the names are read once more straight
-// from the archive's bytes to see what they really hold.
+// libzip turns a NUL inside an entry name into a blank, and without its consistency flag (which
+// refuses what bsdtar, Info-ZIP writing to a pipe and macOS write: data descriptors beside sizes
+// in the local header) it reads whatever the central directory points at. So the directory is
+// read once more straight from the archive's bytes, for the names as they really are and for the
+// checks that matter: each entry's local header is where the directory says, names the same
+// entry, and its data lies before the directory without sharing a byte with another entry's.
 
 std::uint64_t ReadLittle(const unsigned char* p, int bytes) {
     std::uint64_t value = 0;
@@ -104,10 +108,11 @@ class ArchiveBytes {
         return static_cast<std::size_t>(in_.gcount()) == size;
     }
 
-    // What libzip reads the archive from; null and `error` set on failure.
-    zip_source_t* Source(const Path& archive, zip_error_t* error) const {
-        if (inMemory_) return zip_source_buffer_create(memory_.data(), memory_.size(), 0, error);
-        return zip_source_file_create(archive.c_str(), 0, -1, error);
+    // What libzip reads the archive from: its first `length` bytes; null and `error` set on
+    // failure.
+    zip_source_t* Source(const Path& archive, std::uint64_t length, zip_error_t* error) const {
+        if (inMemory_) return zip_source_buffer_create(memory_.data(), length, 0, error);
+        return zip_source_file_create(archive.c_str(), 0, static_cast<zip_int64_t>(length), error);
     }
 
   private:
@@ -117,12 +122,50 @@ class ArchiveBytes {
     bool inMemory_ = false;
 };
 
+struct RawEntry {
+    std::string name;
+    std::uint64_t localOffset = 0;  // as the directory gives it, before any shift
+    std::uint64_t compressedSize = 0;
+};
+
 struct RawDirectory {
-    std::vector<std::string> names;
+    std::vector<RawEntry> entries;
+    // Where the directory really starts, and how far the entries' offsets are shifted (the
+    // length of bytes before the archive, as in a self-extractor).
+    std::uint64_t directoryStart = 0;
+    std::uint64_t shift = 0;
+    // The end of the end record and its comment; what follows (the padding of a tool that
+    // writes whole blocks to a pipe) is not part of the archive.
+    std::uint64_t archiveEnd = 0;
     std::string error;
 };
 
-RawDirectory ReadRawNames(ArchiveBytes& in, std::size_t maxEntries) {
+// The 64-bit values an entry's zip64 extra field holds in place of those that read 0xFFFFFFFF,
+// in the order the format fixes: unpacked size, packed size, local header offset.
+bool ReadZip64Extra(const unsigned char* extra, std::size_t length, std::uint64_t& size,
+                    std::uint64_t& compressedSize, std::uint64_t& offset) {
+    constexpr std::uint64_t Escape = 0xFFFFFFFF;
+    for (std::size_t pos = 0; pos + 4 <= length;) {
+        const std::uint64_t id = ReadLittle(&extra[pos], 2);
+        const std::size_t fieldLength = ReadLittle(&extra[pos + 2], 2);
+        if (pos + 4 + fieldLength > length) return false;
+        if (id == 0x0001) {
+            const unsigned char* field = &extra[pos + 4];
+            std::size_t at = 0;
+            for (std::uint64_t* value : {&size, &compressedSize, &offset}) {
+                if (*value != Escape) continue;
+                if (at + 8 > fieldLength) return false;
+                *value = ReadLittle(&field[at], 8);
+                at += 8;
+            }
+            return true;
+        }
+        pos += 4 + fieldLength;
+    }
+    return size != Escape && compressedSize != Escape && offset != Escape;
+}
+
+RawDirectory ReadRawDirectory(ArchiveBytes& in, std::size_t maxEntries) {
     constexpr std::uint32_t EndSignature = 0x06054b50;
     constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
     constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
@@ -143,19 +186,26 @@ RawDirectory ReadRawNames(ArchiveBytes& in, std::size_t maxEntries) {
         dir.error = "cannot read the archive";
         return dir;
     }
+    // The end record whose comment runs to the end of the file; failing that, the last one whose
+    // comment fits, with padding after it.
     std::optional<std::size_t> end;
+    std::optional<std::size_t> padded;
     for (std::size_t i = tail - EndSize + 1; i-- > 0;) {
         if (ReadLittle(&buf[i], 4) != EndSignature) continue;
-        if (i + EndSize + ReadLittle(&buf[i + 20], 2) == tail) {
+        const std::size_t recordEnd = i + EndSize + ReadLittle(&buf[i + 20], 2);
+        if (recordEnd == tail) {
             end = i;
             break;
         }
+        if (recordEnd < tail && !padded) padded = i;
     }
+    if (!end) end = padded;
     if (!end) {
         dir.error = "not a zip archive";
         return dir;
     }
     const std::uint64_t endOffset = fileSize - tail + *end;
+    dir.archiveEnd = endOffset + EndSize + ReadLittle(&buf[*end + 20], 2);
     std::uint64_t count = ReadLittle(&buf[*end + 10], 2);
     std::uint64_t size = ReadLittle(&buf[*end + 12], 4);
     std::uint64_t offset = ReadLittle(&buf[*end + 16], 4);
@@ -192,13 +242,17 @@ RawDirectory ReadRawNames(ArchiveBytes& in, std::size_t maxEntries) {
     }
     // An archive with bytes before it (a self-extractor) has its offsets shifted by their length.
     std::vector<unsigned char> cd;
+    dir.directoryStart = offset;
     if (!in.ReadAt(offset, static_cast<std::size_t>(size), cd) ||
         (size >= 4 && ReadLittle(cd.data(), 4) != EntrySignature)) {
-        if (!in.ReadAt(directoryEnd - size, static_cast<std::size_t>(size), cd)) {
+        dir.directoryStart = directoryEnd - size;
+        if (dir.directoryStart < offset ||
+            !in.ReadAt(dir.directoryStart, static_cast<std::size_t>(size), cd)) {
             dir.error = "damaged central directory";
             return dir;
         }
     }
+    dir.shift = dir.directoryStart - offset;
     std::size_t pos = 0;
     for (std::uint64_t n = 0; n < count; ++n) {
         if (pos + EntrySize > cd.size() || ReadLittle(&cd[pos], 4) != EntrySignature) {
@@ -208,14 +262,73 @@ RawDirectory ReadRawNames(ArchiveBytes& in, std::size_t maxEntries) {
         const std::size_t nameLength = ReadLittle(&cd[pos + 28], 2);
         const std::size_t extraLength = ReadLittle(&cd[pos + 30], 2);
         const std::size_t commentLength = ReadLittle(&cd[pos + 32], 2);
-        if (pos + EntrySize + nameLength > cd.size()) {
+        if (pos + EntrySize + nameLength + extraLength > cd.size()) {
             dir.error = "damaged central directory";
             return dir;
         }
-        dir.names.emplace_back(reinterpret_cast<const char*>(&cd[pos + EntrySize]), nameLength);
+        RawEntry entry;
+        entry.name.assign(reinterpret_cast<const char*>(&cd[pos + EntrySize]), nameLength);
+        entry.compressedSize = ReadLittle(&cd[pos + 20], 4);
+        std::uint64_t unpacked = ReadLittle(&cd[pos + 24], 4);
+        entry.localOffset = ReadLittle(&cd[pos + 42], 4);
+        if (!ReadZip64Extra(&cd[pos + EntrySize + nameLength], extraLength, unpacked,
+                            entry.compressedSize, entry.localOffset)) {
+            dir.error = "damaged zip64 sizes of entry " + std::to_string(n);
+            return dir;
+        }
+        dir.entries.push_back(std::move(entry));
         pos += EntrySize + nameLength + extraLength + commentLength;
     }
     return dir;
+}
+
+// Each entry's local header where the directory says, under the same name, and each entry's
+// header and data inside the archive before the directory, sharing no byte with any other entry:
+// no mainstream tool writes it otherwise, and entries that overlap are how a small archive
+// unpacks to far more than its limits let any one entry.
+std::string CheckLocalHeaders(ArchiveBytes& in, const RawDirectory& dir) {
+    constexpr std::uint32_t LocalSignature = 0x04034b50;
+    constexpr std::size_t LocalSize = 30;
+    struct Span {
+        std::uint64_t begin, end;
+        std::size_t index;
+    };
+    std::vector<Span> spans;
+    spans.reserve(dir.entries.size());
+    std::vector<unsigned char> header;
+    std::vector<unsigned char> name;
+    for (std::size_t i = 0; i < dir.entries.size(); ++i) {
+        const RawEntry& entry = dir.entries[i];
+        const std::string which = "entry " + std::to_string(i);
+        const std::uint64_t at = entry.localOffset + dir.shift;
+        if (at < entry.localOffset || at > dir.directoryStart ||
+            !in.ReadAt(at, LocalSize, header) || ReadLittle(header.data(), 4) != LocalSignature) {
+            return which + " has no local header where the directory says";
+        }
+        const std::size_t nameLength = ReadLittle(&header[26], 2);
+        const std::size_t extraLength = ReadLittle(&header[28], 2);
+        if (!in.ReadAt(at + LocalSize, nameLength, name) ||
+            std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) !=
+                entry.name) {
+            return which + " has another name in its local header";
+        }
+        const std::uint64_t dataStart = at + LocalSize + nameLength + extraLength;
+        if (entry.compressedSize > dir.directoryStart ||
+            dataStart > dir.directoryStart - entry.compressedSize) {
+            return which + "'s data runs past the start of the directory";
+        }
+        spans.push_back(Span{at, dataStart + entry.compressedSize, i});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].begin < spans[i - 1].end) {
+            return "entries " + std::to_string(std::min(spans[i - 1].index, spans[i].index)) +
+                   " and " + std::to_string(std::max(spans[i - 1].index, spans[i].index)) +
+                   " overlap";
+        }
+    }
+    return {};
 }
 
 // ---- libzip handles ----
@@ -421,11 +534,27 @@ std::string WriteEntry(zip_t* za, const Entry& entry, const Descriptor& out) {
     return {};
 }
 
-// Checks every entry; fills `entries` or says why the archive is refused.
+// The name without the "./" that tar-style tools put before every entry ("./" alone, the folder
+// the archive was made of, becomes empty).
+std::string_view WithoutDotSlash(std::string_view name) {
+    while (name.starts_with("./")) name.remove_prefix(2);
+    return name;
+}
+
+// What macOS adds to an archive it makes: the "__MACOSX" folder and the "._" files beside each
+// file, which hold its Finder data, never a picture.
+bool IsMacMetadata(std::string_view path) {
+    if (path == "__MACOSX" || path.starts_with("__MACOSX/")) return true;
+    const auto slash = path.rfind('/');
+    return path.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with("._");
+}
+
+// Checks every entry; fills `entries` or says why the archive is refused. Every entry is checked,
+// the ones that are skipped too: one bad entry refuses the archive.
 std::string CheckEntries(zip_t* za, const RawDirectory& raw, const ZipExtractor::Limits& limits,
                          std::string_view root, std::vector<Entry>& entries) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) != raw.names.size()) {
+    if (count < 0 || static_cast<std::uint64_t>(count) != raw.entries.size()) {
         return "damaged central directory";
     }
     if (static_cast<std::uint64_t>(count) > limits.maxEntries) {
@@ -438,7 +567,7 @@ std::string CheckEntries(zip_t* za, const RawDirectory& raw, const ZipExtractor:
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         // The names as the archive holds them: libzip would blank a NUL and re-encode a name
         // without the UTF-8 flag as CP437.
-        const std::string& name = raw.names[i];
+        const std::string& name = raw.entries[i].name;
         if (name.find('\0') != std::string::npos) {
             return "entry " + std::to_string(i) + " has a NUL byte in its name";
         }
@@ -451,6 +580,7 @@ std::string CheckEntries(zip_t* za, const RawDirectory& raw, const ZipExtractor:
             !(st.valid & ZIP_STAT_COMP_SIZE)) {
             return "cannot read entry " + std::to_string(i) + ": " + zip_strerror(za);
         }
+        if (st.comp_size != raw.entries[i].compressedSize) return "damaged central directory";
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za, i, 0, &system, &attributes) != 0) {
@@ -493,10 +623,15 @@ std::string CheckEntries(zip_t* za, const RawDirectory& raw, const ZipExtractor:
             return "the archive unpacks to more than the " + std::to_string(limits.maxTotalBytes) +
                    " bytes allowed";
         }
-        std::string path = name;
+        std::string path(WithoutDotSlash(name));
         while (path.ends_with('/')) path.pop_back();
+        if (path.empty()) {
+            if (isDirectory) continue;  // "./", the folder the archive was made of
+            return "entry " + Quoted(name) + " refused: an empty name";
+        }
         if (!seen.insert(path).second)
             return "entry " + Quoted(name) + " refused: it appears twice";
+        if (IsMacMetadata(path)) continue;
         if (!rootDir.empty()) {
             if (path == root && isDirectory) continue;  // the pack directory itself
             if (!path.starts_with(rootDir)) {
@@ -506,6 +641,32 @@ std::string CheckEntries(zip_t* za, const RawDirectory& raw, const ZipExtractor:
             path.erase(0, rootDir.size());
         }
         entries.push_back(Entry{i, std::move(path), isDirectory, st.size});
+    }
+    if (rootDir.empty()) {
+        // An archive made of the folder holding the pictures, rather than of the pictures, holds
+        // nothing but that folder: what is inside it is the pack.
+        std::string_view folder;
+        bool single = !entries.empty();
+        for (const Entry& entry : entries) {
+            const auto slash = entry.name.find('/');
+            const std::string_view top = std::string_view(entry.name).substr(0, slash);
+            if ((slash == std::string::npos && !entry.isDirectory) ||
+                (!folder.empty() && top != folder)) {
+                single = false;
+                break;
+            }
+            folder = top;
+        }
+        if (single) {
+            const std::string prefix = std::string(folder) + "/";
+            std::vector<Entry> inside;
+            for (Entry& entry : entries) {
+                if (entry.name.size() <= prefix.size()) continue;  // the folder itself
+                entry.name.erase(0, prefix.size());
+                inside.push_back(std::move(entry));
+            }
+            entries = std::move(inside);
+        }
     }
     return {};
 }
@@ -645,7 +806,8 @@ std::string ZipExtractor::CheckEntryName(std::string_view name) {
         if (byte < 0x20 || byte == 0x7F) return "a control character";
     }
     if (!IsUtf8(name)) return "a name that is not UTF-8";
-    std::string_view rest = name;
+    std::string_view rest = WithoutDotSlash(name);
+    if (rest.empty()) return {};  // "./", the folder the archive was made of
     if (rest.ends_with('/')) rest.remove_suffix(1);
     for (;;) {
         const auto slash = rest.find('/');
@@ -670,17 +832,19 @@ ZipExtractor::Result ZipExtractor::Extract(const Path& archive, const Path& pack
         if (!bytes.Open(archive)) {
             raw.error = "cannot open the archive";
         } else {
-            raw = ReadRawNames(bytes, limits.maxEntries);
+            raw = ReadRawDirectory(bytes, limits.maxEntries);
+            if (raw.error.empty()) raw.error = CheckLocalHeaders(bytes, raw);
         }
         if (!raw.error.empty()) {
             result = Refuse(archive.filename().string() + ": " + raw.error);
         } else {
             zip_error_t error;
             zip_error_init(&error);
-            zip_source_t* source = bytes.Source(archive, &error);
+            zip_source_t* source = bytes.Source(archive, raw.archiveEnd, &error);
+            // No ZIP_CHECKCONS: what it checks that matters is checked above, and it refuses
+            // the archives of several mainstream tools.
             std::unique_ptr<zip_t, ArchiveCloser> za(
-                source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error)
-                       : nullptr);
+                source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
             if (!za && source) zip_source_free(source);  // still the caller's when the open fails
             const int code = zip_error_code_zip(&error);
             zip_error_fini(&error);

@@ -2,7 +2,13 @@
 // Unpacks a zip archive into a pack's directory, treating the archive as hostile: every entry is
 // checked before anything is written (names that could leave the directory or are not UTF-8,
 // links and other non-regular entries, duplicates, encrypted entries, entry count, sizes and
-// packing ratio over the limits), and one bad entry refuses the whole archive.
+// packing ratio over the limits, local headers that name another entry or lie elsewhere than the
+// directory says, entries whose bytes overlap), and one bad entry refuses the whole archive.
+//
+// What every mainstream zip tool writes is accepted: data descriptors (a tool writing to a pipe),
+// padding after the end record, zip64, names that start with "./" (tar-style tools), an archive
+// made of the folder holding the pictures rather than of the pictures (that folder's content is
+// the pack), and macOS's additions ("__MACOSX/" and "._" files), which are checked and skipped.
 //
 // The entries are written into a fresh temporary directory beside the pack's directory, read in
 // full with their CRC checked, synced to disk as one batch, and only then is that directory moved
@@ -92,7 +98,7 @@ class ZipExtractor {
                                              std::string root = {});
 
     // Why an entry name may not be written, or empty when it is safe. A trailing "/" marks a
-    // directory entry and is allowed.
+    // directory entry and is allowed; so are leading "./" segments, which are dropped.
     static std::string CheckEntryName(std::string_view name);
 };
 

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -103,6 +105,23 @@ class ZipExtractorTest : public ::testing::Test {
         WriteBytes(archive, bytes);
     }
 
+    // Overwrites the bytes at `offset` of the archive with `value`, little-endian.
+    void PatchAt(std::size_t offset, std::uint32_t value, int bytes) {
+        std::string data = ReadBytes(archive);
+        ASSERT_LE(offset + bytes, data.size());
+        for (int i = 0; i < bytes; ++i) data[offset + i] = static_cast<char>(value >> (8 * i));
+        WriteBytes(archive, data);
+    }
+
+    // Where the n-th (from 0) central directory entry starts.
+    std::size_t CentralEntry(int n) {
+        const std::string data = ReadBytes(archive);
+        std::size_t at = data.find("PK\x01\x02");
+        for (int i = 0; i < n && at != std::string::npos; ++i) at = data.find("PK\x01\x02", at + 1);
+        EXPECT_NE(at, std::string::npos);
+        return at;
+    }
+
     ZipExtractor::Result Extract(const ZipExtractor::Limits& limits = {},
                                  bool deleteArchive = false) {
         return ZipExtractor::Extract(archive, out, deleteArchive, limits);
@@ -129,7 +148,12 @@ TEST(ZipEntryNameTest, UnsafeNamesAreNamedWithTheirReason) {
         {"slug/../../pic.jpg", "a \"..\" segment"},
         {"slug/..", "a \"..\" segment"},
         {"slug/../", "a \"..\" segment"},
-        {"./pic.jpg", "a \".\" segment"},
+        {"./pic.jpg", ""},  // as tar-style tools write every name
+        {"././pic.jpg", ""},
+        {"./", ""},
+        {"./../pic.jpg", "a \"..\" segment"},
+        {"slug/./pic.jpg", "a \".\" segment"},
+        {".", "a \".\" segment"},
         {"", "an empty name"},
         {"/etc/passwd", "an absolute path"},
         {"\\evil.jpg", "an absolute path"},
@@ -194,13 +218,35 @@ TEST_F(ZipExtractorTest, ArchiveTooBigToHoldInMemoryIsReadFromItsFile) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(ZipExtractorTest, StarterArchiveWithItsPackDirectoryAndAnEmptyArchive) {
+// An operator who zips the folder of pictures rather than the pictures gets the same pack.
+TEST_F(ZipExtractorTest, ArchiveOfOneFolderGivesWhatIsInItAndAnEmptyArchiveNothing) {
     Build({{"animals/", "", Kind::Directory}, {"animals/cat.jpg", "c"}, {"animals/dog.jpg", "d"}});
     const auto result = Extract();
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.filesExtracted, 2u);
-    EXPECT_EQ(Files::List(out / "animals", ".jpg").size(), 2u);
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"cat.jpg", "dog.jpg"}));
     EXPECT_TRUE(fs::exists(archive)) << "kept when not asked to delete";
+
+    // Only a folder that holds everything is taken off; one level of it.
+    struct Case {
+        std::vector<Item> items;
+        std::vector<std::string> tree;
+    };
+    const std::vector<Case> cases = {
+        {{{"animals/cat.jpg", "c"}, {"cover.jpg", "p"}},
+         {"animals/", "animals/cat.jpg", "cover.jpg"}},
+        {{{"a/cat.jpg", "c"}, {"b/dog.jpg", "d"}}, {"a/", "a/cat.jpg", "b/", "b/dog.jpg"}},
+        {{{"animals/sub/cat.jpg", "c"}}, {"sub/", "sub/cat.jpg"}},
+        {{{"animals", "a file"}}, {"animals"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items.front().name);
+        fs::remove_all(out);
+        Build(c.items);
+        const auto unpacked = Extract();
+        ASSERT_TRUE(unpacked.ok) << unpacked.error;
+        EXPECT_EQ(Tree(out), c.tree);
+    }
 
     // libzip writes no file for an empty archive; this is the end record alone.
     WriteBytes(archive, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
@@ -273,7 +319,7 @@ TEST_F(ZipExtractorTest, HostileArchivesAreRefusedWithNothingWritten) {
              Build({{"same.jpg", "1"}, {"samX.jpg", "2"}});
              Patch("samX.jpg", "same.jpg");
          },
-         "pack.zip: two entries have the same name"},
+         "pack.zip: entry \"same.jpg\" refused: it appears twice"},
         {"too many entries",
          [&] {
              Build({{"1", "x"}, {"2", "x"}, {"3", "x"}, {"4", "x"}, {"5", "x"}, {"6", "x"}});
@@ -310,6 +356,31 @@ TEST_F(ZipExtractorTest, HostileArchivesAreRefusedWithNothingWritten) {
          "pack.zip: not a zip archive"},
         {"not a zip at all", [&] { WriteBytes(archive, "<html>502 Bad Gateway</html>"); },
          "pack.zip: not a zip archive"},
+        {"a local header naming another entry",
+         [&] {
+             Build({{"good.jpg", "g"}, {"evil.jpg", "e"}});
+             std::string bytes = ReadBytes(archive);
+             bytes.replace(bytes.find("evil.jpg"), 8, "../x.jpg");
+             WriteBytes(archive, bytes);
+         },
+         "pack.zip: entry 1 has another name in its local header"},
+        {"a local header where the directory points at none",
+         [&] {
+             Build({{"good.jpg", "g"}, {"next.jpg", "n"}});
+             PatchAt(CentralEntry(1) + 42, 3, 4);
+         },
+         "pack.zip: entry 1 has no local header where the directory says"},
+        {"entries sharing their bytes (an overlapping zip bomb)",
+         [&] {
+             // The first picture's bytes are a whole entry of their own, which the directory's
+             // second entry points into.
+             const std::string inner = std::string("PK\x03\x04\x14\0\0\0\0\0", 10) +
+                                       std::string(16, '\0') + std::string("\x05\0\0\0", 4) +
+                                       "b.jpg";
+             Build({{"a.jpg", inner, Kind::Stored}, {"b.jpg", "", Kind::Stored}});
+             PatchAt(CentralEntry(1) + 42, 30 + 5, 4);
+         },
+         "pack.zip: entries 0 and 1 overlap"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +412,202 @@ TEST_F(ZipExtractorTest, MissingArchiveIsAnError) {
     const auto result = Extract();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "pack.zip: cannot open the archive");
+}
+
+// ---- Archives written by the zip tools operators use ----
+
+// The first of `names` found on the PATH, or nothing.
+std::optional<std::string> FindTool(const std::vector<std::string>& names) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::vector<std::string> folders;
+    for (std::string dir; std::getline(dirs, dir, ':');) folders.push_back(dir);
+    for (const std::string& name : names) {
+        for (const std::string& dir : folders) {
+            if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return name;
+        }
+    }
+    return std::nullopt;
+}
+
+// Runs `command` with bash in `dir`, from a script file beside `log`, which gets its output. True
+// when it exits 0.
+bool RunIn(const fs::path& dir, const std::string& command, const fs::path& log) {
+    const fs::path script = log.parent_path() / "tool.sh";
+    WriteBytes(script, "set -eo pipefail\ncd '" + dir.string() + "'\n" + command + "\n");
+    const int status =
+        std::system(("bash '" + script.string() + "' >'" + log.string() + "' 2>&1").c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Python writing a zip: seekable to a file, or streamed to its standard output, which is a pipe,
+// so that every entry carries a data descriptor. `entries` is Python: a list of (name, bytes or a
+// picture name in the folder) pairs.
+std::string PythonZip(bool streamed, const std::string& entries,
+                      const std::string& method = "ZIP_DEFLATED") {
+    std::string script =
+        "import sys, zipfile\n"
+        "def data(v):\n"
+        "    return v if isinstance(v, bytes) else open('pictures/' + v, 'rb').read()\n";
+    script += streamed ? "out = sys.stdout.buffer\n" : "out = 'pack.zip'\n";
+    script += "with zipfile.ZipFile(out, 'w', zipfile." + method + ") as z:\n";
+    script += "    for name, value in " + entries + ":\n";
+    script += "        z.writestr(name, data(value))\n";
+    std::string quoted;
+    for (const char c : script) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return "python3 -c '" + quoted + "'" + (streamed ? " | cat > pack.zip" : "");
+}
+
+class ZipToolsTest : public ZipExtractorTest {
+  protected:
+    void SetUp() override {
+        // Pictures as they pack: one that hardly packs, one that packs well, one tiny.
+        std::string noise(30000, '\0');
+        std::uint32_t seed = 7;
+        for (char& c : noise) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::string plain;
+        for (int i = 0; plain.size() < 20000; ++i) {
+            plain += "row " + std::to_string(i * 7919 % 10007) + " of the field; ";
+        }
+        pictures = {{"cat.jpg", noise}, {"dog.jpg", plain}, {"owl.jpg", "o"}};
+        for (const fs::path& dir : {work / "pictures", work / "pack"}) {
+            ASSERT_TRUE(Files::MakeDirectories(dir));
+            for (const auto& [name, bytes] : pictures) WriteBytes(dir / name, bytes);
+        }
+    }
+
+    // The archive the command wrote into work/pack.zip, unpacked into `out`; nothing when the
+    // command failed.
+    std::optional<ZipExtractor::Result> Unpack(const std::string& command) {
+        fs::remove(work / "pack.zip");
+        fs::remove_all(out);
+        if (!RunIn(work, command, root.path() / "tool.log")) {
+            ADD_FAILURE() << command << " failed:\n" << ReadBytes(root.path() / "tool.log");
+            return std::nullopt;
+        }
+        return ZipExtractor::Extract(work / "pack.zip", out, false,
+                                     ZipExtractor::Limits::ForPack(3));
+    }
+
+    void ExpectThePictures() {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : pictures) names.push_back(name);
+        ASSERT_EQ(Tree(out), names);
+        for (const auto& [name, bytes] : pictures) {
+            EXPECT_EQ(ReadBytes(out / name), bytes) << name << " unpacked differently";
+        }
+    }
+
+    fs::path work = root.path() / "work";
+    std::vector<std::pair<std::string, std::string>> pictures;
+};
+
+TEST_F(ZipToolsTest, EveryMainstreamToolsArchiveIsUnpackedToThePictures) {
+    const auto zip = FindTool({"zip"});
+    const auto bsdtar = FindTool({"bsdtar"});
+    const auto sevenZip = FindTool({"7z", "7zz", "7za"});
+    const auto python = FindTool({"python3"});
+    ASSERT_TRUE(zip && bsdtar && sevenZip && python)
+        << "the tools of scripts/packages.txt: zip, libarchive-tools, p7zip-full, python3";
+    const std::string seven = *sevenZip + " a -tzip -bd -bso0 -bsp0";
+    const std::string macEntries =
+        "[('pack/', b''), ('pack/cat.jpg', 'cat.jpg'), ('__MACOSX/', b''),"
+        " ('__MACOSX/pack/', b''), ('__MACOSX/pack/._cat.jpg', b'\\x00\\x05\\x16\\x07'),"
+        " ('pack/dog.jpg', 'dog.jpg'), ('__MACOSX/pack/._dog.jpg', b'\\x00\\x05\\x16\\x07'),"
+        " ('pack/owl.jpg', 'owl.jpg'), ('pack/.DS_Store', b'\\x00\\x00\\x00\\x01Bud1')]";
+    struct Row {
+        const char* tool;
+        std::string command;  // run in work/, writes pack.zip from pictures/ or the folder pack/
+    };
+    const std::vector<Row> rows = {
+        {"zip, to a file", "cd pictures && zip -q -X ../pack.zip *.jpg"},
+        {"zip, to a pipe", "cd pictures && zip -q - *.jpg | cat > ../pack.zip"},
+        {"zip -0 (stored)", "cd pictures && zip -q -0 ../pack.zip *.jpg"},
+        {"zip -fz (zip64)", "cd pictures && zip -q -fz ../pack.zip *.jpg"},
+        {"zip -r of the folder", "zip -q -r pack.zip pack"},
+        {"zip -r of the folder, to a pipe", "zip -q -r - pack | cat > pack.zip"},
+        {"zip of names from a list", "cd pictures && ls *.jpg | zip -q -@ ../pack.zip"},
+        {"bsdtar, to a file", "cd pictures && bsdtar --format zip -cf ../pack.zip *.jpg"},
+        {"bsdtar, to a pipe", "cd pictures && bsdtar --format zip -cf - *.jpg | cat > ../pack.zip"},
+        {"bsdtar -C dir .", "bsdtar --format zip -cf pack.zip -C pictures ."},
+        {"bsdtar -C dir . to a pipe", "bsdtar --format zip -cf - -C pictures . | cat > pack.zip"},
+        {"bsdtar, stored",
+         "cd pictures && bsdtar --format zip --options zip:compression=store -cf ../pack.zip "
+         "*.jpg"},
+        {"bsdtar, deflated",
+         "cd pictures && bsdtar --format zip --options zip:compression=deflate -cf - *.jpg"
+         " | cat > ../pack.zip"},
+        {"bsdtar -a by the name", "cd pictures && bsdtar -a -cf ../pack.zip *.jpg"},
+        {"bsdtar of the folder", "bsdtar --format zip -cf pack.zip pack"},
+        {"7z", "cd pictures && " + seven + " ../pack.zip *.jpg"},
+        {"7z, stored", "cd pictures && " + seven + " -mx0 ../pack.zip *.jpg"},
+        {"7z of the folder", seven + " pack.zip pack"},
+        {"Python zipfile, seekable",
+         PythonZip(false, "[(n, n) for n in ('cat.jpg', 'dog.jpg', 'owl.jpg')]")},
+        {"Python zipfile, streamed",
+         PythonZip(true, "[(n, n) for n in ('cat.jpg', 'dog.jpg', 'owl.jpg')]")},
+        {"Python zipfile, streamed and stored",
+         PythonZip(true, "[(n, n) for n in ('cat.jpg', 'dog.jpg', 'owl.jpg')]", "ZIP_STORED")},
+        {"macOS Archive Utility's layout", PythonZip(true, macEntries)},
+        {"padding after the end record",
+         "cd pictures && zip -q ../pack.zip *.jpg && head -c 3000 /dev/zero >> ../pack.zip"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tool);
+        const auto unpacked = Unpack(row.command);
+        if (!unpacked) continue;
+        const ZipExtractor::Result& result = *unpacked;
+        EXPECT_TRUE(result.ok) << result.error;
+        if (!result.ok) continue;
+        EXPECT_EQ(result.filesExtracted,
+                  pictures.size() + (row.command.find("DS_Store") != std::string::npos));
+        if (row.command.find("DS_Store") != std::string::npos) fs::remove(out / ".DS_Store");
+        ExpectThePictures();
+    }
+}
+
+TEST_F(ZipToolsTest, HostileArchivesFromTheToolsAreStillRefused) {
+    ASSERT_TRUE(FindTool({"zip"}) && FindTool({"bsdtar"}) && FindTool({"python3"}));
+    struct Row {
+        const char* name;
+        std::string command;
+        std::string error;
+    };
+    const std::vector<Row> rows = {
+        {"zip keeping a link",
+         "cd pictures && ln -s /etc/passwd evil.jpg && zip -q -y ../pack.zip *.jpg",
+         "entry \"evil.jpg\" refused: a link"},
+        {"bsdtar keeping a link",
+         "cd pictures && ln -sf /etc/passwd evil.jpg && bsdtar --format zip -cf ../pack.zip *.jpg",
+         "entry \"evil.jpg\" refused: a link"},
+        {"a parent segment", PythonZip(true, "[('cat.jpg', 'cat.jpg'), ('../evil.jpg', b'e')]"),
+         "entry \"../evil.jpg\" refused: a \"..\" segment"},
+        {"a parent segment after ./", PythonZip(false, "[('./../evil.jpg', b'e')]"),
+         "entry \"./../evil.jpg\" refused: a \"..\" segment"},
+        {"an absolute path", PythonZip(false, "[('cat.jpg', 'cat.jpg'), ('/tmp/evil.jpg', b'e')]"),
+         "entry \"/tmp/evil.jpg\" refused: an absolute path"},
+        {"a name twice, once with ./", PythonZip(false, "[('cat.jpg', b'1'), ('./cat.jpg', b'2')]"),
+         "entry \"./cat.jpg\" refused: it appears twice"},
+        {"a zip bomb behind the Mac folder",
+         PythonZip(true, "[('cat.jpg', 'cat.jpg'), ('__MACOSX/x', b'\\0' * 5000000)]"),
+         "entry \"__MACOSX/x\" refused: it unpacks to more than 100 times its packed size"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(work / "pictures" / "evil.jpg");
+        const auto unpacked = Unpack(row.command);
+        if (!unpacked) continue;
+        const ZipExtractor::Result& result = *unpacked;
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(row.error), std::string::npos) << result.error;
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 // ---- Faults a review reproduced, each with its regression case ----

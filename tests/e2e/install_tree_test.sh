@@ -18,7 +18,7 @@ cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || {
 }
 mv "$tmp/prefix" "$tmp/moved"
 root=$tmp/moved
-for f in bin/marlowen bin/marlowen-server share/applications/marlowen.desktop \
+for f in bin/marlowen bin/marlowen-server bin/marlowen-pack-check share/applications/marlowen.desktop \
     share/icons/hicolor/256x256/apps/marlowen.png share/marlowen/assets/art/coin.png \
     share/marlowen/assets/fonts/DejaVuSans.ttf share/doc/marlowen/LICENSE; do
     [ -e "$root/$f" ] || fail "missing $f"
@@ -38,6 +38,7 @@ version=$("$root/bin/marlowen" --version) || fail "--version returned $?"
 server_version=$("$root/bin/marlowen-server" --version) || fail "server --version returned $?"
 [ "$server_version" = "marlowen-server 0.1" ] || fail "server --version said '$server_version'"
 "$root/bin/marlowen-server" --help | grep -q "^usage: marlowen-server" || fail "server --help"
+"$root/bin/marlowen-pack-check" --help | grep -q "^usage: marlowen-pack-check" || fail "pack-check --help"
 for line in "  data      $HOME/.local/share/marlowen" \
     "  settings  $HOME/.config/marlowen/marlowen.json" \
     "  log       $HOME/.local/state/marlowen/marlowen.log" \

@@ -65,11 +65,19 @@ async function main() {
   const tmp = await fs.promises.mkdtemp(path.join(os.tmpdir(), 'marlowen-content-'));
   try {
     // Each glyph is drawn once per size, then shared by the pictures that use it.
+    // A glyph is a Twemoji code or, for a pack picture's cell, an operator's own picture file.
     const glyphs = new Map();
-    const need = (code, size) => glyphs.set(`${code}@${size}`, { code, size, png: path.join(tmp, `${code}@${size}.png`) });
-    const glyph = (code, size) => glyphs.get(`${code}@${size}`);
+    const keyOf = c => (typeof c === 'string' ? c : c.file);
+    const need = (c, size) => {
+      const key = `${keyOf(c)}@${size}`;
+      if (!glyphs.has(key)) glyphs.set(key, { code: c, size, png: path.join(tmp, `glyph-${glyphs.size}.png`) });
+    };
+    const glyph = (c, size) => glyphs.get(`${keyOf(c)}@${size}`);
+    const own = p => p.questions.filter(q => q.pictureFile)
+      .map(q => [q.pictureFile, path.join(BUILD, 'images', p.package_slug, q.image)]);
     const sequences = [
-      ...packs.map(p => p.questions.map(q => [q.twemoji, path.join(BUILD, 'images', p.package_slug, q.image)])),
+      ...packs.map(p => p.questions.filter(q => !q.pictureFile)
+        .map(q => [q.twemoji, path.join(BUILD, 'images', p.package_slug, q.image)])),
       qotd.map(q => [q.twemoji, path.join(BUILD, 'qotd', q.image)]),
       tutorial.map(q => [q.twemoji, path.join(ASSETS, 'tutorial', q.image)]),
     ];
@@ -77,7 +85,8 @@ async function main() {
     packs.forEach(p => p.cover.forEach(c => need(c, COVER_GLYPH_SIZE)));
     for (const p of packs) await Img.ensureDir(path.join(BUILD, 'images', p.package_slug));
     await pool([...glyphs.values()].map(g => async () => {
-      await Img.svgToPng(svgFor(g.code), g.size, g.png);
+      if (typeof g.code === 'string') await Img.svgToPng(svgFor(g.code), g.size, g.png);
+      else await Img.ownGlyph(g.code.file, g.size, g.png, tmp);
       g.mean = await Img.meanColour(g.png);
     }), WORKERS);
 
@@ -96,6 +105,9 @@ async function main() {
         previous = field;
         jobs.push(() => Img.questionPicture(g.png, field, R.QUESTION_SIZE, outFile));
       });
+    }
+    for (const [file, outFile] of packs.flatMap(own)) {
+      jobs.push(() => Img.ownPicture(file, R.QUESTION_SIZE, outFile, tmp));
     }
     for (const p of packs) {
       jobs.push(async () => {

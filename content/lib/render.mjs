@@ -99,6 +99,35 @@ export async function coverPicture(glyphPngs, edgeHex, size, outJpg) {
   await run(CONVERT, args);
 }
 
+// An operator's own picture as a question picture, on white where it is transparent. A photo
+// (PNG or JPEG) is scaled to cover the square and cut to it around its centre; a drawing (SVG) is
+// fitted whole inside the square.
+export async function ownPicture(file, size, outJpg, tmpDir) {
+  const drawing = path.extname(file).toLowerCase() === '.svg';
+  const input = await rasterised(file, size, tmpDir);
+  await run(CONVERT, [
+    input, '-auto-orient', '-background', 'white', '-alpha', 'remove', '-alpha', 'off',
+    '-resize', drawing ? `${size}x${size}` : `${size}x${size}^`,
+    '-gravity', 'center', '-extent', `${size}x${size}`, ...JPEG_ARGS, outJpg,
+  ]);
+}
+
+// An own picture as a cell of a pack picture: fitted into the square, transparency kept.
+export async function ownGlyph(file, size, outPng, tmpDir) {
+  const input = await rasterised(file, size, tmpDir);
+  await run(CONVERT, [
+    input, '-auto-orient', '-background', 'none', '-resize', `${size}x${size}`,
+    '-gravity', 'center', '-extent', `${size}x${size}`, `PNG32:${outPng}`,
+  ]);
+}
+
+async function rasterised(file, size, tmpDir) {
+  if (path.extname(file).toLowerCase() !== '.svg') return file;
+  const png = path.join(tmpDir, `own-${path.basename(file)}-${size}-${process.hrtime.bigint()}.png`);
+  await run(RSVG, ['-w', String(size), '-h', String(size), '-a', '-o', png, file]);
+  return png;
+}
+
 export async function resizeJpeg(inJpg, size, outJpg) {
   await run(CONVERT, [inJpg, '-resize', `${size}x${size}`, ...JPEG_ARGS, outJpg]);
 }

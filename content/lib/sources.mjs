@@ -12,17 +12,70 @@ export function sourceFiles(contentDir) {
   return { packs, tutorial: path.join(contentDir, 'tutorial.json'), qotd: path.join(contentDir, 'qotd.json') };
 }
 
-// Digest of everything the built content is made from; the check compares it with the one the
-// build recorded, which catches a source edited without a rebuild.
+// An operator's own pictures: files named from a pack source, relative to the folder of pack
+// sources (content/packs/), or absolute.
+export const PICTURE_KINDS = { '.png': 'PNG', '.jpg': 'JPEG', '.jpeg': 'JPEG', '.svg': 'SVG' };
+
+export function picturePath(contentDir, file) {
+  return path.resolve(contentDir, 'packs', file);
+}
+
+// A cover entry names a picture file when it has a file ending; otherwise it is a Twemoji code.
+export const isPictureFile = s => typeof s === 'string' && /\.[A-Za-z]+$/.test(s);
+
+// The own picture files a pack source names, in the order it names them.
+function pictureFilesOf(pack) {
+  if (!pack || typeof pack !== 'object') return [];
+  const questions = Array.isArray(pack.questions) ? pack.questions : [];
+  const covers = Array.isArray(pack.cover) ? pack.cover : [];
+  return [...questions.map(q => q?.picture), ...covers.filter(isPictureFile)]
+    .filter(f => typeof f === 'string');
+}
+
+// Digest of everything the built content is made from, own pictures included; the check compares
+// it with the one the build recorded, which catches a source edited without a rebuild.
 export function sourceDigest(contentDir) {
   const files = sourceFiles(contentDir);
   const hash = crypto.createHash('sha256');
+  const pictures = [];
   for (const f of [...files.packs, files.tutorial, files.qotd]) {
     hash.update(path.relative(contentDir, f) + '\0');
-    hash.update(fs.readFileSync(f));
+    const bytes = fs.readFileSync(f);
+    hash.update(bytes);
+    hash.update('\0');
+    if (files.packs.includes(f)) {
+      try { pictures.push(...pictureFilesOf(JSON.parse(bytes.toString('utf8')))); } catch { /* a fault of its own */ }
+    }
+  }
+  for (const file of pictures) {
+    const full = picturePath(contentDir, file);
+    hash.update(path.relative(contentDir, full) + '\0');
+    if (fs.existsSync(full)) hash.update(fs.readFileSync(full));
     hash.update('\0');
   }
   return hash.digest('hex');
+}
+
+// Why an own picture file cannot be used, or null.
+export function pictureFault(contentDir, file) {
+  if (typeof file !== 'string' || !file) return 'picture must name a PNG, JPEG or SVG file';
+  const kind = PICTURE_KINDS[path.extname(file).toLowerCase()];
+  if (!kind) return `picture ${file} is not a .png, .jpg, .jpeg or .svg file`;
+  const full = picturePath(contentDir, file);
+  let bytes;
+  try {
+    if (!fs.statSync(full).isFile()) return `picture ${file} is not a file`;
+    bytes = fs.readFileSync(full);
+  } catch {
+    return `picture ${file} does not exist (paths are relative to content/packs/)`;
+  }
+  const png = bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  const jpeg = bytes.length > 3 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff;
+  const svg = /<svg[\s>]/.test(bytes.subarray(0, 4096).toString('utf8'));
+  if ((kind === 'PNG' && !png) || (kind === 'JPEG' && !jpeg) || (kind === 'SVG' && !svg)) {
+    return `picture ${file} does not hold ${kind === 'SVG' ? 'an' : 'a'} ${kind} picture`;
+  }
+  return null;
 }
 
 function readJson(file, faults) {
@@ -51,6 +104,12 @@ export function loadSources(contentDir, svgExists = null) {
     if (!isHex(code)) faults.push(`${where}: twemoji code ${JSON.stringify(code)} is not hex code points`);
     else if (svgExists && !svgExists(code)) faults.push(`${where}: no twemoji picture for ${code}`);
   };
+  // A cover entry: a Twemoji code or an own picture file.
+  const notePicture = (entry, where) => {
+    if (!isPictureFile(entry)) return noteGlyph(entry, where);
+    const why = pictureFault(contentDir, entry);
+    if (why) faults.push(`${where}: ${why}`);
+  };
 
   const packs = [];
   const packIds = new Set();
@@ -73,8 +132,8 @@ export function loadSources(contentDir, svgExists = null) {
     if (typeof p.starter !== 'boolean') faults.push(`${where}: starter must be true or false`);
     if (p.starter && p.package_price !== 0) faults.push(`${where}: a starter pack must be free`);
     if (!/^#[0-9a-f]{6}$/.test(p.colour ?? '')) faults.push(`${where}: colour must be #rrggbb`);
-    if (!Array.isArray(p.cover) || p.cover.length !== 4) faults.push(`${where}: cover must list four twemoji codes`);
-    else p.cover.forEach(c => noteGlyph(c, `${where} cover`));
+    if (!Array.isArray(p.cover) || p.cover.length !== 4) faults.push(`${where}: cover must list four twemoji codes or picture files`);
+    else p.cover.forEach(c => notePicture(c, `${where} cover`));
     const qs = Array.isArray(p.questions) ? p.questions : [];
     if (qs.length < R.MIN_PACK_QUESTIONS || qs.length > R.MAX_PACK_QUESTIONS) {
       faults.push(`${where}: ${qs.length} questions, want ${R.MIN_PACK_QUESTIONS} to ${R.MAX_PACK_QUESTIONS}`);
@@ -84,12 +143,27 @@ export function loadSources(contentDir, svgExists = null) {
       const qw = `${where} ${q.answer}`;
       noteId(q.id, qw);
       faults.push(...R.answerFaults(q.answer).map(f => `${where}: ${f}`));
-      noteGlyph(q.twemoji, qw);
+      if ((q.twemoji === undefined) === (q.picture === undefined)) {
+        faults.push(`${qw}: give either twemoji (a Twemoji code) or picture (a PNG, JPEG or SVG file), not ${q.picture === undefined ? 'neither' : 'both'}`);
+      } else if (q.picture !== undefined) {
+        const why = pictureFault(contentDir, q.picture);
+        if (why) faults.push(`${qw}: ${why}`);
+      } else {
+        noteGlyph(q.twemoji, qw);
+      }
       const name = typeof q.answer === 'string' ? R.imageNameFor(q.answer) : '';
       if (names.has(name)) faults.push(`${qw}: picture name ${name} used twice in the pack`);
       names.add(name);
     }
-    packs.push({ ...p, questions: qs.map(q => ({ ...q, image: R.imageNameFor(String(q.answer)) })) });
+    packs.push({
+      ...p,
+      cover: Array.isArray(p.cover) ? p.cover.map(c => isPictureFile(c) ? { file: picturePath(contentDir, c) } : c) : p.cover,
+      questions: qs.map(q => ({
+        ...q,
+        image: R.imageNameFor(String(q.answer)),
+        ...(typeof q.picture === 'string' ? { pictureFile: picturePath(contentDir, q.picture) } : {}),
+      })),
+    });
   }
   packs.sort((a, b) => Number(a.package_id) - Number(b.package_id));
   const starters = packs.filter(p => p.starter);

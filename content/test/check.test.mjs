@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { checkContent, decodePng, jpegSize } from '../check.mjs';
 import { answerFaults, otherNameFaults } from '../lib/rules.mjs';
+import { loadSources, sourceDigest } from '../lib/sources.mjs';
 import { crc32, readZip, writeZip } from '../lib/zip.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -198,4 +199,59 @@ test('art that lost its transparency', () => {
 test('a stray file in the content', () => {
   const faults = withCopy(root => fs.writeFileSync(path.join(root, 'content/build/images/food/extra.jpg'), 'x'));
   expectFault(faults, /extra\.jpg is not part of the content/);
+});
+
+// An operator's own pictures in a pack source: the files the build would read, each checked.
+test('own pictures in a pack source, and the faults of each', () => {
+  const root = copyContent();
+  try {
+    const content = path.join(root, 'content');
+    const mine = path.join(content, 'packs', 'mine');
+    fs.mkdirSync(mine);
+    fs.writeFileSync(path.join(mine, 'photo.png'), opaquePng(8, 8));
+    fs.copyFileSync(path.join(content, 'build/images/home/bed.jpg'), path.join(mine, 'photo.jpg'));
+    fs.writeFileSync(path.join(mine, 'drawing.svg'), '<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"/>');
+    fs.writeFileSync(path.join(mine, 'fake.png'), fs.readFileSync(path.join(mine, 'photo.jpg')));
+    const pack = path.join(content, 'packs/nature.json');
+    const original = fs.readFileSync(pack, 'utf8');
+    const faultsWith = edit => {
+      fs.writeFileSync(pack, original);
+      editJson(pack, edit);
+      return loadSources(content).faults;
+    };
+    const own = p => {
+      for (const [i, file] of ['mine/photo.png', 'mine/photo.jpg', 'mine/drawing.svg'].entries()) {
+        delete p.questions[i].twemoji;
+        p.questions[i].picture = file;
+      }
+      p.cover[0] = 'mine/drawing.svg';
+    };
+    assert.deepEqual(faultsWith(own), []);
+    const { packs } = loadSources(content);
+    const nature = packs.find(p => p.package_slug === 'nature');
+    assert.equal(nature.questions[0].pictureFile, path.join(mine, 'photo.png'));
+    assert.equal(nature.questions[3].pictureFile, undefined);
+    assert.deepEqual(nature.cover[0], { file: path.join(mine, 'drawing.svg') });
+
+    const answer = JSON.parse(original).questions[0].answer;
+    const cases = [
+      [p => { p.questions[0].picture = 'mine/photo.png'; }, `nature.json ${answer}: give either twemoji (a Twemoji code) or picture (a PNG, JPEG or SVG file), not both`],
+      [p => { delete p.questions[0].twemoji; }, `nature.json ${answer}: give either twemoji (a Twemoji code) or picture (a PNG, JPEG or SVG file), not neither`],
+      [p => { own(p); p.questions[0].picture = 'mine/none.png'; }, `nature.json ${answer}: picture mine/none.png does not exist (paths are relative to content/packs/)`],
+      [p => { own(p); p.questions[0].picture = 'mine/photo.gif'; }, `nature.json ${answer}: picture mine/photo.gif is not a .png, .jpg, .jpeg or .svg file`],
+      [p => { own(p); p.questions[0].picture = 'mine/fake.png'; }, `nature.json ${answer}: picture mine/fake.png does not hold a PNG picture`],
+      [p => { own(p); p.questions[0].picture = 'mine'; }, `nature.json ${answer}: picture mine is not a .png, .jpg, .jpeg or .svg file`],
+      [p => { own(p); p.cover[1] = 'mine/none.svg'; }, 'nature.json cover: picture mine/none.svg does not exist (paths are relative to content/packs/)'],
+    ];
+    for (const [edit, fault] of cases) assert.deepEqual(faultsWith(edit), [fault]);
+
+    // A picture changed after the build is a changed source.
+    fs.writeFileSync(pack, original);
+    editJson(pack, own);
+    const before = sourceDigest(content);
+    fs.writeFileSync(path.join(mine, 'photo.png'), opaquePng(9, 9));
+    assert.notEqual(sourceDigest(content), before);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
 });

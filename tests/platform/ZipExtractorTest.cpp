@@ -495,9 +495,11 @@ class ZipToolsTest : public ZipExtractorTest {
                                      ZipExtractor::Limits::ForPack(3));
     }
 
-    void ExpectThePictures() {
-        std::vector<std::string> names;
+    // The pictures, byte for byte, and beside them only the `others`.
+    void ExpectThePictures(std::vector<std::string> others = {}) {
+        std::vector<std::string> names = std::move(others);
         for (const auto& [name, bytes] : pictures) names.push_back(name);
+        std::sort(names.begin(), names.end());
         ASSERT_EQ(Tree(out), names);
         for (const auto& [name, bytes] : pictures) {
             EXPECT_EQ(ReadBytes(out / name), bytes) << name << " unpacked differently";
@@ -524,6 +526,7 @@ TEST_F(ZipToolsTest, EveryMainstreamToolsArchiveIsUnpackedToThePictures) {
     struct Row {
         const char* tool;
         std::string command;  // run in work/, writes pack.zip from pictures/ or the folder pack/
+        std::vector<std::string> others = {};  // unpacked beside the pictures
     };
     const std::vector<Row> rows = {
         {"zip, to a file", "cd pictures && zip -q -X ../pack.zip *.jpg"},
@@ -554,7 +557,8 @@ TEST_F(ZipToolsTest, EveryMainstreamToolsArchiveIsUnpackedToThePictures) {
          PythonZip(true, "[(n, n) for n in ('cat.jpg', 'dog.jpg', 'owl.jpg')]")},
         {"Python zipfile, streamed and stored",
          PythonZip(true, "[(n, n) for n in ('cat.jpg', 'dog.jpg', 'owl.jpg')]", "ZIP_STORED")},
-        {"macOS Archive Utility's layout", PythonZip(true, macEntries)},
+        // Finder's .DS_Store is an ordinary file, unpacked and never counted as a picture.
+        {"macOS Archive Utility's layout", PythonZip(true, macEntries), {".DS_Store"}},
         {"padding after the end record",
          "cd pictures && zip -q ../pack.zip *.jpg && head -c 3000 /dev/zero >> ../pack.zip"},
     };
@@ -565,10 +569,8 @@ TEST_F(ZipToolsTest, EveryMainstreamToolsArchiveIsUnpackedToThePictures) {
         const ZipExtractor::Result& result = *unpacked;
         EXPECT_TRUE(result.ok) << result.error;
         if (!result.ok) continue;
-        EXPECT_EQ(result.filesExtracted,
-                  pictures.size() + (row.command.find("DS_Store") != std::string::npos));
-        if (row.command.find("DS_Store") != std::string::npos) fs::remove(out / ".DS_Store");
-        ExpectThePictures();
+        EXPECT_EQ(result.filesExtracted, pictures.size() + row.others.size());
+        ExpectThePictures(row.others);
     }
 }
 

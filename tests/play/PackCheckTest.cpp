@@ -65,7 +65,7 @@ Json GoodPack() {
 
 Entries GoodPictures() {
     Entries entries;
-    const std::string picture = Jpeg(512, 512);
+    static const std::string picture = Jpeg(512, 512);
     for (const std::string& answer : Answers) entries[Lower(answer) + ".jpg"] = picture;
     return entries;
 }

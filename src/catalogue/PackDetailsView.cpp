@@ -89,7 +89,7 @@ void PackDetailsView::ViewAppeared() {
     UIView::ViewAppeared();
     if (AnalyticsController::instance)
         AnalyticsController::instance->LogEventWithParameter(
-            "Screen_Name", {AnalyticsParameter("PackDetails_View", 1)});
+            "Screen_Name", {AnalyticsParameter("PackDetails_View", 1.0)});
     if (buyPackBtn) buyPackBtn->interactable = true;
 }
 

@@ -280,7 +280,9 @@ void QuizPacksController::MovePackge(const std::shared_ptr<PackageData>& pack) {
     if (AnalyticsController* analytics = AnalyticsController::instance) {
         const int yours = static_cast<int>(PackageListData::yourPackageList.size());
         analytics->LogEventWithParameter("Main_Screen", {AnalyticsParameter("Your_packs", yours)});
-        analytics->LogEventWithParameter(entry->package_slug, {AnalyticsParameter("Pack_Buy", 1)});
+        // The event is the purchase and the pack its parameter, so the service sums every buy.
+        analytics->LogEventWithParameter("Pack_Buy",
+                                         {AnalyticsParameter(entry->package_slug, 1.0)});
     }
 }
 

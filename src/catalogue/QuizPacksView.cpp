@@ -113,7 +113,7 @@ void QuizPacksView::ViewAppeared() {
     UIView::ViewAppeared();
     if (AnalyticsController::instance)
         AnalyticsController::instance->LogEventWithParameter(
-            "Screen_Name", {AnalyticsParameter("QuizPacks_View", 1)});
+            "Screen_Name", {AnalyticsParameter("QuizPacks_View", 1.0)});
     Platform::Invoke(this, "CheckRateAndReviewScore", RateCheckDelay,
                      [this] { CheckRateAndReviewScore(); });
     if (quizOfDayButton && GameplayController::instance) {
@@ -205,7 +205,12 @@ void QuizPacksView::CheckRateAndReviewScore() {
         !ratePopUp) {
         // One prompt at a time: the score's rate screen only when no review prompt came, and
         // only over the list itself (not under a pack already tapped or the daily reward).
-        if (rateAppPopUp && InFront()) rateAppPopUp->CheckScoreForPopUp();
+        // Never to a player who has rated already, nor offline, where the store page cannot
+        // open: the threshold then waits for a later visit.
+        const bool rated = Platform::Prefs::GetInt(PrefKeys::ReviewShow) != 0 ||
+                           Platform::Prefs::GetInt(PrefKeys::AppRated) != 0;
+        if (rateAppPopUp && InFront() && !rated && !NetworkController::isDisconnect)
+            rateAppPopUp->CheckScoreForPopUp();
         return;
     }
     ratePopUp->SetActive(true);

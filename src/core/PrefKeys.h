@@ -21,6 +21,8 @@ class PrefKeys {
     static constexpr const char* RatePopUp100 = "RatePopUp100";
     static constexpr const char* RatePopUp149 = "RatePopUp149";  // the score-150 prompt
     static constexpr const char* RatePopUp200 = "RatePopUp200";
+    // int: 1 once the player has opened the store page to rate (rate screen or settings).
+    static constexpr const char* AppRated = "AppRated";
     static constexpr const char* IsSound = "isSound";  // int: 1 = sound effects muted
     // int: 1 = slides and flights shown as fades, 2 = shown moving, 0 = as marlowen.json says
     static constexpr const char* ReducedMotion = "ReducedMotion";

@@ -78,7 +78,7 @@ void BuyCoinsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
 void BuyCoinsView::ViewAppeared() {
     UIView::ViewAppeared();
     if (AnalyticsController::instance)
-        AnalyticsController::instance->LogEventCalled("Screen_Name", "Coin_Store_View", 1);
+        AnalyticsController::instance->LogEventCalled("Screen_Name", "Coin_Store_View", 1.0);
 }
 
 void BuyCoinsView::ViewWillDissappear() {
@@ -109,7 +109,7 @@ void BuyCoinsView::WatchVideoClickEvent() {
             play->PostGameCoins();
         }
         if (AnalyticsController::instance)
-            AnalyticsController::instance->LogEventCalled("Coin_Store", "Watched_Video", 1);
+            AnalyticsController::instance->LogEventCalled("Coin_Store", "Watched_Video", 1.0);
         if (adsButton) adsButton->SetActive(false);
         Platform::Invoke(this, "CheckRewardAdsLoadOrNot", RecheckDelay,
                          [this] { CheckRewardAdsLoadOrNot(); });

@@ -93,7 +93,7 @@ void DailyRewardView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
     if (GameplayController::instance) GameplayController::instance->EventObjDisable();
     Platform::Invoke(this, "EnableEvents", 1.0, [this] { EnableEvents(); });
     if (AnalyticsController::instance)
-        AnalyticsController::instance->LogEventCalled("Screen_Name", "DailyReward_View", 1);
+        AnalyticsController::instance->LogEventCalled("Screen_Name", "DailyReward_View", 1.0);
 }
 
 void DailyRewardView::ViewAppeared() {

@@ -38,7 +38,7 @@ void RateAppPopUp::ViewAppeared() {
     SetInputActive(true);
     if (AnalyticsController::instance) {
         AnalyticsController::instance->LogEventWithParameter(
-            "Screen_Name", {AnalyticsParameter("RateApp_View", 1)});
+            "Screen_Name", {AnalyticsParameter("RateApp_View", 1.0)});
     }
 }
 
@@ -89,6 +89,7 @@ void RateAppPopUp::RatePopUpNoClickEvent() {
 void RateAppPopUp::OnRateAppClickEvent() {
     if (AudioController::instance) AudioController::instance->TapOpenSound();
     ReviewAndRatePopUp::OpenAddress(ReviewAndRatePopUp::StorePageAddress());
+    Platform::Prefs::SetInt(PrefKeys::AppRated, 1);
     PopUpDisableClick();
 }
 

@@ -126,7 +126,7 @@ void SettingsView::ViewAppeared() {
     UIView::ViewAppeared();
     if (AnalyticsController::instance)
         AnalyticsController::instance->LogEventWithParameter(
-            "Screen_Name", {AnalyticsParameter("Settings_View", 1)});
+            "Screen_Name", {AnalyticsParameter("Settings_View", 1.0)});
 }
 
 void SettingsView::ViewWillDissappear() {
@@ -263,6 +263,7 @@ void SettingsView::RateClickEvent() {
     Sound(&AudioController::TapOpenSound);
     Analytics("Rate_App", 1.0);
     Open(GameSettings::Current().storePageUrl);
+    Platform::Prefs::SetInt(QuizCore::PrefKeys::AppRated, 1);
 }
 
 void SettingsView::ShareClickEvent() {

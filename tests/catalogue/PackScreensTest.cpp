@@ -299,6 +299,7 @@ TEST_F(PackScreensTest, BackLeavesTheDetailScreenAndLightensTheOverlay) {
     loop().RunFrames(2);
     details->ViewAppeared();
     EXPECT_TRUE(PackDetailsView::isDarkFade);
+    EXPECT_EQ(Events().back(), R"({"event":"Screen_Name","parameters":{"PackDetails_View":1.0}})");
     list->blackImgObj->colour.a = 0.7f;
     player.ClearPlayed();
     details->Back();
@@ -407,7 +408,7 @@ TEST_F(PackScreensTest, TheRateCheckRunsHalfASecondAfterThePackListAppears) {
         EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::ShowRateScore),
                   c.shows ? 15 : c.score);
     }
-    EXPECT_EQ(Events().front(), R"({"event":"Screen_Name","parameters":{"QuizPacks_View":1}})");
+    EXPECT_EQ(Events().front(), R"({"event":"Screen_Name","parameters":{"QuizPacks_View":1.0}})");
 }
 
 TEST_F(PackScreensTest, CoinsFollowThePlayControllerAndButtonsWaitForTheirScreens) {

@@ -235,7 +235,7 @@ TEST_F(QuizPacksControllerTest, UnlockingTheLastNewPackPutsItLastInYourPacksUnti
     EXPECT_EQ(file["your_packages"][2]["package_id"], "3");
     EXPECT_EQ(file["packages"].size(), 0u);
     EXPECT_EQ(Events(), (Strings{R"({"event":"Main_Screen","parameters":{"Your_packs":3}})",
-                                 R"({"event":"slug3","parameters":{"Pack_Buy":1}})"}));
+                                 R"({"event":"Pack_Buy","parameters":{"slug3":1.0}})"}));
 
     controller->ReOrderPackage(pack);
     EXPECT_EQ(Ids(PackageListData::yourPackageList), (Strings{"3", "5", "1"}));

@@ -359,13 +359,52 @@ TEST_F(RatePromptsTest, ThePackListOffersTheRateScreenOnlyWhenNoReviewPromptCame
     EXPECT_EQ(Prefs::GetInt(PrefKeys::RatePopUp50), 1);
 }
 
+TEST_F(RatePromptsTest, ThePackListAsksNoPlayerWhoRatedAlreadyAndNobodyOffline) {
+    struct Case {
+        const char* name;
+        bool offline;
+        int reviewShown;
+        int rated;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"online, never rated", false, 0, 0, true},
+        {"offline: the store page would not open", true, 0, 0, false},
+        {"accepted the review prompt", false, 1, 0, false},
+        {"rated from the rate screen or the settings", false, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        UserData::score = 60;
+        Prefs::SetInt(PrefKeys::ReviewShow, c.reviewShown);
+        Prefs::SetInt(PrefKeys::AppRated, c.rated);
+        NetworkController::isDisconnect = c.offline;
+        ListAppears();
+        Run(0.6);
+        EXPECT_EQ(rate_->IsVisible(), c.offered);
+        // A threshold not offered stays for a later, online visit.
+        EXPECT_EQ(Prefs::GetInt(PrefKeys::RatePopUp50), c.offered ? 1 : 0);
+    }
+}
+
+TEST_F(RatePromptsTest, TheRateScreensStoreButtonCountsAsRated) {
+    rate_->segueRateShow->Perform();
+    Run(0.6);
+    rate_->RatePopUpYesClickEvent();
+    rate_->OnRateAppClickEvent();
+    EXPECT_EQ(device_.LastOpenedUrl(), StorePage);
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::AppRated), 1);
+}
+
 TEST_F(RatePromptsTest, TheRateScreenOpensOnItsFirstPanelAndLeavesThroughItsDismiss) {
     rate_->segueRateShow->Perform();
     Run(0.6);
     ASSERT_TRUE(rate_->IsVisible());
     EXPECT_TRUE(rate_->InputActive());
     const std::string events = Platform::Files::ReadAll(AnalyticsSink::FilePath()).value_or("");
-    EXPECT_EQ(events, "{\"event\":\"Screen_Name\",\"parameters\":{\"RateApp_View\":1}}\n");
+    EXPECT_EQ(events, "{\"event\":\"Screen_Name\",\"parameters\":{\"RateApp_View\":1.0}}\n");
     EXPECT_TRUE(rate_->ratePopup->activeSelf());
     EXPECT_FALSE(rate_->rateShowPopup->activeSelf());
     EXPECT_FALSE(rate_->emailPopUp->activeSelf());

@@ -69,6 +69,11 @@ TEST_F(SettingsViewTest, TheSoundSwitchMutesRemembersAndReports) {
               "{\"event\":\"Settings\",\"parameters\":{\"Sound_Effect\":\"On\"}}\n");
 }
 
+TEST_F(SettingsViewTest, TheScreenReportsItselfWithAFloatingOne) {
+    settings->ViewAppeared();
+    EXPECT_EQ(Analytics(), "{\"event\":\"Screen_Name\",\"parameters\":{\"Settings_View\":1.0}}\n");
+}
+
 TEST_F(SettingsViewTest, TheNotificationSwitchOnlyReports) {
     const auto before = Prefs::GetInt(PrefKeys::IsSound);
     notification->Click();
@@ -266,6 +271,7 @@ TEST_F(SettingsViewTest, TheLinksOpenTheirSettingsAddresses) {
     current.shareText = "Play Marlowen with me: http://pages.test/get";
     settings->QuizOfTheDayClickEvent();
     settings->RateClickEvent();
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::AppRated), 1) << "the score's rate screen asks no more";
     settings->PrivacyPolicyClickEvent();
     settings->TermsOfUseClickEvent();
     EXPECT_EQ(device.OpenedUrls(),

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+
 #include "platform/Log.h"
 #include "platform/NullSoundPlayer.h"
 
@@ -39,11 +41,15 @@ SoundClip MixerSoundPlayer::Load(const std::filesystem::path& path) {
 void MixerSoundPlayer::Play(const SoundClip& clip) {
     if (!clip.chunk()) return;
     if (Mix_PlayChannel(-1, clip.chunk(), 0) >= 0) return;
-    const int oldest = Mix_GroupOldest(-1);
-    if (oldest >= 0) {
-        Mix_HaltChannel(oldest);
-        Mix_PlayChannel(oldest, clip.chunk(), 0);
+    // Growing keeps the channels that play (SDL_mixer only halts channels it drops).
+    const int open = Mix_AllocateChannels(-1);
+    if (open < MaxChannels) {
+        const int grown = Mix_AllocateChannels(std::min(open + Channels, MaxChannels));
+        // Muting is a per-channel volume, so the new channels take the player's.
+        Mix_Volume(-1, muted_ ? 0 : MIX_MAX_VOLUME);
+        if (grown > open && Mix_PlayChannel(open, clip.chunk(), 0) >= 0) return;
     }
+    Log::Info("every sound channel is busy; " + clip.name() + " is left out");
 }
 
 void MixerSoundPlayer::SetMute(bool muted) {

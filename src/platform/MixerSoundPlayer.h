@@ -1,6 +1,7 @@
 #pragma once
 // The sound player on SDL_mixer: every effect gets a free channel of its own, so effects started
-// in the same frame all sound; when every channel is busy the oldest effect gives way.
+// in the same frame all sound; when every channel is busy more are opened, so no effect already
+// sounding is cut off. Past MaxChannels the new effect is the one left out.
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ class MixerSoundPlayer final : public SoundPlayer {
 
   public:
     static constexpr int Channels = 16;
+    static constexpr int MaxChannels = 128;
 
     // Null, with the reason in *error, when the audio device cannot be opened.
     static std::unique_ptr<MixerSoundPlayer> TryOpen(std::string* error);

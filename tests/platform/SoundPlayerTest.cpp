@@ -75,8 +75,12 @@ TEST_F(SoundPlayerTest, MixerPlaysTwoCopiesOfOneClipAtOnce) {
     mixer->Play(tap);
     mixer->Play(tap);
     EXPECT_EQ(mixer->playingCount(), 2);
+    // Busier than the first channels: more are opened, and nothing already sounding is cut off.
     for (int i = 0; i < MixerSoundPlayer::Channels + 4; ++i) mixer->Play(tap);
-    EXPECT_EQ(mixer->playingCount(), MixerSoundPlayer::Channels) << "the oldest gives way";
+    EXPECT_EQ(mixer->playingCount(), MixerSoundPlayer::Channels + 6);
+    // At the ceiling a new effect is the one left out, never one already sounding.
+    for (int i = 0; i < MixerSoundPlayer::MaxChannels; ++i) mixer->Play(tap);
+    EXPECT_EQ(mixer->playingCount(), MixerSoundPlayer::MaxChannels);
     mixer->SetMute(true);
     EXPECT_TRUE(mixer->IsMuted());
 

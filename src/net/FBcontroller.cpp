@@ -78,7 +78,10 @@ void FBcontroller::OnLogin(std::function<void(bool)> action) {
 
 void FBcontroller::AuthCallBack(const Sdk::LoginResult& result) {
     ShowLoading(true);
-    if (sdk && sdk->IsLoggedIn()) {
+    // A cancelled or failed login is never a sign-in, even while the SDK still counts a session
+    // remembered from an earlier attempt whose exchange with the server failed.
+    const bool loggedInNow = !result.cancelled && result.error.empty();
+    if (loggedInNow && sdk && sdk->IsLoggedIn()) {
         GetFacebookInfo();
         return;
     }

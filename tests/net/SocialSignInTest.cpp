@@ -15,6 +15,7 @@
 
 namespace {
 
+using AccountTesting::FakeFacebook;
 using AccountTesting::FakeGoogle;
 using AccountTesting::LoginReply;
 using AccountTesting::SocialLoginUrl;
@@ -73,14 +74,27 @@ TEST_F(SocialSignInTest, FacebookFailuresHideTheOverlayAndAnswerFalseOnce) {
     const struct {
         const char* name;
         bool loggedIn;
+        FakeFacebook::LoginResult login;
         const char* graphError;
-    } cases[] = {{"declined", false, nullptr}, {"profile error", true, "(#200) denied"}};
+    } cases[] = {
+        {"declined", false, {true, ""}, nullptr},
+        // A sign-in remembered from an earlier, failed exchange makes the SDK say logged in.
+        {"cancelled while a sign-in is remembered", true, {true, ""}, nullptr},
+        {"failed while a sign-in is remembered", true, {false, "no network"}, nullptr},
+        {"profile error", true, {}, "(#200) denied"},
+    };
     for (const auto& c : cases) {
         std::vector<bool> outcomes;
+        fb.calls.clear();
         facebook->OnLogin(Record(outcomes));
         fb.loggedIn = c.loggedIn;
-        fb.login({true, ""});
-        if (c.graphError) fb.graph({c.graphError, {}, ""});
+        fb.login(c.login);
+        if (c.graphError) {
+            fb.graph({c.graphError, {}, ""});
+        } else {
+            EXPECT_EQ(fb.calls, (std::vector<std::string>{"LogIn public_profile email"}))
+                << c.name << ": no profile query";
+        }
         EXPECT_EQ(outcomes, (std::vector<bool>{false})) << c.name;
         EXPECT_FALSE(Busy()) << c.name;
         EXPECT_EQ(UserSocialData::socialID, "10") << c.name;

@@ -73,6 +73,8 @@ void BuyCoinsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
     if (GameplayController::instance) GameplayController::instance->EventObjDisable();
     Platform::Invoke(this, "EnableEvents", EnableEventsDelay, [this] { EnableEvents(); });
     CheckRewardAdsLoadOrNot();
+    // The amounts the player is about to read, and the video's pay, as the server has them now.
+    if (!NetworkController::isDisconnect) GetInAppCoins();
 }
 
 void BuyCoinsView::ViewAppeared() {
@@ -95,7 +97,12 @@ void BuyCoinsView::EnableEvents() {
 
 void BuyCoinsView::CheckRewardAdsLoadOrNot() {
     const GoolgeAdsManager* ads = GoolgeAdsManager::instance;
-    if (adsButton) adsButton->SetActive(ads && ads->isRewardLoad());
+    // A video whose amount was never fetched would pay 0 coins: it is not offered until it is.
+    if (adsButton) adsButton->SetActive(ads && ads->isRewardLoad() && VideoAmountKnown());
+}
+
+bool BuyCoinsView::VideoAmountKnown() {
+    return Platform::Prefs::HasKey(QuizCore::PrefKeys::InAppCoins(VideoRow));
 }
 
 void BuyCoinsView::WatchVideoClickEvent() {
@@ -130,8 +137,12 @@ void BuyCoinsView::Back() {
 void BuyCoinsView::GetInAppCoins() {
     if (NetworkController::isDisconnect) {
         ShowCoins();
+        sawOffline_ = true;
+        WatchConnection();
         return;
     }
+    if (fetching_) return;
+    fetching_ = true;
     Platform::StartRoutine(
         this, WaitForCoins(ServerRequest::Get(APIConstant::Url(APIConstant::inAppCoinsUrl))),
         "GetInAppCoins");
@@ -139,12 +150,33 @@ void BuyCoinsView::GetInAppCoins() {
 
 Platform::Routine BuyCoinsView::WaitForCoins(Platform::HttpClient::Request request) {
     co_await Platform::WaitFor(*request);
+    fetching_ = false;
     if (!request->Succeeded()) {
         if (LoadingManager::instance) LoadingManager::instance->EnableLoading(false);
         Log::Error(request->Error());
+        WatchConnection();
         co_return;
     }
-    if (ApplyCoins(request->ResponseBody())) ShowCoins();
+    if (!ApplyCoins(request->ResponseBody())) {
+        WatchConnection();
+        co_return;
+    }
+    fetched_ = true;
+    Platform::CancelInvoke(this, "WatchConnection");
+    ShowCoins();
+    CheckRewardAdsLoadOrNot();
+}
+
+void BuyCoinsView::WatchConnection() {
+    if (fetched_ || Platform::IsInvoking(this, "WatchConnection")) return;
+    Platform::InvokeRepeating(this, "WatchConnection", ConnectionCheckSeconds,
+                              ConnectionCheckSeconds, [this] {
+                                  if (NetworkController::isDisconnect) {
+                                      sawOffline_ = true;
+                                  } else if (std::exchange(sawOffline_, false)) {
+                                      GetInAppCoins();
+                                  }
+                              });
 }
 
 bool BuyCoinsView::ApplyCoins(const std::string& reply) {

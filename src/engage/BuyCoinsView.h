@@ -32,6 +32,9 @@ class BuyCoinsView : public UIToolkit::UI::UIView {
     static constexpr double EnableEventsDelay = 1.0;
     static constexpr double RecheckDelay = 3.0;
     static constexpr int VideoRow = 5;
+    // Until the amounts have been fetched this run, the connection is looked at this often, so
+    // that they are asked for as soon as it comes back.
+    static constexpr double ConnectionCheckSeconds = 2.0;
 
     // Scene values.
     UIToolkit::UI::UISegue* segueQuizPacksView = nullptr;
@@ -47,9 +50,15 @@ class BuyCoinsView : public UIToolkit::UI::UIView {
     void ViewAppeared() override;
     void ViewWillDissappear() override;
 
+    // Shows the watch button only while a video is loaded and its amount is known.
     void CheckRewardAdsLoadOrNot();
+    // Whether a fetch, in this run or an earlier one, has stored the video row's amount.
+    static bool VideoAmountKnown();
     void WatchVideoClickEvent();
     void Back();
+    // The amounts from the server (offline: the stored ones shown). Asked for 2 s after the
+    // start, each time the store opens, and when the connection comes back before any fetch of
+    // this run has succeeded.
     void GetInAppCoins();
     void ShowCoins();
     void EnableEvents();
@@ -60,6 +69,10 @@ class BuyCoinsView : public UIToolkit::UI::UIView {
     void CoinUpdateEvent(int totalCoins);
     Platform::Event<int>::Handle coinsHandle_ = 0;
     Platform::Routine WaitForCoins(Platform::HttpClient::Request request);
+    void WatchConnection();
+    bool fetched_ = false;
+    bool fetching_ = false;
+    bool sawOffline_ = false;
 };
 
 }  // namespace QuizView

@@ -129,6 +129,74 @@ TEST_F(BuyCoinsViewTest, AWatchedVideoPaysTheVideoRowOnceAndTheButtonWaitsForThe
     }
 }
 
+TEST_F(BuyCoinsViewTest,
+       AfterAnOfflineFirstStartTheAmountsComeWithTheConnectionAndOnlyThenTheVideo) {
+    NetworkController::isDisconnect = true;
+    net->On(CoinsUrl, Reply::Ok(CoinsReply({100, 250, 600, 1300, 3000, 25})));
+    Run(5.1);
+    store->ViewWillAppear(nullptr);
+    EXPECT_TRUE(net->RequestsTo(CoinsUrl).empty()) << "offline: nothing to ask";
+
+    NetworkController::isDisconnect = false;
+    Run(QuizView::BuyCoinsView::ConnectionCheckSeconds + 0.1);
+    ASSERT_EQ(net->RequestsTo(CoinsUrl).size(), 1u) << "the connection is back";
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::InAppCoins(5)), 25);
+    EXPECT_EQ(Labels(*store)[5], "25");
+    Run(4.0);
+    ASSERT_TRUE(ads->isRewardLoad());
+    store->ViewWillAppear(nullptr);
+    EXPECT_TRUE(store->adsButton->activeSelf());
+    Press(store->adsButton);
+    Run(5.5);
+    EXPECT_EQ(QuizCore::UserData::coins, 125);
+
+    // Fetched this run: the watch has stopped; a later reconnect asks nothing more (only the
+    // store's opening did).
+    EXPECT_EQ(net->RequestsTo(CoinsUrl).size(), 2u);
+    NetworkController::isDisconnect = true;
+    Run(2.1);
+    NetworkController::isDisconnect = false;
+    Run(2.1);
+    EXPECT_EQ(net->RequestsTo(CoinsUrl).size(), 2u);
+}
+
+TEST_F(BuyCoinsViewTest, NoVideoIsOfferedWhileItsAmountIsUnknown) {
+    net->On(CoinsUrl, Reply::Fail("connection refused"));
+    Run(5.1);
+    ASSERT_TRUE(ads->isRewardLoad());
+    store->ViewWillAppear(nullptr);
+    Run(0.1);
+    EXPECT_EQ(net->RequestsTo(CoinsUrl).size(), 2u) << "asked again on opening, failed again";
+    EXPECT_FALSE(store->adsButton->activeSelf()) << "it would pay 0 coins";
+}
+
+TEST_F(BuyCoinsViewTest, OpeningTheStoreOnlineAsksForTheAmountsAgain) {
+    struct Case {
+        const char* name;
+        Reply first;
+    };
+    const Case cases[] = {
+        {"after a transfer error", Reply::Fail("connection refused")},
+        {"after a good fetch: the server may have changed them",
+         Reply::Ok(CoinsReply({1, 2, 3, 4, 5, 6}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        net->On(CoinsUrl, c.first);
+        net->On(CoinsUrl, Reply::Ok(CoinsReply({100, 250, 600, 1300, 3000, 25})));
+        Run(5.1);
+        ASSERT_EQ(net->RequestsTo(CoinsUrl).size(), 1u);
+        ASSERT_TRUE(ads->isRewardLoad());
+        store->ViewWillAppear(nullptr);
+        Run(0.1);
+        EXPECT_EQ(net->RequestsTo(CoinsUrl).size(), 2u);
+        EXPECT_EQ(Labels(*store)[5], "25");
+        EXPECT_TRUE(store->adsButton->activeSelf());
+    }
+}
+
 TEST_F(BuyCoinsViewTest, BackFadesOnlyTheDetailScreensOverlayWhileThatScreenIsUp) {
     Platform::GameObject& details = scene().CreateObject("Details");
     auto& detailsView = details.AddComponent<QuizView::PackDetailsView>();

@@ -191,6 +191,25 @@ void SettingsView::SignedIn(int kind) {
         if (LoadingManager::instance) LoadingManager::instance->EnableLoading(false);
         return;
     }
+    // The signed-in account replaces this user's data: what it earned goes to the server first
+    // (the server merges a guest into the account it signs in to).
+    BeforeSwitch([this, kind] { SendSocialLogin(kind); });
+}
+
+void SettingsView::BeforeSwitch(std::function<void()> then) {
+    GameplayController* play = GameplayController::instance;
+    if (!play) return then();
+    if (LoadingManager::instance) LoadingManager::instance->EnableLoading(true);
+    play->PostBalanceBeforeSwitch([then = std::move(then)](bool posted) {
+        if (posted) return then();
+        if (LoadingManager::instance) LoadingManager::instance->EnableLoading(false);
+        if (ModalView::instance)
+            ModalView::instance->DisplayModalView(CoinsNotSavedMessage, "Okay", "", nullptr);
+    });
+}
+
+void SettingsView::SendSocialLogin(int kind) {
+    if (!SocialLoginController::instance) return;
     SocialLoginController::instance->SocialLogin([this, kind](bool accepted) {
         if (!accepted) return;
         ShowSignedIn(true);
@@ -218,13 +237,20 @@ void SettingsView::LogOutClickEvent() {
     Sound(&AudioController::TapOpenSound);
     if (!ModalView::instance) return;
     ModalView::instance->DisplayModalView(SignOutMessage, "Yes", "No", [this] {
-        if (FBcontroller::instance && FBcontroller::instance->IsFbLogin()) {
-            FBcontroller::instance->OnLogout([this](bool) { ResetGame(); });
-        } else if (Prefs::GetInt(PrefKeys::LoginSuccess) == LoginGoogle &&
-                   GoogleSignInManager::instance) {
-            GoogleSignInManager::instance->OnSignOut([this] { ResetGame(); });
-        }
+        // The fresh guest replaces the account's data: what it earned goes to the server first.
+        BeforeSwitch([this] { SignOut(); });
     });
+}
+
+void SettingsView::SignOut() {
+    if (FBcontroller::instance && FBcontroller::instance->IsFbLogin()) {
+        FBcontroller::instance->OnLogout([this](bool) { ResetGame(); });
+    } else if (Prefs::GetInt(PrefKeys::LoginSuccess) == LoginGoogle &&
+               GoogleSignInManager::instance) {
+        GoogleSignInManager::instance->OnSignOut([this] { ResetGame(); });
+    } else if (LoadingManager::instance) {
+        LoadingManager::instance->EnableLoading(false);
+    }
 }
 
 void SettingsView::ResetGame() {

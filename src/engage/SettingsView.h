@@ -2,6 +2,7 @@
 // The settings screen, reached from the pack list: sound and notification switches, Facebook and
 // Google sign-in, sign-out (which starts the game over), the quiz-of-the-day, store, privacy and
 // terms pages, sharing, the support e-mail and the score.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ class SettingsView : public UIToolkit::UI::UIView {
     static constexpr double NewUserDataDelay = 1.0;
     static constexpr double ShareNoticeSeconds = 2.5;
     static constexpr const char* SignOutMessage = "This will reset the game to the begining.";
+    // A sign-in or sign-out that would leave coins behind unposted does not happen.
+    static constexpr const char* CoinsNotSavedMessage =
+        "Your coins could not be saved. Please try again when you're online.";
     static constexpr const char* ShareTitle = "Marlowen";
     static constexpr const char* ShareNoticeText = "Share text copied to the clipboard";
     static constexpr int LoginNone = 0;
@@ -93,6 +97,11 @@ class SettingsView : public UIToolkit::UI::UIView {
 
   private:
     void SignedIn(int kind);
+    void SendSocialLogin(int kind);
+    // Runs `then` once the balance of the user of this moment is on the server; otherwise
+    // says so and runs nothing.
+    void BeforeSwitch(std::function<void()> then);
+    void SignOut();
     void ShowSignedIn(bool signedIn);
     void ResetGame();
     Platform::Event<int>::Handle scoreHandle_ = 0;

@@ -136,6 +136,13 @@ class GameplayController : public Platform::Behaviour {
     static bool IsDelivered(const Platform::HttpRequest& request);
     // Keeps onAsction until the balance post that follows has ended, then runs it once.
     void HintCoinsUpdate(std::function<void()> onAsction);
+    // Before the local user changes (a sign-in or a sign-out replaces user.json and the queue):
+    // the pending unlocks and queued answers, then the whole balance, under the user of this
+    // moment, so that nothing it earned stays behind unposted. `then` runs once, with true when
+    // the server confirmed the balance (or there is no registered user to post for) and false
+    // when offline or the post failed, was refused or had no reply within ReportTimeoutSeconds.
+    void PostBalanceBeforeSwitch(std::function<void(bool posted)> then);
+    Platform::Routine PostBalanceBeforeSwitchApi(std::function<void(bool posted)> then);
     // {"user_id" : 57,"coins" : 120,"score" : 33}: composed by hand, the id text as it is.
     static std::string CoinBody(const std::string& userId, int coins, int score);
 

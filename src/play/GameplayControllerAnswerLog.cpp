@@ -381,6 +381,66 @@ void GameplayController::HintCoinsUpdate(std::function<void()> onAsction) {
     PostGameCoins();
 }
 
+void GameplayController::PostBalanceBeforeSwitch(std::function<void(bool posted)> then) {
+    if (!UserController::IsRegisteredId(UserData::id)) {
+        if (then) then(true);
+        return;
+    }
+    if (NetworkController::isDisconnect) {
+        KeepCoinsLocally();
+        if (then) then(false);
+        return;
+    }
+    // The answers first: before they are stored the server would clamp the balance. Even when
+    // they stay queued the balance goes, as every post does; the clamp keeps what it can justify.
+    ResendStoredAnswers([this, then = std::move(then)](bool) mutable {
+        if (NetworkController::isDisconnect) {
+            KeepCoinsLocally();
+            if (then) then(false);
+            return;
+        }
+        Platform::StartRoutine(this, PostBalanceBeforeSwitchApi(std::move(then)),
+                               "PostBalanceBeforeSwitchApi");
+    });
+}
+
+Platform::Routine GameplayController::PostBalanceBeforeSwitchApi(
+    std::function<void(bool posted)> then) {
+    auto request =
+        ServerRequest::JsonAscii(APIConstant::Url(APIConstant::updateRewardsPointsUrl),
+                                 CoinBody(UserData::id, UserData::coins, UserData::score));
+    // Its own watchdog, apart from the posts of play: the player waits on the sign-in screen.
+    Platform::Invoke(this, "PostBalanceBeforeSwitchTimeout", ReportTimeoutSeconds,
+                     [request] { request->Dispose(); });
+    co_await Platform::WaitFor(*request);
+    Platform::CancelInvoke(this, "PostBalanceBeforeSwitchTimeout");
+    bool confirmed = false;
+    if (request->Succeeded()) {
+        Log::Info(request->ResponseBody());
+        QuizCore::RunReader("PostBalanceBeforeSwitch", [&] {
+            const auto reply = ServerReply::Parse(request->ResponseBody());
+            if (!ServerReply::IsSuccess(reply)) {
+                Log::Error("Error PostBalanceBeforeSwitch\t" +
+                           QuizCore::JsonReader::OptionalText(reply, "Message"));
+                return;
+            }
+            UserData::coins =
+                QuizCore::JsonReader::Int(QuizCore::JsonReader::Object(reply, "response"), "coins");
+            confirmed = true;
+        });
+    } else {
+        Log::Error(request->Error());
+    }
+    if (confirmed) {
+        Prefs::SetInt(PrefKeys::SaveCoins, 0);
+        QuizCore::RunReader("PostBalanceBeforeSwitch", [] { SaveFile::SaveUserData(); });
+        coinsUpdate.Invoke(UserData::coins);
+    } else {
+        KeepCoinsLocally();
+    }
+    if (then) then(confirmed);
+}
+
 void GameplayController::KeepCoinsLocally() {
     QuizCore::RunReader("KeepCoinsLocally", [] { SaveFile::SaveUserData(); });
     coinsUpdate.Invoke(UserData::coins);

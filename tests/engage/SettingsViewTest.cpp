@@ -3,9 +3,13 @@
 // opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/GameSettings.h"
+#include "core/PostScore.h"
 #include "core/PrefKeys.h"
 #include "core/SaveFile.h"
+#include "core/StoreUserQuestion.h"
 #include "core/UserData.h"
 #include "net/AccountFixture.h"
 #include "net/UserController.h"
@@ -24,6 +28,7 @@ using NetTesting::Reply;
 using Platform::Files;
 using Platform::Prefs;
 using QuizCore::PrefKeys;
+using QuizCore::UserData;
 using QuizView::SettingsView;
 
 class SettingsViewTest : public AccountTesting::AccountTest {
@@ -204,6 +209,105 @@ TEST_F(SettingsViewTest, AFailedExchangeAfterAGoodSignInKeepsTheButtonsAndTheRem
     EXPECT_EQ(Prefs::GetInt(PrefKeys::LoginSuccess), 0);
     EXPECT_TRUE(net->RequestsTo(CatalogueTesting::PacksUrl).empty());
     EXPECT_FALSE(loading->loadingOject->activeSelf());
+}
+
+// A guest who earned coins the server has not seen yet (offline, or after a failed post).
+class UnpostedCoinsTest : public SettingsViewTest {
+  protected:
+    void BeforeAwake() override {
+        scene().CreateObject("Gameplay").AddComponent<QuizController::GameplayController>();
+    }
+    static std::string CoinReply(int coins, const char* code = "1") {
+        return std::string(R"({"ResultCode":")") + code +
+               R"(","Message":"Updated","response":{"coins":)" + std::to_string(coins) + "}}";
+    }
+    static void QueueOneAnswer() {
+        auto entry = std::make_shared<AnswerArray>();
+        entry->package_id = "3";
+        auto answer = std::make_shared<Answers>();
+        answer->question_id = "31";
+        answer->user_answer = "CAT";
+        answer->is_skip = "0";
+        answer->answered_on = "2026-05-01T10:00:00";
+        answer->is_attempt = "1";
+        entry->answer.push_back(answer);
+        StoreUserQuestion::storeAnswerArray.push_back(entry);
+    }
+};
+
+TEST_F(UnpostedCoinsTest, SigningInOrOutPostsTheQueueAndTheBalanceFirstAndNeverSwitchesWithout) {
+    const std::string coinsUrl = NetTesting::Base + "Rewards/update_reward_points";
+    const std::string answersUrl = NetTesting::Base + "Packages/store_user_answer";
+    struct Case {
+        const char* name;
+        bool signIn;
+        bool offline;
+        Reply post;
+        bool switched;
+    };
+    const Case cases[] = {
+        {"sign-in, posted", true, false, Reply::Ok(CoinReply(160)), true},
+        {"sign-in, 503", true, false, Reply::Status(503), false},
+        {"sign-in, refused", true, false, Reply::Ok(CoinReply(100, "0")), false},
+        {"sign-in, lost reply", true, false, Reply::Ok(CoinReply(160)).AfterSeconds(30), false},
+        {"sign-out, posted", false, false, Reply::Ok(CoinReply(160)), true},
+        {"sign-out, 503", false, false, Reply::Status(503), false},
+        {"sign-out, lost reply", false, false, Reply::Ok(CoinReply(160)).AfterSeconds(30), false},
+        {"sign-out, offline", false, true, Reply::Ok(CoinReply(160)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // The fakes outlive the scene.
+        google.calls.clear();
+        fb.loggedIn = false;
+        UserData::coins = 160;
+        QueueOneAnswer();
+        net->On(answersUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Stored"})"));
+        net->On(coinsUrl, c.post);
+        net->On(SocialLoginUrl, Reply::Ok(LoginReply("900", 340, 12)));
+        net->On(CatalogueTesting::PacksUrl,
+                Reply::Ok(CatalogueTesting::CatalogueReply({}, {}, {})));
+        if (c.signIn) {
+            SignInWithFacebook();
+        } else {
+            Prefs::SetInt(PrefKeys::LoginSuccess, 2);
+            settings->LogOutClickEvent();
+            NetworkController::isDisconnect = c.offline;
+            Yes();
+        }
+        Run(6.0);
+        std::vector<std::string> urls;
+        for (const auto& r : net->Requests()) urls.push_back(r.url);
+        if (c.offline) {
+            EXPECT_TRUE(urls.empty());
+        } else {
+            ASSERT_GE(urls.size(), 2u);
+            EXPECT_EQ(urls[0], answersUrl) << "the queue first";
+            EXPECT_EQ(urls[1], coinsUrl) << "then the balance";
+            EXPECT_EQ(net->RequestsTo(coinsUrl)[0].body,
+                      R"({"user_id" : 57,"coins" : 160,"score" : 0})");
+        }
+        if (c.signIn) {
+            EXPECT_EQ(net->RequestsTo(SocialLoginUrl).size(), c.switched ? 1u : 0u);
+            if (c.switched) {
+                EXPECT_EQ(urls[2], SocialLoginUrl);
+            }
+            EXPECT_EQ(SignedInShown(), c.switched);
+        } else {
+            const bool signedOut = std::find(google.calls.begin(), google.calls.end(), "SignOut") !=
+                                   google.calls.end();
+            EXPECT_EQ(signedOut, c.switched);
+            EXPECT_EQ(Prefs::GetInt(PrefKeys::LoginSuccess), c.switched ? 0 : 2);
+        }
+        if (!c.switched) {
+            EXPECT_EQ(modal->txtDescription->text, SettingsView::CoinsNotSavedMessage);
+            EXPECT_EQ(UserData::coins, 160) << "kept, to post again";
+            EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveCoins), 1);
+            EXPECT_FALSE(loading->loadingOject->activeSelf());
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, SignOutWithAFacebookKindButNoFacebookLoginDoesNothingAfterYes) {

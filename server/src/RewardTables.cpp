@@ -17,6 +17,8 @@ nlohmann::ordered_json RewardTables::DailyRewards(const ServerDay& day) {
     reply["Message"] = "Reward points";
     reply["reward_points"] = std::move(rows);
     reply["today_timestamp"] = day.TodayStart();
+    // The moment itself: the game counts reward days on the player's own calendar from it.
+    reply["now_timestamp"] = day.Now();
     return reply;
 }
 

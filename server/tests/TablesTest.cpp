@@ -16,7 +16,7 @@ TEST_F(TablesTest, DailyRewardTableHasSevenDaysAndTheServersDay) {
     ASSERT_EQ(reply.status, 200);
     const auto json = nlohmann::ordered_json::parse(reply.body);
     EXPECT_EQ(KeysOf(json), (std::vector<std::string>{"ResultCode", "Message", "reward_points",
-                                                      "today_timestamp"}));
+                                                      "today_timestamp", "now_timestamp"}));
     EXPECT_EQ(json["ResultCode"], 1);
     const std::vector<std::string> points = {"10", "20", "30", "40", "50", "75", "100"};
     ASSERT_EQ(json["reward_points"].size(), 7u);
@@ -30,9 +30,9 @@ TEST_F(TablesTest, DailyRewardTableHasSevenDaysAndTheServersDay) {
     // 2023-11-15 00:00 at UTC+05:30 is 2023-11-14 18:30 UTC.
     EXPECT_EQ(json["today_timestamp"], 1699986600);
     server.SetClock(1699986600 - 1);
-    EXPECT_EQ(
-        server.Get("/brennick_admin/api_v1_0/Rewards/get_reward_points").json["today_timestamp"],
-        1699986600 - ServerDay::SecondsPerDay);
+    const auto before = server.Get("/brennick_admin/api_v1_0/Rewards/get_reward_points").json;
+    EXPECT_EQ(before["today_timestamp"], 1699986600 - ServerDay::SecondsPerDay);
+    EXPECT_EQ(before["now_timestamp"], 1699986600 - 1) << "the moment itself";
 }
 
 TEST_F(TablesTest, CoinAmountsHaveTheVideoRewardAtRowFive) {

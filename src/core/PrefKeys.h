@@ -30,6 +30,8 @@ class PrefKeys {
         "LoginSuccess";                                    // int: 0 none, 1 Facebook, 2 Google
     static constexpr const char* RewardDay = "RewardDay";  // int: days in the current run
     static constexpr const char* PlayDate = "PlayDate";    // string: server day stamp, digits
+    // int: the device's offset from UTC in seconds when the last daily reward was collected.
+    static constexpr const char* PlayZone = "PlayZone";
 
     static constexpr const char* InAppCoinsPrefix = "InAppCoins";
     static constexpr const char* QuizRevealPartPrefix = "QuizRevealPart";

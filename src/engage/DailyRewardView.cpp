@@ -73,6 +73,21 @@ void DailyRewardView::Start() {
     if (collectButton) collectButton->onClick.Add([this] { OnRewardClickEvent(); });
     Platform::Invoke(this, "DownloadDailyRewards", DownloadDelay,
                      [this] { DownloadDailyRewards(); });
+    Platform::InvokeRepeating(this, "WatchDayTurn", DayTurnCheckSeconds, DayTurnCheckSeconds,
+                              [this] { WatchDayTurn(); });
+}
+
+void DailyRewardView::WatchDayTurn() {
+    const DailyRewardController* controller = DailyRewardController::instance;
+    if (!controller || currentDate == 0 || IsVisible() || NetworkController::isDisconnect ||
+        QuizCore::UserGameData::isTutorialStart)
+        return;
+    const double loopNow = Platform::Loop::Current().Time();
+    if (dayTurnFetchTime_ >= 0 && loopNow - dayTurnFetchTime_ < DayTurnFetchGapSeconds) return;
+    const long long now = currentDate + static_cast<long long>(loopNow - stampLoopTime_);
+    if (!controller->IsDue(now)) return;
+    dayTurnFetchTime_ = loopNow;
+    DownloadDailyRewards();
 }
 
 void DailyRewardView::OnDestroy() {
@@ -113,6 +128,12 @@ void DailyRewardView::CheckRewardDay() {
     DailyRewardController* controller = DailyRewardController::instance;
     if (!controller) {
         Log::Error("CheckRewardDay: no daily reward controller");
+        return;
+    }
+    if (currentDate == 0) {
+        // Without the server's time a first collection would be dated 1970, and the real day,
+        // once known, would offer day 1 again.
+        Log::Info("CheckRewardDay: the server's day is not known yet");
         return;
     }
     if (controller->ReturnRewardDay() >= 0) {
@@ -236,17 +257,22 @@ void DailyRewardView::ApplyRewards(const std::string& text) {
         nlohmann::ordered_json json;
         to_json(json, table);
         SaveFile::WriteJson(SaveFile::InDataDir(SaveFile::DailyRewardFile), json.dump());
-        if (QuizCore::JsonReader::Has(reply, "today_timestamp")) {
-            const std::string stamp = QuizCore::JsonReader::ValueText(
-                QuizCore::JsonReader::Required(reply, "today_timestamp"), "today_timestamp");
+        // The moment itself where the server sends it: the player's day is counted from it.
+        const char* key =
+            QuizCore::JsonReader::Has(reply, "now_timestamp") ? "now_timestamp" : "today_timestamp";
+        if (QuizCore::JsonReader::Has(reply, key)) {
+            const std::string stamp =
+                QuizCore::JsonReader::ValueText(QuizCore::JsonReader::Required(reply, key), key);
             long long value = 0;
             const char* end = stamp.data() + stamp.size();
             const auto [at, error] = std::from_chars(stamp.data(), end, value);
             if (error != std::errc() || at != end) {
-                Log::Error("DailyRewards: today_timestamp \"" + stamp + "\" is not a timestamp");
+                Log::Error(std::string("DailyRewards: ") + key + " \"" + stamp +
+                           "\" is not a timestamp");
                 return;
             }
             currentDate = value;
+            stampLoopTime_ = Platform::Loop::Current().Time();
             hasStamp = true;
         }
     });

@@ -32,7 +32,9 @@ class DailyRewardView : public UIToolkit::UI::UIView {
 
     // The pop-up, set when it is created.
     static DailyRewardView* instance;
-    // The server's "today_timestamp" of the last reply; 0 until one arrives.
+    // The server's time as its last reply gave it ("now_timestamp", or "today_timestamp" from a
+    // server that sends only the start of its day); 0 until one arrives, and until then no day
+    // is checked and nothing is collected.
     static long long currentDate;
 
     static constexpr int DayCount = 7;
@@ -40,6 +42,11 @@ class DailyRewardView : public UIToolkit::UI::UIView {
     static constexpr double DismissDelay = 3.3;
     static constexpr double FirstCoinDelay = 1.0;
     static constexpr double CoinSpacing = 0.2;
+    // While the game runs, this often the time since the server's stamp is added to it to see
+    // whether the player's next day has begun; if so the table is fetched again, and the
+    // server's fresh stamp decides. At most one such fetch in DayTurnFetchGapSeconds.
+    static constexpr double DayTurnCheckSeconds = 60.0;
+    static constexpr double DayTurnFetchGapSeconds = 600.0;
 
     // Scene values.
     Platform::GameObject* backgroundImg = nullptr;
@@ -71,8 +78,14 @@ class DailyRewardView : public UIToolkit::UI::UIView {
     void RewardPopUpDismiss();
     void EnableEvents();
 
+    // The check of the day turning (DayTurnCheckSeconds).
+    void WatchDayTurn();
+
   private:
     Platform::Routine WaitForRewards(Platform::HttpClient::Request request);
+    // Loop time when currentDate arrived, and of the last fetch the day turn made.
+    double stampLoopTime_ = 0;
+    double dayTurnFetchTime_ = -1;
 };
 
 }  // namespace QuizView

@@ -57,12 +57,12 @@ using QuizCore::PrefKeys;
 using QuizCore::UserData;
 using QuizView::DailyRewardView;
 
-constexpr long long Zone = 5 * 3600 + 30 * 60;
-
-// The first second of the server's day (UTC+05:30) `daysAgo` days before today.
-long long ServerDayStart(int daysAgo) {
+// The first second of the player's day (this machine's zone) `daysAgo` days before today.
+long long DayStart(int daysAgo) {
+    using QuizController::DailyRewardController;
     const long long now = static_cast<long long>(std::time(nullptr));
-    return ((now + Zone) / 86400 - daysAgo) * 86400 - Zone;
+    const long long zone = DailyRewardController::ZoneOffsetAt(now);
+    return (DailyRewardController::LocalDay(now, zone) - daysAgo) * 86400 - zone;
 }
 
 class RewardsJourneyTest : public Testing::ServerGameTest {
@@ -121,7 +121,7 @@ TEST_F(RewardsJourneyTest, TheFirstRunOffersDayOneAfterTheTutorialAndTheServerKe
 
 TEST_F(RewardsJourneyTest, TheThirdDayOfAStreakShowsTwoDaysCollected) {
     Prefs::SetInt(PrefKeys::AppOpen, 1);
-    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(1) + 3600));
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(DayStart(1) + 3600));
     Prefs::SetInt(PrefKeys::RewardDay, 2);
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
@@ -135,7 +135,7 @@ TEST_F(RewardsJourneyTest, TheThirdDayOfAStreakShowsTwoDaysCollected) {
 
 TEST_F(RewardsJourneyTest, TheStoresVideoPaysItsCoinsAndTheServerKeepsTheBalance) {
     Prefs::SetInt(PrefKeys::AppOpen, 1);
-    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(0)));
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(DayStart(0)));
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
     app.RunFor(0.5);
@@ -198,7 +198,7 @@ TEST_F(RewardsJourneyTest, TheStoresVideoPaysItsCoinsAndTheServerKeepsTheBalance
 
 TEST_F(RewardsJourneyTest, TooFewCoinsForAPackLeadToTheStoreAndBackToTheDetailScreen) {
     Prefs::SetInt(PrefKeys::AppOpen, 1);
-    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(0)));
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(DayStart(0)));
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
     ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 15));
@@ -234,7 +234,7 @@ TEST_F(RewardsJourneyTest, TooFewCoinsForAPackLeadToTheStoreAndBackToTheDetailSc
 TEST_F(RewardsJourneyTest,
        FromTheGameScreenTheCoinCounterAndTheHintDialogOpenTheStoreAndAVideoGivesAFreeHint) {
     Prefs::SetInt(PrefKeys::AppOpen, 1);
-    Prefs::SetString(PrefKeys::PlayDate, std::to_string(ServerDayStart(0)));
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(DayStart(0)));
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
     ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 15));

@@ -82,13 +82,11 @@ class ServerGameTest : public GameTest {
     }
     // The tutorial done on an earlier run: the pack list is where the game starts.
     static void TutorialDone() { Platform::Prefs::SetInt(QuizCore::PrefKeys::AppOpen, 1); }
-    // Today's daily reward already collected, so that its pop-up stays shut: the stamp of the
-    // first second of the server's day (UTC+05:30), which runs on this machine's clock.
+    // Today's daily reward already collected, so that its pop-up stays shut: collected this
+    // very moment by the server's clock, which is this machine's.
     static void TodaysRewardTaken() {
         const long long now = static_cast<long long>(std::time(nullptr));
-        const long long zone = 5 * 3600 + 30 * 60;
-        Platform::Prefs::SetString(QuizCore::PrefKeys::PlayDate,
-                                   std::to_string((now + zone) / 86400 * 86400 - zone));
+        Platform::Prefs::SetString(QuizCore::PrefKeys::PlayDate, std::to_string(now));
     }
 
     // Steps the game until `done` holds, `seconds` at most; false when it never did.

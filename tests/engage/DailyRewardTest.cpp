@@ -1,6 +1,7 @@
-// The daily reward: the day check on the server's timestamp in UTC+05:30, the streak through the
-// seven cells, the amounts from the server and their cache file, and the coin burst that pays the
-// day's amount once as its last coin lands, before the pop-up closes.
+// The daily reward: the day check on the server's timestamp, dated in the player's own time zone
+// (pinned here to UTC+05:30 unless a case moves it), the streak through the seven cells, the
+// amounts from the server and their cache file, and the coin burst that pays the day's amount once
+// as its last coin lands, before the pop-up closes.
 #include <nlohmann/json.hpp>
 
 #include "RewardsTest.h"
@@ -32,7 +33,16 @@ constexpr long long Dec24At0001 = 1798050660;
 constexpr long long Dec23At0000 = 1797964200;
 constexpr long long Day = 86400;
 
-std::string RewardsReply(int entries, std::optional<long long> today, const char* code = "1") {
+constexpr long long Hour = 3600;
+constexpr long long India = 5 * Hour + 30 * 60;
+constexpr long long Cet = Hour;
+constexpr long long Est = -5 * Hour;
+constexpr long long Tokyo = 9 * Hour;
+// 2026-12-23 00:00 UTC.
+constexpr long long Dec23Utc = 1797984000;
+
+std::string RewardsReply(int entries, std::optional<long long> today, const char* code = "1",
+                         std::optional<long long> now = std::nullopt) {
     nlohmann::ordered_json reply;
     reply["ResultCode"] = code;
     reply["Message"] = "Reward points";
@@ -42,6 +52,7 @@ std::string RewardsReply(int entries, std::optional<long long> today, const char
                                           {"day_count", std::to_string(i + 1)},
                                           {"points", std::to_string(100 + i)}});
     if (today) reply["today_timestamp"] = *today;
+    if (now) reply["now_timestamp"] = *now;
     return reply.dump();
 }
 
@@ -49,6 +60,7 @@ class DailyRewardTest : public RewardsTesting::RewardsTest {
   protected:
     void SetUp() override {
         RewardsTest::SetUp();
+        DailyRewardController::SetZoneOffset([](long long) { return India; });
         Platform::Scene& s = scene();
         Platform::Scene::BuildScope build(s);
         controller = &s.CreateObject("DailyRewardController").AddComponent<DailyRewardController>();
@@ -115,15 +127,68 @@ class DailyRewardTest : public RewardsTesting::RewardsTest {
     Platform::GameObject* counter = nullptr;
 };
 
-TEST_F(DailyRewardTest, TheServerDayIsTheDateInUtcPlusFiveThirty) {
-    EXPECT_EQ(DailyRewardController::ServerDay(Dec24At0001) -
-                  DailyRewardController::ServerDay(Dec23At2359),
+TEST_F(DailyRewardTest, TheDayIsTheDateInTheGivenZone) {
+    EXPECT_EQ(DailyRewardController::LocalDay(Dec24At0001, India) -
+                  DailyRewardController::LocalDay(Dec23At2359, India),
               1)
         << "two minutes apart, on two dates";
-    EXPECT_EQ(DailyRewardController::ServerDay(Dec23At0000),
-              DailyRewardController::ServerDay(Dec23At2359));
-    EXPECT_EQ(DailyRewardController::ServerDay(0), 0);
-    EXPECT_EQ(DailyRewardController::ServerDay(-19801), -1) << "before 1970 in that zone";
+    EXPECT_EQ(DailyRewardController::LocalDay(Dec23At0000, India),
+              DailyRewardController::LocalDay(Dec23At2359, India));
+    EXPECT_EQ(DailyRewardController::LocalDay(Dec24At0001, Cet),
+              DailyRewardController::LocalDay(Dec23At2359, Cet))
+        << "the same two moments fall on one evening in Europe";
+    EXPECT_EQ(DailyRewardController::LocalDay(0, India), 0);
+    EXPECT_EQ(DailyRewardController::LocalDay(-19801, India), -1) << "before 1970 in that zone";
+}
+
+TEST_F(DailyRewardTest, ThePlayersOwnDaysCountAndAZoneChangeNeverPaysTwiceInTwentyHours) {
+    struct Case {
+        const char* name;
+        long long lastZone;  // the device's offset at the last collection
+        long long nowZone;   // ...and now
+        long long last;      // server times
+        long long now;
+        int check;
+    };
+    const Case cases[] = {
+        {"Europe, 19:00 then 20:00 the next evening: the streak goes on", Cet, Cet,
+         Dec23Utc + 18 * Hour, Dec23Utc + Day + 19 * Hour, 1},
+        {"Europe, 19:00 then 20:00 the same evening: paid once", Cet, Cet, Dec23Utc + 18 * Hour,
+         Dec23Utc + 19 * Hour, -1},
+        {"America, every morning at 08:00", Est, Est, Dec23Utc + 13 * Hour,
+         Dec23Utc + Day + 13 * Hour, 1},
+        {"America, 08:00 then 07:00 the next morning", Est, Est, Dec23Utc + 13 * Hour,
+         Dec23Utc + Day + 12 * Hour, 1},
+        {"a missed day restarts the run", Cet, Cet, Dec23Utc + 18 * Hour,
+         Dec23Utc + 2 * Day + 19 * Hour, 0},
+        {"23:50 then 00:10 in one zone is the next day", Cet, Cet, Dec23Utc + 22 * Hour + 50 * 60,
+         Dec23Utc + 23 * Hour + 10 * 60, 1},
+        {"moved to Tokyo: its next date two hours later pays nothing", Cet, Tokyo,
+         Dec23Utc + 22 * Hour, Dec23Utc + Day, -1},
+        {"moved to Tokyo: 21 hours later the streak goes on", Cet, Tokyo, Dec23Utc + 22 * Hour,
+         Dec23Utc + 22 * Hour + 21 * Hour, 1},
+        {"moved to America: back a date, nothing", Cet, Est, Dec23Utc + 8 * Hour,
+         Dec23Utc + 9 * Hour, -1},
+        {"moved: past 48 hours the run restarts", Cet, Tokyo, Dec23Utc + 22 * Hour,
+         Dec23Utc + 22 * Hour + 49 * Hour, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long nowZone = c.nowZone;
+        DailyRewardController::SetZoneOffset([nowZone](long long) { return nowZone; });
+        EXPECT_EQ(DailyRewardController::DayCheck(c.now, c.last, c.lastZone), c.check);
+    }
+}
+
+TEST_F(DailyRewardTest, SummerTimeIsNoZoneChange) {
+    // Europe's clocks go back at 01:00 UTC on 25 October 2026.
+    constexpr long long Oct25At0100 = 1792890000;
+    DailyRewardController::SetZoneOffset(
+        [](long long t) { return t < Oct25At0100 ? 2 * Hour : Hour; });
+    // Collected at 23:00 summer time, then at 08:00 winter time ten hours later: the next date,
+    // in the same zone.
+    const long long last = Oct25At0100 - 4 * Hour;
+    EXPECT_EQ(DailyRewardController::DayCheck(Oct25At0100 + 6 * Hour, last, 2 * Hour), 1);
 }
 
 TEST_F(DailyRewardTest, TheDayCheckFollowsTheStreak) {
@@ -293,6 +358,54 @@ TEST_F(DailyRewardTest, TheServersTableSetsTheCellsAndItsCacheAndItsStampOpensTh
             EXPECT_TRUE(Logged("DailyRewards: 2 entries after the seventh day are not shown"));
         }
     }
+}
+
+TEST_F(DailyRewardTest, ATableLateForTheTutorialsCheckPaysDayOneOnce) {
+    net->On(RewardsUrl, Reply::Fail("connection refused"));
+    net->On(RewardsUrl, Reply::Ok(RewardsReply(7, Dec23At0000, "1", Dec23At2359 - 600)));
+    Run(1.7);
+    ASSERT_EQ(DailyRewardView::currentDate, 0);
+    // The tutorial ends; its check a second later finds no server day yet.
+    player.ClearPlayed();
+    view->CheckRewardDay();
+    EXPECT_FALSE(Opened());
+    EXPECT_EQ(Prefs::GetString(PrefKeys::PlayDate), "");
+    view->OnRewardClickEvent();
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::RewardDay), 0) << "nothing to collect";
+
+    // The table comes after all: day 1, once.
+    view->DownloadDailyRewards();
+    Run(0.1);
+    ASSERT_TRUE(Opened());
+    EXPECT_EQ(view->currentRewardDay, view->rewardDayObjects[0]);
+    view->OnRewardClickEvent();
+    Run(3.5);
+    EXPECT_EQ(Prefs::GetString(PrefKeys::PlayDate), std::to_string(Dec23At2359 - 600))
+        << "the moment, not the start of the server's day";
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::PlayZone), India);
+    EXPECT_EQ(QuizCore::UserData::coins, 100 + 100);
+    Check(Dec23At2359);
+    EXPECT_FALSE(Opened()) << "the same day";
+}
+
+TEST_F(DailyRewardTest, AGameLeftRunningOffersTheNextDaysRewardWhenTheDayTurns) {
+    // Collected at 23:57; the game stays open past midnight.
+    Prefs::SetString(PrefKeys::PlayDate, std::to_string(Dec23At2359 - 120));
+    Prefs::SetInt(PrefKeys::PlayZone, India);
+    Prefs::SetInt(PrefKeys::RewardDay, 2);
+    net->On(RewardsUrl, Reply::Ok(RewardsReply(7, Dec23At0000, "1", Dec23At2359 - 30)));
+    net->On(RewardsUrl, Reply::Ok(RewardsReply(7, Dec23At0000 + Day, "1", Dec24At0001 + 60)));
+    view->SetVisible(false);
+    Run(1.6);
+    ASSERT_EQ(net->RequestsTo(RewardsUrl).size(), 1u);
+    EXPECT_FALSE(Opened()) << "collected today";
+    Run(DailyRewardView::DayTurnCheckSeconds - 1.6 + 0.1);
+    EXPECT_EQ(net->RequestsTo(RewardsUrl).size(), 1u) << "23:59:30 is still the same day";
+    Run(DailyRewardView::DayTurnCheckSeconds);
+    ASSERT_EQ(net->RequestsTo(RewardsUrl).size(), 2u) << "past midnight: the server is asked";
+    Run(0.1);
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(view->currentRewardDay, view->rewardDayObjects[2]) << "the streak goes on";
 }
 
 TEST_F(DailyRewardTest, OfflineTheCachedAmountsShowAndThePopUpStaysShut) {

@@ -1,5 +1,7 @@
 #include "DailyQuiz.h"
 
+#include <optional>
+
 #include "Accounts.h"
 #include "ContentUrls.h"
 #include "Database.h"
@@ -73,7 +75,26 @@ nlohmann::ordered_json DailyQuiz::Answer(const RequestInput& input, Database& db
     const auto userId = input.UserId();
     const auto questionId = input.Id("question_id");
     Accounts::LockUser(db, userId);
+    // An answer already stored, of today or of yesterday (sent again after midnight), is
+    // answered as it was the first time and credited nothing more: the game pays what the yes
+    // says, once, so whichever reply it missed it is paid.
+    // Each yes names the server day it pays for, so the game can tell a yes it has paid from
+    // the same question on a later day.
+    const auto replay = [&](std::int64_t day) -> std::optional<nlohmann::ordered_json> {
+        auto stored = db.Prepare(
+            "SELECT reward FROM quiz_answers WHERE user_id = ?1 AND day = ?2 AND question_id = ?3");
+        stored.Bind(1, userId).Bind(2, day).Bind(3, questionId);
+        if (!stored.Step()) return std::nullopt;
+        nlohmann::ordered_json reply;
+        reply["ResultCode"] = 1;
+        reply["Message"] = "Quiz answer already stored";
+        reply["reward_point"] = stored.Int(0);
+        reply["answered_day"] = day;
+        return reply;
+    };
+    if (auto reply = replay(day_.Today())) return *reply;
     if (questionId != TodaysQuestion(db)) {
+        if (auto reply = replay(day_.Today() - 1)) return *reply;
         throw InputError("question " + questionId + " is not today's quiz");
     }
 
@@ -108,5 +129,6 @@ nlohmann::ordered_json DailyQuiz::Answer(const RequestInput& input, Database& db
     reply["ResultCode"] = 1;
     reply["Message"] = "Quiz answer stored";
     reply["reward_point"] = reward;
+    reply["answered_day"] = day_.Today();
     return reply;
 }

@@ -80,16 +80,27 @@ TEST_F(DailyQuizTest, AnswerPaysOncePerUserAndDay) {
     EXPECT_EQ(first.json["Message"], "Quiz answer stored");
     EXPECT_EQ(Coins(user), 100 + reward);
 
+    // The same answer again (its reply was lost, say): the same yes, and no second credit, so
+    // the game, which pays what the yes says once, is paid whichever reply it missed.
     const auto second = Answer(user, id);
-    EXPECT_EQ(second.json["ResultCode"], 0);
-    EXPECT_EQ(second.json["Message"], "today's quiz has already been answered");
+    EXPECT_EQ(second.json["ResultCode"], 1);
+    EXPECT_EQ(second.json["Message"], "Quiz answer already stored");
+    EXPECT_EQ(second.json["reward_point"], reward);
+    EXPECT_EQ(second.json["answered_day"], first.json["answered_day"]);
     EXPECT_EQ(Coins(user), 100 + reward);
 
     const auto other = server.Register("device-b");
     EXPECT_EQ(Answer(other, id).json["ResultCode"], 1);
 
     server.SetClock(TestServer::StartTime + Day);
-    EXPECT_EQ(Answer(user, TodaysId()).json["ResultCode"], 1);
+    const auto tomorrow = TodaysId();
+    ASSERT_NE(tomorrow, id);
+    const auto late = Answer(user, id);
+    EXPECT_EQ(late.json["ResultCode"], 1) << "yesterday's stored answer, sent again after midnight";
+    EXPECT_EQ(late.json["Message"], "Quiz answer already stored");
+    EXPECT_EQ(late.json["answered_day"], first.json["answered_day"]);
+    EXPECT_EQ(Coins(user), 100 + reward);
+    EXPECT_EQ(Answer(user, tomorrow).json["Message"], "Quiz answer stored");
 }
 
 TEST_F(DailyQuizTest, RefusesOtherQuestionsAndUsers) {

@@ -278,6 +278,16 @@ class GameplayController : public Platform::Behaviour {
     static constexpr const char* QuizOfDayCompleteText = "Quiz of the day Complete\n You won ";
     // String: the server's day stamp (digits) of the day whose quiz the player last solved.
     static constexpr const char* QuizOfDaySolvedKey = "QuizOfDaySolved";
+    // String: "<user id>:<question id>" of a solved quiz whose report went out and has had no
+    // reply yet; written before the report, cleared by its reply. The server answers a report it
+    // has already stored with the same yes and credits nothing more, so a reply lost on the way
+    // is made good by sending the report again.
+    static constexpr const char* QuizOfDayReportKey = "QuizOfDayReport";
+    // String: "<user id>:<question id>:<server day>" of the last reward paid; a yes that names
+    // it again pays nothing. So the reward is paid once, whichever reply was lost.
+    static constexpr const char* QuizOfDayPaidKey = "QuizOfDayPaid";
+    // Online, a report whose reply was lost is sent again this often until one comes.
+    static constexpr double QuizReportRetrySeconds = 30.0;
 
     // The action given to the last fetch: (success, "play" or the message that says why not).
     std::function<void(bool, std::string)> OnQuizOfDay;
@@ -295,6 +305,9 @@ class GameplayController : public Platform::Behaviour {
     void ShowQuizOfDayQuestion();
     // Reports today's question as solved; the server's yes pays its reward.
     void QuizGamePost();
+    // Sends again the report QuizOfDayReportKey names, when it is the current user's and none is
+    // on its way; false when there is none to send.
+    bool ResendQuizReport();
     Platform::Routine QuizGamePostApi(Platform::HttpClient::Request request);
     void ResponseQuizAnswer(const std::string& response);
     // The board's full answer in quiz-of-the-day play, judged against today's answer.

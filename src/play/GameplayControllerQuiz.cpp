@@ -9,6 +9,7 @@
 #include "core/QuestionReader.h"
 #include "core/QuizOfTheDay.h"
 #include "core/RunReader.h"
+#include "core/SaveFile.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "engage/AudioController.h"
@@ -87,6 +88,8 @@ void GameplayController::ResponseQuizDay(const std::string& response) {
         ok = true;
     });
     if (!read) return;
+    // A report whose reply was lost (in this run or before a restart) goes again now.
+    if (ok) ResendQuizReport();
     if (OnQuizOfDay) OnQuizOfDay(ok, ok ? "play" : message);
 }
 
@@ -126,11 +129,30 @@ void GameplayController::QuizGamePost() {
         Log::Error("QuizGamePost: there is no quiz of the day to report");
         return;
     }
+    // Journalled before it goes: should the reply be lost the report is sent again, and only
+    // the yes to a journalled report pays.
+    Platform::Prefs::SetString(QuizOfDayReportKey,
+                               UserData::id + ":" + QuizOfTheDay::todayQuiz->question_id);
+    if (quizAnswerWWW) return;  // the one on its way answers for this one too
+    ResendQuizReport();
+}
+
+bool GameplayController::ResendQuizReport() {
+    const std::string journal = Platform::Prefs::GetString(QuizOfDayReportKey);
+    const auto colon = journal.find(':');
+    if (colon == std::string::npos) return false;
+    if (journal.substr(0, colon) != UserData::id) {
+        // Another user's: that user was signed out or merged into an account since.
+        Log::Info("QuizGamePost: a report of user " + journal.substr(0, colon) + " is dropped");
+        Platform::Prefs::DeleteKey(QuizOfDayReportKey);
+        return false;
+    }
+    if (quizAnswerWWW || NetworkController::isDisconnect) return true;
     Platform::HttpForm form;
-    form.AddField("user_id", UserData::id)
-        .AddField("question_id", QuizOfTheDay::todayQuiz->question_id);
+    form.AddField("user_id", UserData::id).AddField("question_id", journal.substr(colon + 1));
     quizAnswerWWW = ServerRequest::FormPost(APIConstant::Url(APIConstant::quizDayAnswerUrl), form);
     Platform::StartRoutine(this, QuizGamePostApi(quizAnswerWWW), "QuizGamePostApi");
+    return true;
 }
 
 Platform::Routine GameplayController::QuizGamePostApi(Platform::HttpClient::Request request) {
@@ -139,22 +161,44 @@ Platform::Routine GameplayController::QuizGamePostApi(Platform::HttpClient::Requ
     if (!request->Succeeded()) {
         HideLoading();
         Log::Error(request->Error());
-        // Left with its input off the board could not even be left; the answer can be sent again.
+        // Left with its input off the board could not even be left.
         SetInput(true);
+        // The server may have stored it all the same: it goes again until a reply comes.
+        if (!Platform::IsInvoking(this, "ResendQuizReport"))
+            Platform::InvokeRepeating(this, "ResendQuizReport", QuizReportRetrySeconds,
+                                      QuizReportRetrySeconds, [this] {
+                                          if (!ResendQuizReport())
+                                              Platform::CancelInvoke(this, "ResendQuizReport");
+                                      });
         co_return;
     }
+    Platform::CancelInvoke(this, "ResendQuizReport");
     ResponseQuizAnswer(request->ResponseBody());
 }
 
 void GameplayController::ResponseQuizAnswer(const std::string& response) {
     Log::Info(response);
     std::optional<std::string> refusal;
+    std::optional<int> repliedReward;
+    std::string answeredDay;
     const bool read = QuizCore::RunReader("ResponseQuizAnswer", [&] {
         using QuizCore::JsonReader;
         const JsonReader::Json reply = JsonReader::Parse(response);
-        if (JsonReader::ResultCode(reply) != 1) refusal = JsonReader::Message(reply);
+        if (JsonReader::ResultCode(reply) != 1) {
+            refusal = JsonReader::Message(reply);
+            return;
+        }
+        if (JsonReader::Has(reply, "reward_point"))
+            repliedReward = JsonReader::Int(reply, "reward_point");
+        if (JsonReader::Has(reply, "answered_day"))
+            answeredDay = std::to_string(JsonReader::Int(reply, "answered_day"));
     });
+    // Unreadable: the report stays journalled and goes again with the next fetch.
     if (!read) return;
+    const std::string journal = Platform::Prefs::GetString(QuizOfDayReportKey);
+    // A refusal is the server's last word on the report, and a yes is paid now: either way it
+    // is not sent again.
+    Platform::Prefs::DeleteKey(QuizOfDayReportKey);
     if (refusal) {
         // Already answered today, or no longer today's question: the player is told and can
         // leave the board, which would otherwise stay without input.
@@ -163,19 +207,44 @@ void GameplayController::ResponseQuizAnswer(const std::string& response) {
         ShowDialog(*refusal);
         return;
     }
+    const auto colon = journal.find(':');
+    if (colon == std::string::npos || journal.substr(0, colon) != UserData::id) {
+        Log::Info("QuizGamePost: a yes to no report of this user's");
+        SetInput(true);
+        return;
+    }
+    const std::string questionId = journal.substr(colon + 1);
+    const std::string paid = journal + ":" + answeredDay;
+    if (Platform::Prefs::GetString(QuizOfDayPaidKey) == paid) {
+        // The yes to a report already paid for (sent again from a second board, say).
+        Log::Info("QuizGamePost: the reward of question " + questionId + " is paid already");
+        SetInput(true);
+        return;
+    }
     const auto& today = QuizOfTheDay::todayQuiz;
-    if (!today) return;
-    if (!quizServerToday.empty()) {
+    const bool todays = today && today->question_id == questionId;
+    if (todays && !quizServerToday.empty()) {
         Platform::Prefs::SetString(QuizOfDaySolvedKey, quizServerToday);
     }
-    if (gameSceneView) {
-        gameSceneView->ShowGameOver(QuizOfDayCompleteText + today->level + " coins");
-    }
+    // The question's own amount; for a report sent again after a restart, the server's.
+    std::string amount = todays ? today->level : "";
+    if (amount.empty() && repliedReward) amount = std::to_string(*repliedReward);
     int reward = 0;
-    QuizCore::RunReader("QuizGamePost", [&] {
-        reward = QuizCore::JsonReader::ParseInt(today->level, "reward_point");
-    });
+    if (!QuizCore::RunReader("QuizGamePost", [&] {
+            reward = QuizCore::JsonReader::ParseInt(amount, "reward_point");
+        }))
+        return;
+    const std::string text = QuizOfDayCompleteText + amount + " coins";
+    if (gameSceneView && UserGameData::isQuizOfDayPlay && todays) {
+        gameSceneView->ShowGameOver(text);
+    } else {
+        // Sent again after the player had left the board.
+        ShowDialog(text);
+    }
     UpdateCoins(reward);
+    // Kept before the balance post goes: a kill now still finds the reward in user.json.
+    QuizCore::RunReader("QuizGamePost", [] { SaveFile::SaveUserData(); });
+    Platform::Prefs::SetString(QuizOfDayPaidKey, paid);
     PostGameCoins();
 }
 

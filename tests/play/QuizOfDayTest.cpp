@@ -21,6 +21,7 @@ namespace {
 
 using Platform::HttpScriptedTransport;
 using Reply = HttpScriptedTransport::Reply;
+using QuizController::GameplayController;
 using QuizCore::QuizOfTheDay;
 using QuizCore::UserData;
 using QuizCore::UserGameData;
@@ -248,6 +249,84 @@ TEST_F(QuizOfDayTest, ARefusedOrFailedReportPaysNothingAndGivesTheBoardBack) {
         EXPECT_TRUE(scene_->Input().enabled()) << "the player can leave the board";
         EXPECT_EQ(complete_->txtDescription->text, "");
     }
+}
+
+TEST_F(QuizOfDayTest, TheRewardIsPaidExactlyOnceWhicheverReplyIsLost) {
+    const auto stored = Reply::Ok(R"({"ResultCode":1,"Message":"Quiz answer stored",)"
+                                  R"("reward_point":25,"answered_day":20800})");
+    const auto storedAgain = Reply::Ok(R"({"ResultCode":1,"Message":"Quiz answer already stored",)"
+                                       R"("reward_point":25,"answered_day":20800})");
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;  // to the report and each time it is sent again
+        std::size_t reports;
+        int coins;
+    };
+    const Case cases[] = {
+        {"stored at once", {stored}, 1, 145},
+        {"503, then stored", {Reply::Status(503), stored}, 2, 145},
+        {"stored but the reply lost, then the same yes",
+         {Reply::Fail("timed out"), storedAgain},
+         2,
+         145},
+        {"lost twice", {Reply::Fail("timed out"), Reply::Fail("timed out"), storedAgain}, 3, 145},
+        {"refused: no second try", {Reply::Ok(R"({"ResultCode":0,"Message":"no"})")}, 1, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        net_ = std::make_shared<HttpScriptedTransport>();
+        SetUp();
+        outcomes_.clear();
+        for (const Reply& reply : c.replies) net_->On(AnswerUrl, reply);
+        Enter();
+        TapLetters("OWL");
+        loop().RunFor(0.2);
+        loop().RunFor(3 * GameplayController::QuizReportRetrySeconds);
+        EXPECT_EQ(net_->RequestsTo(AnswerUrl).size(), c.reports);
+        for (const auto& report : net_->RequestsTo(AnswerUrl))
+            EXPECT_EQ(report.body, "user_id=57&question_id=q9");
+        EXPECT_EQ(UserData::coins, c.coins);
+        EXPECT_EQ(net_->RequestsTo(CoinsUrl).size(), c.coins == 145 ? 1u : 0u) << "posted once";
+        EXPECT_EQ(Platform::Prefs::GetString(GameplayController::QuizOfDayReportKey), "");
+    }
+}
+
+TEST_F(QuizOfDayTest, AYesToAReportAlreadyPaidPaysNothingMore) {
+    net_->On(AnswerUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Quiz answer already stored",)"
+                                  R"("reward_point":25,"answered_day":20800})"));
+    Enter();
+    TapLetters("OWL");
+    loop().RunFor(0.2);
+    ASSERT_EQ(UserData::coins, 145);
+    // Reported again (from a second board of the same day, say): the same yes.
+    controller_->QuizGamePost();
+    loop().RunFor(0.2);
+    EXPECT_EQ(net_->RequestsTo(AnswerUrl).size(), 2u);
+    EXPECT_EQ(UserData::coins, 145);
+}
+
+TEST_F(QuizOfDayTest, AReportLostBeforeARestartGoesAgainWithTheNextFetchAndPaysOnce) {
+    Platform::Prefs::SetString(GameplayController::QuizOfDayReportKey, "57:q9");
+    net_->On(AnswerUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Quiz answer already stored",)"
+                                  R"("reward_point":30,"answered_day":20799})"));
+    net_->On(QuizUrl, Reply::Ok(QuizReply("q10", "OWL", 25, "WXOLT")));
+    Fetch();
+    loop().RunFor(0.2);
+    ASSERT_EQ(net_->RequestsTo(AnswerUrl).size(), 1u);
+    EXPECT_EQ(net_->RequestsTo(AnswerUrl)[0].body, "user_id=57&question_id=q9")
+        << "the journalled question, not today's";
+    EXPECT_EQ(UserData::coins, 150) << "the amount the server stored";
+    Fetch();
+    loop().RunFor(0.2);
+    EXPECT_EQ(net_->RequestsTo(AnswerUrl).size(), 1u) << "paid: nothing more to send";
+
+    // Another user's report (signed out since) is never sent under this one.
+    Platform::Prefs::SetString(GameplayController::QuizOfDayReportKey, "58:q9");
+    Fetch();
+    loop().RunFor(0.2);
+    EXPECT_EQ(net_->RequestsTo(AnswerUrl).size(), 1u);
+    EXPECT_EQ(UserData::coins, 150);
 }
 
 TEST_F(QuizOfDayTest, OfflineTheReportIsNotSentAndTheBoardTakesTapsAgain) {

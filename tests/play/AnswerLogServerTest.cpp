@@ -22,6 +22,7 @@
 #include "core/PackageListData.h"
 #include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
+#include "core/QuizOfTheDay.h"
 #include "core/SaveFile.h"
 #include "core/StoreUserQuestion.h"
 #include "core/UserData.h"
@@ -63,12 +64,34 @@ class RecordingTransport : public Platform::HttpTransport {
 
     void Start(Platform::HttpRequest& request) override {
         if (request.Url().rfind(base_, 0) == 0) {
-            sent.push_back({request.Url().substr(base_.size()), request.Body()});
+            const std::string path = request.Url().substr(base_.size());
+            sent.push_back({path, request.Body()});
+            if (path == losePath && repliesToLose > 0) {
+                // A copy goes to the server, which does all it would; the game's request then
+                // ends as if the reply had been lost on the way back.
+                --repliesToLose;
+                auto copy = std::make_shared<Platform::HttpRequest>(
+                    request.Method(), request.Url(), request.Body(), request.Headers());
+                lost_.push_back({copy, &request});
+                curl_.Start(*copy);
+                return;
+            }
         }
         curl_.Start(request);
     }
     void Cancel(Platform::HttpRequest& request) override { curl_.Cancel(request); }
-    void Poll(std::vector<Platform::HttpRequest*>& finished) override { curl_.Poll(finished); }
+    void Poll(std::vector<Platform::HttpRequest*>& finished) override {
+        curl_.Poll(finished);
+        for (auto& done : finished) {
+            for (auto at = lost_.begin(); at != lost_.end(); ++at) {
+                if (done != at->first.get()) continue;
+                at->second->Finish(0, "Empty reply from server");
+                done = at->second;
+                lost_.erase(at);
+                break;
+            }
+        }
+    }
     void Flush() override { curl_.Flush(); }
     void Fetch(Platform::HttpRequest& request, double timeoutSeconds) override {
         curl_.Fetch(request, timeoutSeconds);
@@ -81,9 +104,13 @@ class RecordingTransport : public Platform::HttpTransport {
     }
 
     std::vector<Sent> sent;
+    // The replies of the next `repliesToLose` requests to this path never reach the game.
+    std::string losePath;
+    int repliesToLose = 0;
 
   private:
     std::string base_;
+    std::vector<std::pair<std::shared_ptr<Platform::HttpRequest>, Platform::HttpRequest*>> lost_;
     Platform::HttpCurlTransport curl_;
 };
 
@@ -304,6 +331,37 @@ TEST_F(AnswerLogServerTest, ABalanceAtReconnectGoesAfterThePendingUnlockAndTheAn
     EXPECT_EQ(ServerProgress("3"), 2) << "both answers counted, for a pack now the user's";
     EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
     EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
+}
+
+TEST_F(AnswerLogServerTest, AQuizRewardWhoseReplyIsLostIsPaidOnceAndTheServerKeepsIt) {
+    bool fetched = false;
+    gameplay_->GetQuizOfTheDayData([&](bool ok, const std::string&) { fetched = ok; });
+    ASSERT_TRUE(RunUntil([&] { return fetched; }));
+    const int reward = std::stoi(QuizCore::QuizOfTheDay::todayQuiz->level);
+    const int start = UserData::coins;
+
+    // The server stores the answer and credits it; its yes is lost.
+    wire_->losePath = "General/quiz_answer_store";
+    wire_->repliesToLose = 1;
+    gameplay_->QuizGamePost();
+    ASSERT_TRUE(RunUntil([&] { return !gameplay_->quizAnswerWWW; }));
+    EXPECT_EQ(UserData::coins, start);
+    EXPECT_EQ(ServerCoins(), start + reward) << "credited on the server";
+    // A balance post in between (a hint, the daily reward) takes the server back to the game's.
+    gameplay_->PostGameCoins();
+    ASSERT_TRUE(Settled(1));
+    EXPECT_EQ(ServerCoins(), start);
+
+    // The report again, as the retry sends it: the same yes, paid once, and posted.
+    ASSERT_TRUE(gameplay_->ResendQuizReport());
+    ASSERT_TRUE(RunUntil([&] { return !gameplay_->quizAnswerWWW; }));
+    ASSERT_TRUE(Settled(2));
+    EXPECT_EQ(UserData::coins, start + reward);
+    EXPECT_EQ(ServerCoins(), start + reward);
+    EXPECT_FALSE(gameplay_->ResendQuizReport()) << "nothing left to send";
+    gameplay_->QuizGamePost();  // reported once more: the yes pays nothing more
+    ASSERT_TRUE(RunUntil([&] { return !gameplay_->quizAnswerWWW; }));
+    EXPECT_EQ(UserData::coins, start + reward);
 }
 
 }  // namespace

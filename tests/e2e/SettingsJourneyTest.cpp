@@ -23,6 +23,7 @@
 #include "e2e/ServerGameTest.h"
 #include "engage/SettingsView.h"
 #include "net/LocalSignIn.h"
+#include "net/NetworkController.h"
 #include "net/SignInSheet.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -40,6 +41,7 @@
 #include "platform/Text.h"
 #include "platform/TextField.h"
 #include "platform/Toggle.h"
+#include "play/GameplayController.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
 #include "support/ServerProcess.h"
@@ -292,6 +294,43 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     Platform::Prefs::Close();
     Files::SetDataDir(dataDir());
     ASSERT_TRUE(Platform::Prefs::Open((dataDir() / "prefs.db").string()));
+}
+
+TEST_F(SettingsJourneyTest,
+       CoinsEarnedOfflineGoWithTheGuestIntoTheAccountAndOfflineNothingSwitches) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    OpenSettings();
+    const std::string guest = QuizCore::UserData::id;
+    // Sixty coins the server has not seen: earned while offline, never posted.
+    app.gameplay().UpdateCoins(60);
+    const int earned = QuizCore::UserData::coins;
+    ASSERT_NE(ServerScalar("SELECT coins FROM users WHERE id = " + guest), earned);
+
+    ASSERT_TRUE(Tap(Named("Google")));
+    app.RunFor(0.2);
+    QuizController::SignInSheet& sheet = Sheet();
+    ASSERT_TRUE(Tap(Named("Switch")));
+    Type(*sheet.nameField, "Grace Hopper");
+    Type(*sheet.emailField, "grace@example.com");
+    Type(*sheet.passwordField, "compiler one");
+    sheet.passwordField->PressKey(Platform::TextField::Key::Enter);
+    ASSERT_TRUE(RunUntil([this] { return SignedIn(); }, 10)) << "never signed in";
+    EXPECT_EQ(QuizCore::UserData::coins, earned) << "the account took the guest's coins";
+    EXPECT_EQ(ServerScalar("SELECT coins FROM users WHERE id = " + QuizCore::UserData::id), earned);
+    app.RunFor(1.0);
+
+    // Offline, signing out would leave the account's last coins behind: it does not happen.
+    app.gameplay().UpdateCoins(5);
+    ASSERT_TRUE(Tap(Named("SignOut")));
+    app.RunFor(0.6);
+    NetworkController::isDisconnect = true;
+    ASSERT_TRUE(Tap(app.modal().txtAction->gameObject()));
+    app.RunFor(0.6);
+    EXPECT_EQ(app.modal().txtDescription->text, QuizView::SettingsView::CoinsNotSavedMessage);
+    EXPECT_TRUE(SignedIn());
+    EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::LoginSuccess), 2);
+    Shot("settings-coins-not-saved.png");
 }
 
 TEST_F(SettingsJourneyTest, TheNameAndAddressOfASignInOnAGuestDeviceShowAgainAfterARestart) {

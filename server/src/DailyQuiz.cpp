@@ -114,7 +114,10 @@ nlohmann::ordered_json DailyQuiz::Answer(const RequestInput& input, Database& db
         .Bind(4, reward)
         .Bind(5, day_.Now())
         .Run();
-    if (db.Changes() == 0) throw InputError("today's quiz has already been answered");
+    if (db.Changes() == 0) {
+        if (auto reply = replay(day_.Today())) return *reply;
+        throw InputError("today's quiz has already been answered");
+    }
     // The game adds the reward itself and posts the whole balance; adding it here too keeps the
     // stored balance right should that post never arrive (the post then overwrites it).
     db.Prepare(R"sql(

@@ -156,9 +156,14 @@ TEST_F(SharedStoreTest, TheQuizOfTheDayAnsweredAtBothPaysOnce) {
             return server.PostForm("General/quiz_answer_store",
                                    {{"user_id", std::to_string(user)}, {"question_id", question}});
         });
-        EXPECT_EQ(
-            replies[0].json["ResultCode"].get<int>() + replies[1].json["ResultCode"].get<int>(), 1)
-            << replies[0].body << replies[1].body;
+        // Both say yes (the second as the same answer sent again); the coins come once.
+        EXPECT_EQ(replies[0].json["ResultCode"].get<int>(), 1) << replies[0].body;
+        EXPECT_EQ(replies[1].json["ResultCode"].get<int>(), 1) << replies[1].body;
+        const std::string messages = replies[0].json["Message"].get<std::string>() + "|" +
+                                     replies[1].json["Message"].get<std::string>();
+        EXPECT_TRUE(messages == "Quiz answer stored|Quiz answer already stored" ||
+                    messages == "Quiz answer already stored|Quiz answer stored")
+            << messages;
         EXPECT_EQ(first.Scalar("SELECT coins FROM users WHERE id = ?1", user), 100 + reward);
     }
     EXPECT_EQ(first.Scalar("SELECT COUNT(*) FROM quiz_answers"), Rounds);

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Connection.h"
 #include "DatabaseError.h"
@@ -83,25 +86,27 @@ class SqliteConnection final : public Connection {
             db_ = nullptr;
             throw DatabaseError("cannot open " + path.string() + ": " + message, rc);
         }
-        sqlite3_busy_timeout(db_, BusyTimeoutMs);
-        sqlite3_extended_result_codes(db_, 1);
-        // FULL: every acknowledged answer and balance survives a power loss, not only a crash of
-        // the process; the cost is one WAL sync per write request, which the load benchmark shows.
-        Execute("PRAGMA journal_mode=WAL");
-        Execute("PRAGMA synchronous=FULL");
-        Execute("PRAGMA foreign_keys=ON");
-        begin_[0] = std::make_unique<SqliteStatement>(db_, "BEGIN DEFERRED");
-        begin_[1] = std::make_unique<SqliteStatement>(db_, "BEGIN IMMEDIATE");
-        commit_ = std::make_unique<SqliteStatement>(db_, "COMMIT");
-        rollback_ = std::make_unique<SqliteStatement>(db_, "ROLLBACK");
+        // The statements and the handle are this object's only once the constructor returns: a
+        // throw from here on must close them itself, as no destructor runs.
+        try {
+            sqlite3_busy_timeout(db_, BusyTimeoutMs);
+            sqlite3_extended_result_codes(db_, 1);
+            TurnToWal();
+            // FULL: every acknowledged answer and balance survives a power loss, not only a
+            // crash of the process; the cost is one WAL sync per write request, which the load
+            // benchmark shows.
+            Execute("PRAGMA synchronous=FULL");
+            Execute("PRAGMA foreign_keys=ON");
+            begin_[0] = std::make_unique<SqliteStatement>(db_, "BEGIN DEFERRED");
+            begin_[1] = std::make_unique<SqliteStatement>(db_, "BEGIN IMMEDIATE");
+            commit_ = std::make_unique<SqliteStatement>(db_, "COMMIT");
+            rollback_ = std::make_unique<SqliteStatement>(db_, "ROLLBACK");
+        } catch (...) {
+            Close();
+            throw;
+        }
     }
-    ~SqliteConnection() override {
-        begin_[0].reset();
-        begin_[1].reset();
-        commit_.reset();
-        rollback_.reset();
-        sqlite3_close(db_);
-    }
+    ~SqliteConnection() override { Close(); }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -154,6 +159,34 @@ class SqliteConnection final : public Connection {
     bool Broken() const override { return false; }
 
   private:
+    void Close() {
+        begin_[0].reset();
+        begin_[1].reset();
+        commit_.reset();
+        rollback_.reset();
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+    // Turning a new file to WAL takes its lock without the busy handler, so with several servers
+    // opening one new file at once it may answer "database is locked" at once: try again, for as
+    // long as the busy timeout would have waited.
+    void TurnToWal() {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, MaxPause)) {
+            try {
+                Execute("PRAGMA journal_mode=WAL");
+                return;
+            } catch (const DatabaseError& e) {
+                if ((e.Code() & 0xFF) != SQLITE_BUSY && (e.Code() & 0xFF) != SQLITE_LOCKED) throw;
+                if (std::chrono::steady_clock::now() + pause > deadline) throw;
+            }
+            std::this_thread::sleep_for(pause);
+        }
+    }
+    static constexpr std::chrono::milliseconds MaxPause{50};
+
     static void Run(Statement& statement) {
         statement.Reset();
         while (statement.Step()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -86,6 +87,30 @@ TEST_F(DatabaseTest, ABindPastTheStatementsParametersIsAnError) {
     auto query = db.Prepare("SELECT n FROM v WHERE id = ?1");
     EXPECT_THROW(query.Bind(2, 1), DatabaseError);
     EXPECT_THROW(query.Bind(0, 1), DatabaseError);
+}
+
+// A file that is no database opens (SQLite reads lazily) and fails at the first statement, inside
+// the constructor: the handle opened before must be closed, which the leak checker of the test
+// build sees.
+TEST(DatabaseOpenTest, AFileThatIsNoDatabaseIsRefusedAndItsHandleClosed) {
+    if (TestDatabase::OnPostgres()) GTEST_SKIP() << "a SQLite file";
+    Testing::TempDir dir;
+    const auto file = dir.path() / "not-a.db";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string text(4096, 'x');
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    for (int i = 0; i < 3; ++i) {
+        try {
+            Database db(file.string());
+            FAIL() << "a file of x was opened as a database";
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The schema made or brought up to date at start, on the engine of this run of the tests.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -103,7 +106,9 @@ TEST(SchemaTest, AStoreOfANewerServerIsRefusedUntouched) {
 }
 
 // Servers started together on one store: each makes the schema (and the identity tables) while
-// the others wait, and none fails on a table another is making.
+// the others wait, and none fails on a table another is making. A server that cannot even open
+// the store still arrives at the start line, so the others go on and the fault is reported
+// instead of every thread waiting for it for ever.
 TEST(SchemaTest, ServersStartingTogetherTakeTurns) {
     constexpr int Servers = 4;
     for (int round = 0; round < 3; ++round) {
@@ -114,12 +119,15 @@ TEST(SchemaTest, ServersStartingTogetherTakeTurns) {
         std::vector<std::string> errors(Servers);
         for (int i = 0; i < Servers; ++i) {
             servers.emplace_back([&, i] {
+                bool arrived = false;
                 try {
                     Database db(store.Target());
+                    arrived = true;
                     start.arrive_and_wait();
                     Schema::Apply(db);
                     IdentityProvider::ApplySchema(db);
                 } catch (const std::exception& e) {
+                    if (!arrived) start.count_down();
                     errors[i] = e.what();
                 }
             });
@@ -129,6 +137,53 @@ TEST(SchemaTest, ServersStartingTogetherTakeTurns) {
         Database db(store.Target());
         EXPECT_EQ(db.SchemaVersion(), Schema::Version);
     }
+}
+
+// Opening a new SQLite file turns it to WAL, which needs a lock that the busy timeout does not
+// wait for: of several server processes opening one new file at once, about one open in thirty
+// failed with "database is locked". Enough rounds that the old opening fails almost surely.
+TEST(SchemaTest, ProcessesOpeningANewSqliteFileTogetherAllSucceed) {
+    if (TestDatabase::OnPostgres()) GTEST_SKIP() << "a SQLite file's first open";
+    constexpr int Processes = 8;
+    constexpr int Rounds = 40;
+    int failures = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        Testing::TempDir dir;
+        const std::string file = (dir.path() / "new.db").string();
+        // The children start together when the pipe closes.
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < Processes; ++i) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(gate[1]);
+                char byte;
+                while (read(gate[0], &byte, 1) > 0) {
+                }
+                int status = 0;
+                try {
+                    // Each reads the store at once, as a starting server does.
+                    Database db(file);
+                    db.SchemaVersion();
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "round %d: %s\n", round, e.what());
+                    status = 1;
+                }
+                _exit(status);
+            }
+            children.push_back(child);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 0) << "of " << Processes * Rounds << " opens";
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include "InputError.h"
 #include "RequestInput.h"
 #include "ServerDay.h"
+#include "ServerLog.h"
 
 namespace {
 
 void LogSkipped(std::int64_t userId, const std::string& why) {
-    std::fprintf(stderr, "store_user_answer: user %lld: skipped: %s\n",
-                 static_cast<long long>(userId), why.c_str());
+    ServerLog::Warning("store_user_answer: user " + std::to_string(userId) + ": skipped: " + why);
 }
 
 bool IsUnlocked(Database& db, std::int64_t userId, const std::string& packId) {

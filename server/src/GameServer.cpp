@@ -1,5 +1,6 @@
 #include "GameServer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "RequestInput.h"
 #include "RewardTables.h"
 #include "Schema.h"
+#include "ServerLog.h"
 #include "StaticContent.h"
 
 namespace {
@@ -77,14 +79,31 @@ const std::string& GameServer::PublicUrl() const {
     return urls_->Base();
 }
 
+std::string GameServer::HostUrl(const std::string& host, int port) {
+    const bool v6 = host.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+bool GameServer::IsWildcard(const std::string& address) {
+    const auto canonical = HttpServer::CanonicalAddress(address);
+    return canonical == "0.0.0.0" || canonical == "::";
+}
+
 int GameServer::Bind() {
+    if (options_.publicUrl.empty() && IsWildcard(options_.address)) {
+        // The players would be handed http://0.0.0.0:port/ for every archive and picture.
+        throw std::runtime_error("--address " + options_.address +
+                                 " listens on every interface, which is no address a player "
+                                 "can fetch packs from: give --public-url (MARLOWEN_PUBLIC_URL) "
+                                 "with the address players reach this server at");
+    }
     std::filesystem::create_directories(dataDir_);
     if (!DatabaseTarget::IsPostgres(options_.db)) {
         std::filesystem::create_directories(DatabaseTarget::DefaultDataDir(options_.db));
     }
     const auto catalogue = ContentCatalogue::Load(options_.content);
     for (const auto& missing : catalogue.MissingFiles(options_.content)) {
-        std::fprintf(stderr, "warning: content file missing: %s\n", missing.c_str());
+        ServerLog::Warning("content file missing: " + missing);
     }
     {
         auto db = pool_.Acquire();
@@ -100,12 +119,13 @@ int GameServer::Bind() {
     settings.maxBody = RequestInput::MaxBodyBytes;
     settings.maxFormBody = RequestInput::MaxFormBytes;
     settings.trustedProxies = options_.trustedProxies;
+    settings.maxConnectionsPerAddress = static_cast<unsigned>(options_.maxConnectionsPerAddress);
+    settings.requestDeadline = std::chrono::seconds(options_.requestSeconds);
     http_ = std::make_unique<HttpServer>(settings);
     port_ = http_->Bind();
 
     urls_ = std::make_unique<ContentUrls>(
-        options_.publicUrl.empty() ? "http://" + options_.address + ":" + std::to_string(port_)
-                                   : options_.publicUrl);
+        options_.publicUrl.empty() ? HostUrl(options_.address, port_) : options_.publicUrl);
     content_ = std::make_unique<StaticContent>(options_.content);
     {
         auto db = pool_.Acquire();
@@ -129,7 +149,8 @@ int GameServer::Bind() {
     return port_;
 }
 
-bool GameServer::Run() {
+bool GameServer::Run(std::function<void()> serving) {
+    if (http_) http_->OnServing(std::move(serving));
     const bool served = http_ && http_->Run();
     // Every request answered is in the log once serving has ended.
     if (log_) log_->Flush();
@@ -140,6 +161,34 @@ void GameServer::Stop() {
     if (http_) http_->Stop();
 }
 
+void GameServer::FlushLog() {
+    if (log_) log_->Flush();
+}
+
+void GameServer::Reload() {
+    // Two reloads at once would only race each other to the same end.
+    std::lock_guard reloading(reloadMutex_);
+    try {
+        const auto catalogue = ContentCatalogue::Load(options_.content);
+        for (const auto& missing : catalogue.MissingFiles(options_.content)) {
+            ServerLog::Warning("content file missing: " + missing);
+        }
+        auto db = pool_.Acquire();
+        {
+            // As every writer of this server does, so no request's write waits in SQLite.
+            std::lock_guard writing(writeMutex_);
+            catalogue.Store(*db);
+        }
+        lists_->Reload(*db);
+        ++reloads_;
+        ServerLog::Info("content reloaded from " + options_.content.string() + ": " +
+                        std::to_string(catalogue.Packs().size()) + " packs");
+    } catch (...) {
+        ++reloadFailures_;
+        throw;
+    }
+}
+
 void GameServer::Log(const HttpRequest& request, const HttpResponse& response) {
     // Whole lines into the batch: lines from the I/O and worker threads never mix.
     std::string line = HttpServer::Printable(request.method);
@@ -147,8 +196,66 @@ void GameServer::Log(const HttpRequest& request, const HttpResponse& response) {
     line += HttpServer::Printable(request.path);
     line += ' ';
     line += std::to_string(response.status);
-    line += '\n';
-    log_->Write(line);
+    log_->Write(ServerLog::Format(ServerLog::Level::Info, line));
+}
+
+bool GameServer::Healthy(std::string& why) {
+    try {
+        if (!DatabaseTarget::IsPostgres(options_.db)) {
+            struct stat status {};
+            if (::stat(options_.db.c_str(), &status) != 0) {
+                why = "the database file " + options_.db + " is gone";
+                return false;
+            }
+        }
+        auto db = pool_.Acquire();
+        Transaction transaction(*db, Transaction::Mode::Read);
+        auto query = db->Prepare("SELECT COUNT(*) FROM packs");
+        query.Step();
+        transaction.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
+}
+
+void GameServer::AddOperatorRoutes() {
+    // A worker: on PostgreSQL the read is a round trip, and a store that hangs must not stall
+    // an I/O thread's connections.
+    http_->Route("GET", HealthPath, HttpServer::Runs::OnWorker,
+                 [this](const HttpRequest&, HttpResponse& response) {
+                     std::string why;
+                     if (Healthy(why)) {
+                         response.Set(200, "ok\n", "text/plain; charset=utf-8");
+                     } else {
+                         ++databaseErrors_;
+                         ServerLog::Error("healthz: " + why);
+                         response.Set(503, "database unavailable\n", "text/plain; charset=utf-8");
+                     }
+                     response.headers.emplace_back("Cache-Control", "no-store");
+                 });
+    http_->Route("GET", MetricsPath, HttpServer::Runs::OnIoThread,
+                 [this](const HttpRequest&, HttpResponse& response) {
+                     std::string out;
+                     http_->WriteMetrics(out);
+                     const auto line = [&out](const char* name, const char* type,
+                                              const char* help, const std::string& value) {
+                         out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name +
+                                " " + type + "\n" + name + " " + value + "\n";
+                     };
+                     line("marlowen_database_errors_total", "counter",
+                          "Requests the store failed (answered 503).",
+                          std::to_string(databaseErrors_.load()));
+                     out += grouped_->Metrics();
+                     line("marlowen_content_reloads_total", "counter",
+                          "Content reloads that took effect.", std::to_string(reloads_.load()));
+                     line("marlowen_content_reload_failures_total", "counter",
+                          "Content reloads refused (the old content kept).",
+                          std::to_string(reloadFailures_.load()));
+                     response.Set(200, std::move(out), "text/plain; version=0.0.4; charset=utf-8");
+                     response.headers.emplace_back("Cache-Control", "no-store");
+                 });
 }
 
 void GameServer::Post(const std::string& name, Body body, Transaction::Mode mode,
@@ -206,7 +313,7 @@ void GameServer::PostGrouped(const std::string& name, GroupedEndpoint endpoint) 
                              }
                              // The response lives until finish() has been called.
                              grouped_->Submit(std::move(work),
-                                              [name, &response, finish](std::string reply,
+                                              [this, name, &response, finish](std::string reply,
                                                                         std::exception_ptr error) {
                                                   Reply(name, response, [&] {
                                                       if (error) std::rethrow_exception(error);
@@ -229,11 +336,12 @@ void GameServer::Reply(const std::string& name, HttpResponse& response,
         // A refusal is a reply, not a transport failure: resending would not help.
         SendJson(response, 200, Refusal(e.what()));
     } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
+        ++databaseErrors_;
+        ServerLog::Error(name + ": " + e.what());
         // A failed store is worth retrying; an error status makes the game keep its queue.
         SendJson(response, 503, Refusal("the server could not store this, try again"));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s: %s\n", name.c_str(), e.what());
+        ServerLog::Error(name + ": " + e.what());
         SendJson(response, 500, Refusal("internal server error"));
     }
 }
@@ -293,15 +401,18 @@ void GameServer::AddRoutes() {
              return quiz_->Answer(in, db);
          });
     identity_->AddRoutes(*http_, pool_, writeMutex_);
+    AddOperatorRoutes();
     InfoPages::AddRoutes(*http_);
     Get("Purchases/buy_coins", [] { return RewardTables::CoinAmounts(); });
     Get("Rewards/get_reward_points", [this] { return RewardTables::DailyRewards(day_); });
 
     const std::string contentPrefix = "/content/";
-    http_->RoutePrefix("GET", contentPrefix, HttpServer::Runs::OnWorker,
+    // Opening a file and reading its status does not wait on anything a request does; the
+    // bytes go out from the descriptor as the socket takes them.
+    http_->RoutePrefix("GET", contentPrefix, HttpServer::Runs::OnIoThread,
                        [this, contentPrefix](const HttpRequest& request, HttpResponse& response) {
                            const auto relative = request.path.substr(contentPrefix.size());
-                           if (!content_->Serve(relative, response)) {
+                           if (!content_->Serve(relative, request, response)) {
                                response.Set(404, "no such page\n", "text/plain; charset=utf-8");
                            }
                        });
@@ -328,6 +439,10 @@ void GameServer::AddRoutes() {
             message = "the server is stopping, try again";
         } else if (response.status == 500) {
             message = "internal server error";
+        } else if (response.status == 501) {
+            message = "transfer encoding not supported, send the body with a length or chunked";
+        } else if (response.status == 400) {
+            message = "bad request: conflicting or malformed body length";
         }
         if (request.path.rfind(ApiBase, 0) == 0) {
             SendJson(response, response.status, Refusal(message));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,6 +37,10 @@ class GameServer {
     static constexpr const char* ApiBase = "/brennick_admin/api_v1_0/";
     static constexpr const char* ProbePath = "/probe.html";
     static constexpr const char* AddressPath = "/ip";
+    // 200 when the store answers a read, 503 when it does not: for a load balancer or a
+    // service manager, where the probe page only shows that the process is up.
+    static constexpr const char* HealthPath = "/healthz";
+    static constexpr const char* MetricsPath = "/metrics";
 
     explicit GameServer(ServerOptions options, ServerDay::Clock clock = ServerDay::SystemSeconds);
     ~GameServer();
@@ -44,8 +50,20 @@ class GameServer {
     // Opens the store, loads the catalogue and binds the port; returns the port. Throws
     // std::runtime_error (or DatabaseError) with a message for the operator.
     int Bind();
-    // Serves until Stop(); returns false if serving failed.
-    bool Run();
+    // Serves until Stop(); returns false if serving failed. serving is called once requests
+    // are being answered.
+    bool Run(std::function<void()> serving = {});
+    // Reads the content again (the catalogue into the store, the pack lists), as at start;
+    // safe from any thread while serving. A broken catalogue changes nothing and throws
+    // std::runtime_error naming the fault. Every server on a shared store reloads its own.
+    void Reload();
+    // Holds every request line taken so far until it is written.
+    void FlushLog();
+
+    // The address players are given for a server on host:port: an IPv6 host in brackets.
+    static std::string HostUrl(const std::string& host, int port);
+    // Whether the address is every interface's (0.0.0.0, ::), which no player can reach.
+    static bool IsWildcard(const std::string& address);
     // Safe from any thread; has no effect until Run() is listening.
     void Stop();
 
@@ -73,10 +91,14 @@ class GameServer {
     // arriving meanwhile (GroupCommit).
     void PostGrouped(const std::string& name, GroupedEndpoint endpoint);
     // Sends what produce returns, or the refusal or the store failure it throws.
-    static void Reply(const std::string& name, HttpResponse& response,
+    void Reply(const std::string& name, HttpResponse& response,
                       const std::function<std::string()>& produce);
     void Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint);
     void Log(const HttpRequest& request, const HttpResponse& response);
+    void AddOperatorRoutes();
+    // Whether the store answers: a read on a pooled connection, and for SQLite the file still
+    // where it was opened (a file removed under a running server takes every write with it).
+    bool Healthy(std::string& why);
 
     ServerOptions options_;
     ServerDay day_;
@@ -100,4 +122,8 @@ class GameServer {
     std::mutex writeMutex_;
     // After the lock it takes, so that it stops first.
     std::unique_ptr<GroupCommit> grouped_;
+    std::mutex reloadMutex_;
+    std::atomic<std::uint64_t> databaseErrors_{0};
+    std::atomic<std::uint64_t> reloads_{0};
+    std::atomic<std::uint64_t> reloadFailures_{0};
 };

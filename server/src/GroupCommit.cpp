@@ -118,6 +118,10 @@ void GroupCommit::RunGroup(std::unique_lock<std::mutex>& lock, std::vector<Item>
         transaction.Commit();
         lock.lock();
         ++commits_;
+        std::size_t bucket = 0;
+        while (bucket + 1 < SizeBuckets && (std::size_t{1} << bucket) < batch.size()) ++bucket;
+        ++groupSizes_[bucket];
+        groupedReports_ += batch.size();
     } catch (...) {
         // Nothing of the group is stored, so nothing of it may be acknowledged.
         const auto error = std::current_exception();
@@ -137,4 +141,21 @@ std::uint64_t GroupCommit::Commits() const {
 std::size_t GroupCommit::Waiting() const {
     std::lock_guard lock(mutex_);
     return queue_.size();
+}
+
+std::string GroupCommit::Metrics() const {
+    std::lock_guard lock(mutex_);
+    const std::string name = "marlowen_group_commit_size";
+    std::string out = "# HELP " + name + " Answer reports per committed group.\n# TYPE " + name +
+                      " histogram\n";
+    std::uint64_t cumulative = 0;
+    for (std::size_t i = 0; i < SizeBuckets; ++i) {
+        cumulative += groupSizes_[i];
+        out += name + "_bucket{le=\"" + std::to_string(std::size_t{1} << i) + "\"} " +
+               std::to_string(cumulative) + "\n";
+    }
+    out += name + "_bucket{le=\"+Inf\"} " + std::to_string(cumulative) + "\n";
+    out += name + "_sum " + std::to_string(groupedReports_) + "\n";
+    out += name + "_count " + std::to_string(cumulative) + "\n";
+    return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -55,6 +56,8 @@ class GroupCommit {
     // Transactions committed so far, and reports waiting for one.
     std::uint64_t Commits() const;
     std::size_t Waiting() const;
+    // The sizes of the groups committed, a histogram in the Prometheus text format.
+    std::string Metrics() const;
 
   private:
     struct Item {
@@ -78,6 +81,10 @@ class GroupCommit {
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Item> queue_;
+    // Committed groups by size: up to 1, 2, 4, ... 256 reports (MaxBatch).
+    static constexpr std::size_t SizeBuckets = 9;
+    std::array<std::uint64_t, SizeBuckets> groupSizes_{};
+    std::uint64_t groupedReports_ = 0;
     bool stopping_ = false;
     std::uint64_t commits_ = 0;
     std::vector<std::thread> committers_;

@@ -32,7 +32,22 @@ int PackLists::Percentage(std::int64_t attempted, std::int64_t total) {
     return result;
 }
 
-PackLists::PackLists(Database& db, const ContentUrls& urls) {
+PackLists::PackLists(Database& db, const ContentUrls& urls)
+    : urls_(urls), offer_(Read(db, urls)) {}
+
+void PackLists::Reload(Database& db) {
+    auto offer = Read(db, urls_);
+    std::lock_guard lock(mutex_);
+    offer_ = std::move(offer);
+}
+
+std::shared_ptr<const PackLists::Offer> PackLists::Current() const {
+    std::lock_guard lock(mutex_);
+    return offer_;
+}
+
+std::shared_ptr<const PackLists::Offer> PackLists::Read(Database& db, const ContentUrls& urls) {
+    auto offer = std::make_shared<Offer>();
     auto query = db.Prepare(R"sql(
         SELECT id, name, slug, other_name, description, price, hint_coin, hint_advertise_coin,
                total_question, starter
@@ -65,17 +80,19 @@ PackLists::PackLists(Database& db, const ContentUrls& urls) {
         tail["hint_coin"] = query.Int(6);
         tail["hint_advertise_coin"] = query.Int(7);
         pack.tail = Dump(tail).substr(1);  // without the opening brace
-        fixedBytes_ += pack.head.size() + pack.tail.size();
-        index_.emplace(pack.id, packs_.size());
-        packs_.push_back(std::move(pack));
+        offer->fixedBytes += pack.head.size() + pack.tail.size();
+        offer->index.emplace(pack.id, offer->packs.size());
+        offer->packs.push_back(std::move(pack));
     }
+    return offer;
 }
 
-PackLists::Lists PackLists::ForUser(Database& db, std::int64_t userId) const {
-    std::vector<Placed> placed(packs_.size());
-    for (std::size_t i = 0; i < packs_.size(); ++i) {
+PackLists::Lists PackLists::ForUser(const Offer& offer, Database& db, std::int64_t userId) {
+    const auto& packs = offer.packs;
+    std::vector<Placed> placed(packs.size());
+    for (std::size_t i = 0; i < packs.size(); ++i) {
         placed[i].index = i;
-        placed[i].unlocked = packs_[i].starter;
+        placed[i].unlocked = packs[i].starter;
     }
     auto query = db.Prepare(R"sql(
         SELECT pack_id, answered, last_activity, completed_seq FROM user_packs
@@ -83,18 +100,18 @@ PackLists::Lists PackLists::ForUser(Database& db, std::int64_t userId) const {
     query.Bind(1, userId);
     while (query.Step()) {
         // Rows of packs no longer offered are kept for their answers but not listed.
-        const auto found = index_.find(query.Text(0));
-        if (found == index_.end()) continue;
+        const auto found = offer.index.find(query.Text(0));
+        if (found == offer.index.end()) continue;
         auto& pack = placed[found->second];
         pack.unlocked = true;
-        pack.attempted = std::min(query.Int(1), packs_[found->second].total);
+        pack.attempted = std::min(query.Int(1), packs[found->second].total);
         pack.lastActivity = query.Int(2);
         if (!query.IsNull(3)) pack.completedSeq = query.Int(3);
     }
 
     Lists lists;
     for (const auto& pack : placed) {
-        const auto total = packs_[pack.index].total;
+        const auto total = packs[pack.index].total;
         const bool done = pack.unlocked && total > 0 && pack.attempted >= total;
         (done ? lists.completed : pack.unlocked ? lists.started : lists.locked).push_back(pack);
     }
@@ -107,11 +124,11 @@ PackLists::Lists PackLists::ForUser(Database& db, std::int64_t userId) const {
     return lists;
 }
 
-void PackLists::Write(const std::vector<Placed>& list, std::string& out) const {
+void PackLists::Write(const Offer& offer, const std::vector<Placed>& list, std::string& out) {
     out += '[';
     bool first = true;
     for (const auto& placed : list) {
-        const auto& pack = packs_[placed.index];
+        const auto& pack = offer.packs[placed.index];
         if (!first) out += ',';
         first = false;
         out += pack.head;
@@ -125,22 +142,24 @@ void PackLists::Write(const std::vector<Placed>& list, std::string& out) const {
 }
 
 std::string PackLists::CatalogueReply(Database& db, std::int64_t userId) const {
-    const auto lists = ForUser(db, userId);
+    const auto offer = Current();
+    const auto lists = ForUser(*offer, db, userId);
     // The user's own fields take well under 64 bytes a pack.
     std::string reply;
-    reply.reserve(fixedBytes_ + 64 * packs_.size() + 128);
+    reply.reserve(offer->fixedBytes + 64 * offer->packs.size() + 128);
     reply += R"({"ResultCode":1,"Message":"Packages list","packages":)";
-    Write(lists.locked, reply);
+    Write(*offer, lists.locked, reply);
     reply += R"(,"your_packages":)";
-    Write(lists.started, reply);
+    Write(*offer, lists.started, reply);
     reply += R"(,"completed_packages":)";
-    Write(lists.completed, reply);
+    Write(*offer, lists.completed, reply);
     reply += '}';
     return reply;
 }
 
 nlohmann::ordered_json PackLists::YourPackages(Database& db, std::int64_t userId) const {
+    const auto offer = Current();
     std::string started;
-    Write(ForUser(db, userId).started, started);
+    Write(*offer, ForUser(*offer, db, userId).started, started);
     return nlohmann::ordered_json::parse(started);
 }

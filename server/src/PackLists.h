@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
@@ -18,8 +20,11 @@ class Database;
 // is_unlocked); a request reads only the user's rows and joins the parts.
 class PackLists {
   public:
-    // Reads the offered packs, in catalogue order. Call again after the content changes.
+    // Reads the offered packs, in catalogue order.
     PackLists(Database& db, const ContentUrls& urls);
+    // Reads them again after the content changed. Requests under way finish on the packs they
+    // started with; later ones see the new packs.
+    void Reload(Database& db);
 
     // The whole catalogue reply, as the JSON text the game stores as its pack list. Not
     // unlocked in catalogue order; started packs most recently played first; completed packs in
@@ -46,13 +51,21 @@ class PackLists {
         std::vector<Placed> completed;
     };
 
-    Lists ForUser(Database& db, std::int64_t userId) const;
-    // Appends the package objects of one list, a JSON array, to out.
-    void Write(const std::vector<Placed>& list, std::string& out) const;
+    struct Offer {
+        std::vector<Pack> packs;
+        // Where each offered pack is in packs.
+        std::unordered_map<std::string, std::size_t> index;
+        // Bytes of every pack's fixed parts together, to size a reply in one allocation.
+        std::size_t fixedBytes = 0;
+    };
 
-    std::vector<Pack> packs_;
-    // Where each offered pack is in packs_.
-    std::unordered_map<std::string, std::size_t> index_;
-    // Bytes of every pack's fixed parts together, to size a reply in one allocation.
-    std::size_t fixedBytes_ = 0;
+    static std::shared_ptr<const Offer> Read(Database& db, const ContentUrls& urls);
+    std::shared_ptr<const Offer> Current() const;
+    static Lists ForUser(const Offer& offer, Database& db, std::int64_t userId);
+    // Appends the package objects of one list, a JSON array, to out.
+    static void Write(const Offer& offer, const std::vector<Placed>& list, std::string& out);
+
+    const ContentUrls& urls_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Offer> offer_;
 };

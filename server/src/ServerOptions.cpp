@@ -24,18 +24,64 @@ std::string ServerOptions::Usage() {
     return "usage: marlowen-server [--address 127.0.0.1] [--port 8080] [--db var/marlowen.db]\n"
            "                       [--content content/build] [--public-url URL] [--threads 32]\n"
            "                       [--videos-per-day 20] [--days-ahead 0] [--data-dir DIR]\n"
-           "                       [--trusted-proxy 127.0.0.1[,ADDRESS...]]\n"
+           "                       [--trusted-proxy 127.0.0.1[,ADDRESS...]] [--log FILE]\n"
+           "                       [--max-connections-per-address 64] [--request-seconds 10]\n"
            "  --db takes a SQLite file or a PostgreSQL URL, postgresql://user@host:5432/name\n"
            "  (postgres:// too); the schema is created or upgraded at start on either.\n"
            "  --data-dir holds the identity signing key: beside a SQLite file, or var/ for\n"
            "  PostgreSQL, unless given.\n"
            "  --trusted-proxy names the proxies in front (nginx), IPv4 or IPv6 addresses: only\n"
-           "  for requests from these is the client's address read from X-Real-IP.\n";
+           "  for requests from these is the client's address read from X-Real-IP.\n"
+           "  Every flag can be given as a variable instead: --db as MARLOWEN_DB, --public-url\n"
+           "  as MARLOWEN_PUBLIC_URL, and so on; a flag wins over its variable.\n";
 }
 
-std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
-                                                  std::string& error) {
+std::string ServerOptions::VariableOf(std::string_view flag) {
+    std::string name = "MARLOWEN_";
+    for (char c : flag.substr(flag.rfind('-') == std::string_view::npos ? 0 : 2)) {
+        name += c == '-' ? '_' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return name;
+}
+
+std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& given,
+                                                  std::string& error,
+                                                  const Environment& environment) {
+    static constexpr std::string_view Known[] = {"--address",
+                                                 "--port",
+                                                 "--db",
+                                                 "--content",
+                                                 "--public-url",
+                                                 "--threads",
+                                                 "--videos-per-day",
+                                                 "--days-ahead",
+                                                 "--data-dir",
+                                                 "--trusted-proxy",
+                                                 "--log",
+                                                 "--max-connections-per-address",
+                                                 "--request-seconds"};
     ServerOptions options;
+    // The variables first, as if given before the flags, which then replace them.
+    std::vector<std::string> args;
+    const char* state = environment ? environment("STATE_DIRECTORY") : nullptr;
+    if (state && *state) {
+        // systemd may list several directories; the first is the service's own.
+        std::string dir = state;
+        dir.resize(std::min(dir.find(':'), dir.size()));
+        const std::filesystem::path root(dir);
+        options.db = (root / "marlowen.db").string();
+        options.dataDir = root;
+        options.content = root / "content";
+    }
+    if (environment) {
+        for (const auto flag : Known) {
+            const char* value = environment(VariableOf(flag).c_str());
+            if (value) args.push_back(std::string(flag) + "=" + value);
+        }
+    }
+    const std::size_t fromEnvironment = args.size();
+    bool proxiesGiven = false;
+    args.insert(args.end(), given.begin(), given.end());
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -49,9 +95,6 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             error = Usage();
             return std::nullopt;
         }
-        static constexpr std::string_view Known[] = {
-            "--address", "--port",           "--db",         "--content",  "--public-url",
-            "--threads", "--videos-per-day", "--days-ahead", "--data-dir", "--trusted-proxy"};
         if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) {
             error = "unknown option " + name;
             return std::nullopt;
@@ -92,7 +135,24 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
                 error = "--days-ahead must be a number from 0 to 3650";
                 return std::nullopt;
             }
+        } else if (name == "--log") {
+            options.logFile = value;
+        } else if (name == "--max-connections-per-address") {
+            if (!ParseInt(value, 1, 100000, options.maxConnectionsPerAddress)) {
+                error = "--max-connections-per-address must be a number from 1 to 100000";
+                return std::nullopt;
+            }
+        } else if (name == "--request-seconds") {
+            if (!ParseInt(value, 1, 3600, options.requestSeconds)) {
+                error = "--request-seconds must be a number from 1 to 3600";
+                return std::nullopt;
+            }
         } else if (name == "--trusted-proxy") {
+            // Flags add to one another; the first of them replaces what the variable said.
+            if (i >= fromEnvironment && !proxiesGiven) {
+                options.trustedProxies.clear();
+                proxiesGiven = true;
+            }
             for (std::size_t start = 0; start <= value.size();) {
                 const auto comma = std::min(value.find(',', start), value.size());
                 const std::string entry = value.substr(start, comma - start);

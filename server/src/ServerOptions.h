@@ -1,11 +1,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The server's settings, all from the command line.
+// The server's settings, from the command line and the environment: every flag --some-name has a
+// variable MARLOWEN_SOME_NAME, and a flag given wins over its variable. Run as a service (systemd's
+// StateDirectory= sets STATE_DIRECTORY), the store, the server's own files and the content default
+// to that directory instead of the working directory.
 struct ServerOptions {
     std::string address = "127.0.0.1";
     int port = 8080;  // 0 picks a free port
@@ -29,9 +34,22 @@ struct ServerOptions {
     // The proxies in front (nginx), by address: from these alone the client's address is taken
     // from X-Real-IP, for the sign-in slowdown, the stored registration address and /ip.
     std::vector<std::string> trustedProxies;
+    // The log file, reopened on SIGHUP; empty means stderr as it is (the journal under systemd).
+    std::filesystem::path logFile;
+    // Connections one client address may hold at once; the proxies in front have no limit.
+    int maxConnectionsPerAddress = 64;
+    // Seconds a request has from its connection's first byte (or the end of the previous request
+    // on that connection) to arrive whole, headers and body.
+    int requestSeconds = 10;
+
+    // The environment's variables by name; nullptr for one that is not set.
+    using Environment = std::function<const char*(const char*)>;
 
     // Accepts "--name value" and "--name=value"; on a fault returns nothing and sets error.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,
-                                              std::string& error);
+                                              std::string& error,
+                                              const Environment& environment = {});
+    // The variable that stands for a flag: --public-url is MARLOWEN_PUBLIC_URL.
+    static std::string VariableOf(std::string_view flag);
     static std::string Usage();
 };

@@ -180,10 +180,15 @@ TEST(AccessLogTest, AStoppedServerHasLoggedEveryRequestItAnswered) {
     }
     const int status = server.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Each line as "<time stamp> info <request>".
     std::ifstream in(logFile);
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_EQ(log.str(), expected);
+    std::string log;
+    for (std::string line; std::getline(in, line);) {
+        const auto stamp = line.find(' ');
+        EXPECT_EQ(line.compare(stamp + 1, 5, "info "), 0) << line;
+        log += line.substr(stamp + 6) + "\n";
+    }
+    EXPECT_EQ(log, expected);
 }
 
 }  // namespace

@@ -63,3 +63,7 @@ int ChildServer::Stop(int signal) {
     pid_ = -1;
     return status;
 }
+
+void ChildServer::Signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+}

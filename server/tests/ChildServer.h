@@ -21,6 +21,8 @@ class ChildServer {
     int Port() const { return port_; }
     // Sends the signal and waits; returns the wait status.
     int Stop(int signal);
+    // Sends the signal and goes on (SIGHUP: the server reloads and keeps serving).
+    void Signal(int signal) const;
 
   private:
     pid_t pid_ = -1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "DatabaseTarget.h"
 #include "ServerOptions.h"
 
@@ -96,6 +98,87 @@ TEST(ServerOptionsTest, RefusesBadFlags) {
         std::string error;
         EXPECT_FALSE(ServerOptions::Parse(c.args, error)) << c.error;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// Run as a service, the settings come from the unit's environment: one variable per flag, and
+// systemd's state directory instead of the working directory.
+TEST(ServerOptionsTest, VariablesStandForFlagsAndFlagsWin) {
+    const std::map<std::string, std::string> environment = {
+        {"MARLOWEN_DB", "postgresql:///marlowen?host=/run/postgresql"},
+        {"MARLOWEN_PORT", "8081"},
+        {"MARLOWEN_PUBLIC_URL", "https://game.example.com"},
+        {"MARLOWEN_TRUSTED_PROXY", "127.0.0.1,::1"},
+        {"MARLOWEN_DAYS_AHEAD", "3"},
+        {"MARLOWEN_LOG", "/var/log/marlowen/server.log"},
+        {"MARLOWEN_MAX_CONNECTIONS_PER_ADDRESS", "16"},
+        {"MARLOWEN_REQUEST_SECONDS", "5"},
+        {"STATE_DIRECTORY", "/var/lib/marlowen:/var/lib/other"},
+        {"PORT", "1"},  // not the server's
+    };
+    const auto lookup = [&environment](const char* name) -> const char* {
+        const auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+    };
+    std::string error;
+    auto options = ServerOptions::Parse({}, error, lookup);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->db, "postgresql:///marlowen?host=/run/postgresql");
+    EXPECT_EQ(options->port, 8081);
+    EXPECT_EQ(options->publicUrl, "https://game.example.com");
+    EXPECT_EQ(options->trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_EQ(options->daysAhead, 3);
+    EXPECT_EQ(options->logFile, "/var/log/marlowen/server.log");
+    EXPECT_EQ(options->maxConnectionsPerAddress, 16);
+    EXPECT_EQ(options->requestSeconds, 5);
+    EXPECT_EQ(options->dataDir, "/var/lib/marlowen");
+    EXPECT_EQ(options->content, "/var/lib/marlowen/content");
+
+    options = ServerOptions::Parse(
+        {"--port", "9000", "--trusted-proxy", "10.0.0.2", "--trusted-proxy=10.0.0.3"}, error,
+        lookup);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->port, 9000);
+    EXPECT_EQ(options->trustedProxies, (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
+
+    const auto bad = [](const char* name) -> const char* {
+        return std::string(name) == "MARLOWEN_PORT" ? "eighty" : nullptr;
+    };
+    EXPECT_FALSE(ServerOptions::Parse({}, error, bad));
+    EXPECT_EQ(error, "--port must be a number from 0 to 65535");
+}
+
+TEST(ServerOptionsTest, AServiceKeepsItsStateInItsStateDirectory) {
+    const auto state = [](const char* name) -> const char* {
+        return std::string(name) == "STATE_DIRECTORY" ? "/var/lib/marlowen" : nullptr;
+    };
+    std::string error;
+    const auto options = ServerOptions::Parse({}, error, state);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->db, "/var/lib/marlowen/marlowen.db");
+    EXPECT_EQ(options->dataDir, "/var/lib/marlowen");
+    EXPECT_EQ(options->content, "/var/lib/marlowen/content");
+    // Without it, relative to the working directory as before.
+    const auto plain = ServerOptions::Parse({}, error, [](const char*) { return nullptr; });
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->db, "var/marlowen.db");
+    EXPECT_TRUE(plain->dataDir.empty());
+}
+
+TEST(ServerOptionsTest, EveryFlagHasItsVariable) {
+    const struct {
+        const char* flag;
+        const char* variable;
+    } cases[] = {
+        {"--db", "MARLOWEN_DB"},
+        {"--public-url", "MARLOWEN_PUBLIC_URL"},
+        {"--max-connections-per-address", "MARLOWEN_MAX_CONNECTIONS_PER_ADDRESS"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ServerOptions::VariableOf(c.flag), c.variable);
+    // The usage names every flag the parser takes.
+    for (const char* flag : {"--log", "--max-connections-per-address", "--request-seconds",
+                             "--days-ahead", "--data-dir"}) {
+        EXPECT_NE(ServerOptions::Usage().find(flag), std::string::npos) << flag;
     }
 }
 

@@ -68,3 +68,24 @@ TestDatabase::~TestDatabase() {
         ADD_FAILURE() << "could not drop test database " << name_ << ": " << e.what();
     }
 }
+
+void TestDatabase::TakeDown() {
+    if (name_.empty()) {
+        std::filesystem::rename(target_, target_ + ".away");
+        return;
+    }
+    Database admin(Url("postgres"));
+    admin.Execute(("ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS false").c_str());
+    admin.Execute(("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                   name_ + "'")
+                      .c_str());
+}
+
+void TestDatabase::BringBack() {
+    if (name_.empty()) {
+        std::filesystem::rename(target_ + ".away", target_);
+        return;
+    }
+    Database admin(Url("postgres"));
+    admin.Execute(("ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS true").c_str());
+}

@@ -20,6 +20,12 @@ class TestDatabase {
     // True when this run of the tests is the PostgreSQL one.
     static bool OnPostgres();
 
+    // Makes the store unreachable for a server using it, and reachable again: a SQLite file
+    // moved away and back; a PostgreSQL database closed to connections (its open ones ended)
+    // and opened again.
+    void TakeDown();
+    void BringBack();
+
   private:
     std::string name_;  // the PostgreSQL database, empty on SQLite
     std::string target_;

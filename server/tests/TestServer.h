@@ -43,6 +43,8 @@ class TestServer {
     const std::filesystem::path& Dir() const { return dir_.path(); }
     // The store's --db target: a SQLite file or a PostgreSQL URL, as the run of the tests is.
     const std::string& Db() const { return db_; }
+    // The store of a server with one of its own.
+    TestDatabase& Store() const { return *ownDb_; }
     std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
 
     // endpoint is relative to /brennick_admin/api_v1_0/.

@@ -239,8 +239,8 @@ void GameServer::AddOperatorRoutes() {
                  [this](const HttpRequest&, HttpResponse& response) {
                      std::string out;
                      http_->WriteMetrics(out);
-                     const auto line = [&out](const char* name, const char* type,
-                                              const char* help, const std::string& value) {
+                     const auto line = [&out](const char* name, const char* type, const char* help,
+                                              const std::string& value) {
                          out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name +
                                 " " + type + "\n" + name + " " + value + "\n";
                      };
@@ -313,8 +313,8 @@ void GameServer::PostGrouped(const std::string& name, GroupedEndpoint endpoint) 
                              }
                              // The response lives until finish() has been called.
                              grouped_->Submit(std::move(work),
-                                              [this, name, &response, finish](std::string reply,
-                                                                        std::exception_ptr error) {
+                                              [this, name, &response, finish](
+                                                  std::string reply, std::exception_ptr error) {
                                                   Reply(name, response, [&] {
                                                       if (error) std::rethrow_exception(error);
                                                       return std::move(reply);

@@ -92,7 +92,7 @@ class GameServer {
     void PostGrouped(const std::string& name, GroupedEndpoint endpoint);
     // Sends what produce returns, or the refusal or the store failure it throws.
     void Reply(const std::string& name, HttpResponse& response,
-                      const std::function<std::string()>& produce);
+               const std::function<std::string()>& produce);
     void Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint);
     void Log(const HttpRequest& request, const HttpResponse& response);
     void AddOperatorRoutes();

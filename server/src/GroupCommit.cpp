@@ -146,8 +146,8 @@ std::size_t GroupCommit::Waiting() const {
 std::string GroupCommit::Metrics() const {
     std::lock_guard lock(mutex_);
     const std::string name = "marlowen_group_commit_size";
-    std::string out = "# HELP " + name + " Answer reports per committed group.\n# TYPE " + name +
-                      " histogram\n";
+    std::string out =
+        "# HELP " + name + " Answer reports per committed group.\n# TYPE " + name + " histogram\n";
     std::uint64_t cumulative = 0;
     for (std::size_t i = 0; i < SizeBuckets; ++i) {
         cumulative += groupSizes_[i];

@@ -692,9 +692,9 @@ void HttpServer::WriteMetrics(std::string& out) const {
         out += "marlowen_http_request_duration_seconds_bucket{" + labels + ",le=\"+Inf\"} " +
                std::to_string(total) + "\n";
         char sum[48];
-        std::snprintf(sum, sizeof sum, "%.6f",
-                      static_cast<double>(metrics->latencyMicros.load(std::memory_order_relaxed)) /
-                          1e6);
+        std::snprintf(
+            sum, sizeof sum, "%.6f",
+            static_cast<double>(metrics->latencyMicros.load(std::memory_order_relaxed)) / 1e6);
         out += "marlowen_http_request_duration_seconds_sum{" + labels + "} " + sum + "\n";
         out += "marlowen_http_request_duration_seconds_count{" + labels + "} " +
                std::to_string(total) + "\n";

@@ -80,8 +80,8 @@ struct HttpResponse {
 class HttpServer {
   public:
     // Counted by the thread that sends the reply, read by /metrics: no lock on the request path.
-    static constexpr std::array<int, 13> CountedStatuses = {200, 206, 304, 400, 404, 405,
-                                                            413, 416, 429, 431, 500, 501, 503};
+    static constexpr std::array<int, 13> CountedStatuses = {200, 206, 304, 400, 404, 405, 413,
+                                                            416, 429, 431, 500, 501, 503};
     using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
     enum class Runs {
         OnIoThread,  // never blocks: no write lock, no sync, no waiting on other requests

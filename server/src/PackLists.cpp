@@ -32,8 +32,7 @@ int PackLists::Percentage(std::int64_t attempted, std::int64_t total) {
     return result;
 }
 
-PackLists::PackLists(Database& db, const ContentUrls& urls)
-    : urls_(urls), offer_(Read(db, urls)) {}
+PackLists::PackLists(Database& db, const ContentUrls& urls) : urls_(urls), offer_(Read(db, urls)) {}
 
 void PackLists::Reload(Database& db) {
     auto offer = Read(db, urls_);

@@ -47,19 +47,12 @@ std::string ServerOptions::VariableOf(std::string_view flag) {
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& given,
                                                   std::string& error,
                                                   const Environment& environment) {
-    static constexpr std::string_view Known[] = {"--address",
-                                                 "--port",
-                                                 "--db",
-                                                 "--content",
-                                                 "--public-url",
-                                                 "--threads",
-                                                 "--videos-per-day",
-                                                 "--days-ahead",
-                                                 "--data-dir",
-                                                 "--trusted-proxy",
-                                                 "--log",
-                                                 "--max-connections-per-address",
-                                                 "--request-seconds"};
+    static constexpr std::string_view Known[] = {
+        "--address",        "--port",       "--db",
+        "--content",        "--public-url", "--threads",
+        "--videos-per-day", "--days-ahead", "--data-dir",
+        "--trusted-proxy",  "--log",        "--max-connections-per-address",
+        "--request-seconds"};
     ServerOptions options;
     // The variables first, as if given before the flags, which then replace them.
     std::vector<std::string> args;

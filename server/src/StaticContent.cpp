@@ -230,10 +230,10 @@ bool StaticContent::Serve(std::string_view relative, const HttpRequest& request,
     // A range is only of the copy the client holds: If-Range names it by tag or date.
     if (range) {
         if (const auto* ifRange = request.Header("if-range")) {
-            const bool same = !ifRange->empty() && ifRange->front() == '"'
-                                  ? *ifRange == etag
-                                  : ParseHttpDate(*ifRange) >= 0 &&
-                                        ParseHttpDate(*ifRange) == modified;
+            const bool same =
+                !ifRange->empty() && ifRange->front() == '"'
+                    ? *ifRange == etag
+                    : ParseHttpDate(*ifRange) >= 0 && ParseHttpDate(*ifRange) == modified;
             if (!same) range = nullptr;
         }
     }

@@ -26,11 +26,11 @@ namespace {
 // SIGHUP: the content is read again and the log file reopened (after a rotation). Every request
 // line taken before goes to the old file first, so a rotation loses none.
 void Reload(GameServer& server, const ServerOptions& options) {
-    sd_notifyf(0, "RELOADING=1\nMONOTONIC_USEC=%llu",
-               static_cast<unsigned long long>(
-                   std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count()));
+    sd_notifyf(
+        0, "RELOADING=1\nMONOTONIC_USEC=%llu",
+        static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count()));
     if (!options.logFile.empty()) {
         server.FlushLog();
         std::string error;

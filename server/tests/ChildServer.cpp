@@ -11,7 +11,8 @@
 
 ChildServer::ChildServer(const std::filesystem::path& db, const std::filesystem::path& content,
                          const std::vector<std::string>& extraArgs,
-                         const std::filesystem::path& log) {
+                         const std::filesystem::path& log,
+                         const std::vector<std::string>& environment) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args = {"--port", "0",         "--threads", "4",
@@ -29,6 +30,7 @@ ChildServer::ChildServer(const std::filesystem::path& db, const std::filesystem:
         dup2(err, STDERR_FILENO);
         close(out[0]);
         close(out[1]);
+        for (const auto& entry : environment) putenv(const_cast<char*>(entry.c_str()));
         execv(argv[0], const_cast<char* const*>(argv.data()));
         _exit(127);
     }

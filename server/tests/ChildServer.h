@@ -8,12 +8,14 @@
 
 // The real marlowen-server executable run as a child process on an ephemeral port; killed with
 // SIGKILL if still running when destroyed. `extraArgs` go after the usual options; its stderr (the
-// request log) goes to `log` when one is given, else nowhere.
+// request log) goes to `log` when one is given, else nowhere; `environment` ("NAME=value") is
+// added to the test's own.
 class ChildServer {
   public:
     ChildServer(const std::filesystem::path& db, const std::filesystem::path& content,
                 const std::vector<std::string>& extraArgs = {},
-                const std::filesystem::path& log = {});
+                const std::filesystem::path& log = {},
+                const std::vector<std::string>& environment = {});
     ~ChildServer();
     ChildServer(const ChildServer&) = delete;
     ChildServer& operator=(const ChildServer&) = delete;

@@ -8,15 +8,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildServer.h"
 #include "GameServer.h"
-#include "TestContent.h"
 #include "RequestInput.h"
+#include "TestContent.h"
 #include "TestServer.h"
 
 namespace {
@@ -181,8 +181,8 @@ TEST_F(HostileClientTest, SlowClientsDoNotHoldBackOthers) {
     std::vector<RawClient> slow;
     slow.reserve(SlowClients);
     for (int i = 0; i < SlowClients; ++i) {
-        const std::string from = "127.0." + std::to_string(1 + i / 250) + "." +
-                                 std::to_string(1 + i % 250);
+        const std::string from =
+            "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250);
         slow.emplace_back(server.Port(), from.c_str());
         ASSERT_TRUE(slow.back().Connected()) << i;
         ASSERT_TRUE(slow.back().Send("POST " + std::string(GameServer::ApiBase) +
@@ -233,7 +233,8 @@ TEST_F(HostileClientTest, OddFramingIsAnsweredAtOnce) {
          form + "Transfer-Encoding: gzip\r\nConnection: close\r\n\r\nuser_id=1", "HTTP/1.1 501",
          R"({"ResultCode":0,"Message":"transfer encoding not supported)"},
         {"gzip then chunked",
-         form + "Transfer-Encoding: gzip, chunked\r\nConnection: close\r\n\r\n9\r\nuser_id=1\r\n0\r\n\r\n",
+         form + "Transfer-Encoding: gzip, chunked\r\nConnection: "
+                "close\r\n\r\n9\r\nuser_id=1\r\n0\r\n\r\n",
          "HTTP/1.1 501", R"({"ResultCode":0,"Message":"transfer encoding not supported)"},
         {"two different lengths",
          form + "Content-Length: 9\r\nContent-Length: 12\r\nConnection: close\r\n\r\nuser_id=1",

@@ -76,9 +76,9 @@ void TestDatabase::TakeDown() {
     }
     Database admin(Url("postgres"));
     admin.Execute(("ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS false").c_str());
-    admin.Execute(("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
-                   name_ + "'")
-                      .c_str());
+    admin.Execute(
+        ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ + "'")
+            .c_str());
 }
 
 void TestDatabase::BringBack() {

@@ -1,8 +1,12 @@
 #include "StaticContent.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <charconv>
 #include <cstdio>
@@ -47,6 +51,29 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& fi
 StaticContent::StaticContent(const std::filesystem::path& root) {
     std::error_code ec;
     root_ = std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
+    if (!root_.empty()) rootFd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+StaticContent::~StaticContent() {
+    if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+int StaticContent::Open(std::string_view relative) const {
+    const std::string name(relative);
+    if (rootFd_ >= 0) {
+        // Beneath the root: no absolute link, no ".." and no link out of it is followed, checked
+        // by the kernel as it resolves, so nothing can swap a component meanwhile.
+        open_how how{};
+        how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, rootFd_, name.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno != ENOSYS) return -1;
+    }
+    std::error_code ec;
+    const auto file = std::filesystem::canonical(root_ / std::filesystem::path(name), ec);
+    if (ec || !IsInside(root_, file)) return -1;
+    return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
 }
 
 bool StaticContent::IsSafeRelative(std::string_view relative) {
@@ -186,12 +213,8 @@ bool StaticContent::ParseRange(std::string_view header, std::uint64_t size, std:
 bool StaticContent::Serve(std::string_view relative, const HttpRequest& request,
                           HttpResponse& response) const {
     if (root_.empty() || !IsSafeRelative(relative) || !IsPublished(relative)) return false;
-    std::error_code ec;
-    const auto file = std::filesystem::canonical(root_ / std::filesystem::path(relative), ec);
-    if (ec || !IsInside(root_, file)) return false;
-
     // What is sent is what was checked: the descriptor opened, then its own status read.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = Open(relative);
     if (fd < 0) return false;
     FileBody body(fd, 0, 0);
     struct stat status {};

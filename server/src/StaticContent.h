@@ -17,6 +17,9 @@ struct HttpResponse;
 class StaticContent {
   public:
     explicit StaticContent(const std::filesystem::path& root);
+    ~StaticContent();
+    StaticContent(const StaticContent&) = delete;
+    StaticContent& operator=(const StaticContent&) = delete;
 
     // False when the path is refused or names no regular file.
     bool Serve(std::string_view relative, const HttpRequest& request, HttpResponse& response) const;
@@ -34,5 +37,10 @@ class StaticContent {
     static std::string ContentType(std::string_view name);
 
   private:
+    // The file's descriptor, or -1: opened beneath the root in one call where the kernel can
+    // (openat2), else by its resolved path checked to lie inside the root.
+    int Open(std::string_view relative) const;
+
     std::filesystem::path root_;
+    int rootFd_ = -1;
 };

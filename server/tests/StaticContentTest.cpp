@@ -44,6 +44,7 @@ TEST_F(StaticContentTest, AddressesInTheCatalogueCanBeFetched) {
 
 TEST_F(StaticContentTest, NothingOutsideThePublishedFoldersIsServed) {
     std::filesystem::create_symlink("/etc/hostname", server.ContentDir() / "images" / "link.jpg");
+    std::filesystem::create_symlink("../../server.db", server.ContentDir() / "images" / "up.jpg");
     const char* paths[] = {
         "/content/catalogue.json",  // every answer is in it
         "/content/../server.db",
@@ -52,6 +53,7 @@ TEST_F(StaticContentTest, NothingOutsideThePublishedFoldersIsServed) {
         "/content/images/%2e%2e/%2e%2e/server.db",
         "/content/images/..%2f..%2fserver.db",
         "/content/images/link.jpg",
+        "/content/images/up.jpg",
         "/content/images/.hidden.jpg",
         "/content/packs/",
         "/content/packs//space.zip",

@@ -322,15 +322,18 @@ measure() {
   report catalogue-7 "$base7/$API/Packages/packages" "$NGINX/p7/$API/Packages/packages" "$WORK/catalogue.lua"
   report catalogue-200 "$base200/$API/Packages/packages" "$NGINX/p200/$API/Packages/packages" \
     "$WORK/catalogue.lua"
-  # The catalogue again while SLOW_CLIENTS connections send their headers one line every 2 s.
+  # The catalogue again while SLOW_CLIENTS connections send their headers one line every 2 s, each
+  # from an address of its own (the server limits connections per address: bench/server_ops.sh
+  # measures one address holding thousands).
   SLOW_CLIENTS=${SLOW_CLIENTS:-500}
   python3 - "${base7#http://}" "$SLOW_CLIENTS" $(( DURATION + 10 )) <<'PY' &
 import socket, sys, time
 host, port = sys.argv[1].split(":")
 count, seconds = int(sys.argv[2]), float(sys.argv[3])
 clients = []
-for _ in range(count):
-    s = socket.create_connection((host, int(port)))
+for i in range(count):
+    s = socket.create_connection((host, int(port)),
+                                 source_address=("127.0.%d.%d" % (1 + i // 250, 1 + i % 250), 0))
     s.sendall(b"POST /brennick_admin/api_v1_0/Packages/packages HTTP/1.1\r\n")
     clients.append(s)
 end, line = time.time() + seconds, 0
@@ -338,7 +341,10 @@ while time.time() < end:
     time.sleep(2)
     line += 1
     for s in clients:
-        s.sendall(b"X-Drip-%d: 1\r\n" % line)
+        try:
+            s.sendall(b"X-Drip-%d: 1\r\n" % line)
+        except OSError:
+            pass  # closed at the server's request deadline (--request-seconds)
 PY
   local slow_pid=$!
   sleep 3

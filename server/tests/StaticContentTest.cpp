@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "Balancer.h"
 #include "StaticContent.h"
 #include "TestContent.h"
 #include "TestServer.h"
@@ -114,6 +115,7 @@ TEST(StaticContentPathTest, AcceptsOnlyPlainNameSegments) {
 
 // A download resumed or revalidated by a client or a cache: validators, 304 and one byte range.
 TEST_F(StaticContentTest, ConditionalAndRangeRequestsOfAnArchive) {
+    if (Balancer::Requested()) GTEST_SKIP() << "nginx sends the content there, in its own way";
     const std::string path = "/content/packs/space.zip";
     const std::string bytes = TestContent::Bytes("packs/space.zip");
     const std::string size = std::to_string(bytes.size());

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "Database.h"
 
@@ -69,16 +70,25 @@ TestDatabase::~TestDatabase() {
     }
 }
 
+namespace {
+
+// Through psql, outside the server's own engine, which runs commands in a pipeline where
+// ALTER DATABASE does not go.
+void Admin(const std::string& sql) {
+    const std::string command = std::string("psql -X -q -h '") + SocketDir() +
+                                "' -U marlowen -d postgres -c \"" + sql + "\" >/dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("psql failed: " + sql);
+}
+
+}  // namespace
+
 void TestDatabase::TakeDown() {
     if (name_.empty()) {
         std::filesystem::rename(target_, target_ + ".away");
         return;
     }
-    Database admin(Url("postgres"));
-    admin.Execute(("ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS false").c_str());
-    admin.Execute(
-        ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ + "'")
-            .c_str());
+    Admin("ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS false");
+    Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ + "'");
 }
 
 void TestDatabase::BringBack() {
@@ -86,6 +96,5 @@ void TestDatabase::BringBack() {
         std::filesystem::rename(target_ + ".away", target_);
         return;
     }
-    Database admin(Url("postgres"));
-    admin.Execute(("ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS true").c_str());
+    Admin("ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS true");
 }

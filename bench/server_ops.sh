@@ -2,7 +2,8 @@
 # The server as operators see it, each figure beside a baseline measured in the same run:
 #   1. archives: the largest shipped pack archive fetched by wrk from marlowen-server and from
 #      nginx serving the same file (requests/s and p99; goal: the server at 0.8x nginx or better),
-#      with /metrics scraped while the load runs;
+#      for each count of WORKERS (default "4 8"): the server's I/O threads and nginx's workers
+#      alike; /metrics scraped while the load runs;
 #   2. slow connections: the catalogue's p99 from 127.0.0.1 alone, then while SLOW connections
 #      from one other address (127.0.0.2) drip a header line every DRIP seconds and open again
 #      whenever the server closes them; once with the server's defaults (a limit per address and
@@ -25,6 +26,7 @@ SLOW=${SLOW:-10000}
 DRIP=${DRIP:-2}
 ROUNDS=${ROUNDS:-20}
 PARTS=${PARTS:-archive slow soak}
+WORKERS=${WORKERS:-4 8}
 CONTENT=${CONTENT:-content/build}
 
 scripts/bootstrap scripts/packages-extra.txt
@@ -78,7 +80,12 @@ SUMMARY=()
 
 # --- 1. archives: the server beside nginx ------------------------------------------------------
 archive_part() {
-  local archive slug
+  local workers
+  for workers in $WORKERS; do archive_run "$workers"; done
+}
+
+archive_run() {
+  local workers=$1 archive slug
   archive=$(ls -S "$CONTENT"/packs/*.zip | head -n1)
   slug=$(basename "$archive")
   mkdir -p "$WORK/www/content/packs" "$WORK/nginx"
@@ -89,7 +96,7 @@ archive_part() {
   [[ $(id -u) -eq 0 ]] && user_line="user nobody nogroup;"
   cat > "$WORK/nginx/nginx.conf" <<EOF
 $user_line
-worker_processes $THREADS;
+worker_processes $workers;
 daemon off;
 pid $WORK/nginx/nginx.pid;
 error_log $WORK/nginx/error.log warn;
@@ -116,12 +123,12 @@ EOF
   PIDS+=("$nginx_pid")
   local nginx_url=http://127.0.0.1:$port/content/packs/$slug
   for _ in $(seq 50); do curl -sf -o /dev/null "$nginx_url" && break; sleep 0.1; done
-  start_server archive
+  start_server "archive$workers" --io-threads "$workers"
   local server_pid=$SERVER_PID server_url=$BASE/content/packs/$slug
   cmp -s <(curl -sf "$server_url") "$archive" || { echo "server_ops: server sends other bytes" >&2; exit 1; }
   cmp -s <(curl -sf "$nginx_url") "$archive" || { echo "server_ops: nginx sends other bytes" >&2; exit 1; }
 
-  echo "archive: $slug, $(wc -c < "$archive") bytes; ${DURATION}s per run, $THREADS wrk threads, $CONNECTIONS connections, nginx with $THREADS workers and sendfile"
+  echo "archive: $slug, $(wc -c < "$archive") bytes; ${DURATION}s per run, $THREADS wrk threads, $CONNECTIONS connections; the server with $workers I/O threads, nginx with $workers workers and sendfile"
   # /metrics scraped half-way through the server's run, as Prometheus would.
   ( sleep $(( DURATION / 2 )); curl -sf "$BASE/metrics" > "$WORK/metrics.txt" ) &
   local scrape=$!
@@ -129,13 +136,13 @@ EOF
   wait "$scrape" || true
   read -r nginx_rps nginx_p99 nginx_err <<<"$(run_wrk "$nginx_url")"
   row part peer requests/s 'p99 ms' errors
-  row archive server "$ours_rps" "$ours_p99" "$ours_err"
-  row archive nginx "$nginx_rps" "$nginx_p99" "$nginx_err"
+  row "archive-$workers" server "$ours_rps" "$ours_p99" "$ours_err"
+  row "archive-$workers" nginx "$nginx_rps" "$nginx_p99" "$nginx_err"
   local ratio
   ratio=$(awk -v a="$ours_rps" -v b="$nginx_rps" -v c="$ours_p99" -v d="$nginx_p99" \
     'BEGIN { printf "%.3fx requests/s, %.2fx p99 (server / nginx; goal >= 0.8x requests/s)", a / b, c / d }')
-  echo "archive ratio: $ratio"
-  SUMMARY+=("archive: $ratio")
+  echo "archive ratio ($workers each): $ratio"
+  SUMMARY+=("archive ($workers I/O threads / nginx workers): $ratio")
   echo "/metrics during the load (excerpt):"
   grep -E '^marlowen_http_requests_total\{method="GET",route="/content/\*"|^marlowen_http_request_duration_seconds_(count|sum)\{method="GET",route="/content/\*"|^marlowen_http_connections_open ' \
     "$WORK/metrics.txt" | sed 's/^/  /'

@@ -116,6 +116,7 @@ int GameServer::Bind() {
     settings.address = options_.address;
     settings.port = options_.port;
     settings.workers = options_.threads;
+    settings.ioThreads = options_.ioThreads;
     settings.maxBody = RequestInput::MaxBodyBytes;
     settings.maxFormBody = RequestInput::MaxFormBytes;
     settings.trustedProxies = options_.trustedProxies;

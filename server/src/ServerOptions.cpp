@@ -26,6 +26,7 @@ std::string ServerOptions::Usage() {
            "                       [--videos-per-day 20] [--days-ahead 0] [--data-dir DIR]\n"
            "                       [--trusted-proxy 127.0.0.1[,ADDRESS...]] [--log FILE]\n"
            "                       [--max-connections-per-address 64] [--request-seconds 10]\n"
+           "                       [--io-threads 4]\n"
            "  --db takes a SQLite file or a PostgreSQL URL, postgresql://user@host:5432/name\n"
            "  (postgres:// too); the schema is created or upgraded at start on either.\n"
            "  --data-dir holds the identity signing key: beside a SQLite file, or var/ for\n"
@@ -48,11 +49,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
                                                   std::string& error,
                                                   const Environment& environment) {
     static constexpr std::string_view Known[] = {
-        "--address",        "--port",       "--db",
-        "--content",        "--public-url", "--threads",
-        "--videos-per-day", "--days-ahead", "--data-dir",
-        "--trusted-proxy",  "--log",        "--max-connections-per-address",
-        "--request-seconds"};
+        "--address",         "--port",       "--db",
+        "--content",         "--public-url", "--threads",
+        "--videos-per-day",  "--days-ahead", "--data-dir",
+        "--trusted-proxy",   "--log",        "--max-connections-per-address",
+        "--request-seconds", "--io-threads"};
     ServerOptions options;
     // The variables first, as if given before the flags, which then replace them.
     std::vector<std::string> args;
@@ -133,6 +134,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         } else if (name == "--max-connections-per-address") {
             if (!ParseInt(value, 1, 100000, options.maxConnectionsPerAddress)) {
                 error = "--max-connections-per-address must be a number from 1 to 100000";
+                return std::nullopt;
+            }
+        } else if (name == "--io-threads") {
+            if (!ParseInt(value, 1, 64, options.ioThreads)) {
+                error = "--io-threads must be a number from 1 to 64";
                 return std::nullopt;
             }
         } else if (name == "--request-seconds") {

@@ -25,6 +25,8 @@ struct ServerOptions {
     // Base written into zip_path and picture addresses; empty means http://<address>:<port>.
     std::string publicUrl;
     int threads = 32;  // workers for requests that write; connections are not tied to threads
+    // Threads that watch the connections, read requests and send replies (and files).
+    int ioThreads = 4;
     // Rewarded videos a player may watch in one server day, as the game's advertising stand-in
     // offers them; the coin ledger allows that many video rewards a day.
     int videosPerDay = 20;

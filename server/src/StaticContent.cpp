@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <charconv>
 #include <cstdio>
 #include <ctime>

@@ -78,6 +78,7 @@ TEST(ServerOptionsTest, RefusesBadFlags) {
         {{"--port"}, "--port needs a value"},
         {{"--public-url", "ftp://x"}, "--public-url must start with http:// or https://"},
         {{"--threads", "0"}, "--threads must be a number from 1 to 256"},
+        {{"--io-threads", "65"}, "--io-threads must be a number from 1 to 64"},
         {{"--db", ""}, "--db must not be empty"},
         {{"--data-dir="}, "--data-dir must not be empty"},
         {{"--videos-per-day", "-1"}, "--videos-per-day must be a number from 0 to 1000"},
@@ -113,6 +114,7 @@ TEST(ServerOptionsTest, VariablesStandForFlagsAndFlagsWin) {
         {"MARLOWEN_LOG", "/var/log/marlowen/server.log"},
         {"MARLOWEN_MAX_CONNECTIONS_PER_ADDRESS", "16"},
         {"MARLOWEN_REQUEST_SECONDS", "5"},
+        {"MARLOWEN_IO_THREADS", "8"},
         {"STATE_DIRECTORY", "/var/lib/marlowen:/var/lib/other"},
         {"PORT", "1"},  // not the server's
     };
@@ -131,6 +133,7 @@ TEST(ServerOptionsTest, VariablesStandForFlagsAndFlagsWin) {
     EXPECT_EQ(options->logFile, "/var/log/marlowen/server.log");
     EXPECT_EQ(options->maxConnectionsPerAddress, 16);
     EXPECT_EQ(options->requestSeconds, 5);
+    EXPECT_EQ(options->ioThreads, 8);
     EXPECT_EQ(options->dataDir, "/var/lib/marlowen");
     EXPECT_EQ(options->content, "/var/lib/marlowen/content");
 

@@ -206,6 +206,7 @@ while time.time() < end:
 # The connections held at the end of each drip, at their median.
 samples.sort()
 print(samples[len(samples) // 2] if samples else 0, made)
+PY
 
 slow_part() {
   echo

@@ -239,8 +239,10 @@ EOF
     refused=$(awk '/^marlowen_http_connections_refused_total/ {print $2}' "$WORK/slow-$mode.metrics" 2>/dev/null)
     row catalogue-with-slow "$mode" "$slow_rps" "$slow_p99" \
       "$slow_err; held ${held:-?} / made ${made:-?}; refused by the server ${refused:-?}"
-    SUMMARY+=("$(printf 'slow (%s): catalogue p99 %s ms with them vs %s ms alone (goal < 100 ms); %s connections held' \
-      "$mode" "$slow_p99" "$alone_p99" "${held:-?}")")
+    local with="p99 $slow_p99 ms"
+    awk -v r="$slow_rps" 'BEGIN { exit !(r + 0 == 0) }' && with="no request answered"
+    SUMMARY+=("$(printf 'slow (%s): catalogue %s with them vs p99 %s ms alone (goal < 100 ms); %s connections held' \
+      "$mode" "$with" "$alone_p99" "${held:-?}")")
     stop_server "$pid"
   done
 }

@@ -248,6 +248,9 @@ class GameSceneView : public UIToolkit::UI::UIView {
     void GiveHint();
     // The hint's board into the current question (pack play only).
     void SaveHintBoard();
+    // Skip reveals the answer: every slot shows its right letter, fixed, and the pool's tiles go,
+    // until the next picture's set-up clears the board.
+    void ShowSkippedAnswer();
     Platform::Routine LoadQuizOfDayPicture(std::string address);
     void StopTutorialHand();
 

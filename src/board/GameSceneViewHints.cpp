@@ -8,6 +8,7 @@
 #include "board/GamePlayPopUp.h"
 #include "board/GameSceneView.h"
 #include "board/QuestionCharacter.h"
+#include "board/SlotLayout.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
 #include "core/UserData.h"
@@ -223,6 +224,7 @@ void GameSceneView::SkipQuestion() {
         ActionEvents::FadeOutEvent(0.5f);
         SetInput(false);
         if (GameplayController::instance) GameplayController::instance->SkipAnswer();
+        ShowSkippedAnswer();
         if (AnalyticsController* analytics = AnalyticsController::instance) {
             analytics->LogEventCalled("Game_Play_Screen", "Skip_Answer", 1.0);
             if (UserGameData::currentPackage) {
@@ -231,6 +233,26 @@ void GameSceneView::SkipQuestion() {
             }
         }
     });
+}
+
+void GameSceneView::ShowSkippedAnswer() {
+    for (const SlotLayout::Placement& placed : SlotLayout::Place(wordList, answerCharArray)) {
+        if (placed.slot < 0 || static_cast<std::size_t>(placed.slot) >= answerCharacters.size())
+            continue;
+        AnswerCharacters& slot = *answerCharacters[static_cast<std::size_t>(placed.slot)];
+        if (!slot.shown() || slot.isSpace) continue;
+        // Taken by its label, not placed from a tile: nothing goes back to the pool.
+        slot.questionIndex = -1;
+        slot.SetCharacter(placed.character);
+    }
+    for (QuestionCharacter* tile : questionCharacters) {
+        if (!tile->shown()) continue;
+        Platform::KillTweens(&tile->gameObject());
+        Platform::CancelInvoke(tile);
+        tile->gameObject().localScale = {0, 0, 0};
+        // As if placed: a hint that lands during the wait finds no tile to bring back.
+        tile->isClick = true;
+    }
 }
 
 }  // namespace QuizView

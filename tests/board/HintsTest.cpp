@@ -275,5 +275,39 @@ TEST_F(HintsTest, SkipAsksFirstNoChangesNothingAndYesSkipsWithItsEvents) {
     EXPECT_EQ(UserData::coins, 100) << "a skip costs and earns nothing";
 }
 
+// Skip says it reveals the answer: the slots show it, fixed, from the confirmation until the next
+// picture, and a hint that lands in that wait neither brings tiles back nor judges the answer as
+// the player's own.
+TEST_F(HintsTest, SkipShowsTheAnswerInTheSlotsUntilTheNextPicture) {
+    using Reply = Platform::HttpScriptedTransport::Reply;
+    auto pack = MakePack({MakeQuestion("AB CD", "XY"), MakeQuestion("OX")});
+    NetworkController::isDisconnect = false;
+    UserData::id = "57";
+    auto net = std::make_shared<Platform::HttpScriptedTransport>();
+    Platform::HttpClient::SetTransport(net);
+    net->On(QuizCore::GameSettings::Current().serverBaseUrl + "Rewards/update_reward_points",
+            Reply::Ok(R"({"ResultCode":1,"Message":"Updated","response":{"coins":90}})")
+                .AfterSeconds(1.0));
+    controller_->NextQuestion();
+    loop().RunFor(0.9);
+    TapLetters("X");
+    ASSERT_EQ(Rows(), "X._---------|..----------");
+    ASSERT_TRUE(BuyHint());
+    ASSERT_TRUE(Tap(skip_->gameObject()));
+    loop().RunFor(0.5);
+    ASSERT_TRUE(Tap(*popUp_->txtAction->gameObject().parent()));
+    EXPECT_EQ(Rows(), "AB_---------|CD----------") << "the answer is shown at once";
+    for (int i : {0, 1, 12, 13}) {
+        EXPECT_EQ(SlotColour(i), FixedColour) << "slot " << i;
+        EXPECT_FALSE(Slot(i).markedWrong()) << "slot " << i;
+    }
+    EXPECT_EQ(Pool(), "000000") << "the pool makes way for the answer";
+    loop().RunFrames(Frames(2.5) - 1);
+    EXPECT_EQ(Rows(), "AB_---------|CD----------") << "still shown just before the report";
+    EXPECT_EQ(Pool(), "000000") << "the late hint brought no tile back";
+    EXPECT_EQ(UserData::coins, 90) << "the shown answer paid nothing";
+    EXPECT_FALSE(Platform::IsInvoking(controller_, "WrongAnswer")) << "nor was it judged";
+}
+
 }  // namespace
 }  // namespace Testing

@@ -17,6 +17,7 @@
 #include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
 #include "board/TutorialManager.h"
+#include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
@@ -183,6 +184,15 @@ TEST_F(GameScreenJourneyTest, AFirstRunPlaysTheTutorialWithItsHandThenAShortPack
     EXPECT_EQ(popUp->txtDescription->text, "Reveal the answer\nand go to next picture?");
     Shot("skip-dialog");
     ASSERT_TRUE(Tap(*popUp->txtAction->gameObject().parent()));
+    // The dialog promised the answer: it stands in the slots while the next picture waits.
+    loop().RunFor(1.0);
+    const auto skipped = QuizCore::PackageQuestion::packageQuestionList.at(1);
+    std::string shown;
+    for (auto* slot : view.answerCharacters) {
+        if (slot->shown()) shown += slot->GetCharacter();
+    }
+    EXPECT_EQ(shown, skipped->answer);
+    Shot("skip-answer-shown");
     ASSERT_TRUE(RunUntil([&] { return demo_->pack()->total_attemping == 2 && Ready(); }, 8));
     EXPECT_EQ(UserData::coins, 115) << "a skip costs and earns nothing";
 

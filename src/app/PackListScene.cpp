@@ -28,6 +28,8 @@ constexpr float HeaderY = 890;
 constexpr float ListTop = 780;
 constexpr float ListBottom = -1024;
 constexpr float SectionGap = 24;
+constexpr float QuizRowHeight = 200;
+constexpr float SectionHeaderHeight = 110;
 
 Image& Art(GameObject& parent, const std::string& name, const std::string& art, Vec2 at, Vec2 size,
            Colour tint) {
@@ -104,7 +106,7 @@ GameObject& TileTemplate(GameObject& parent) {
 GameObject& Section(GameObject& content, const std::string& name, const std::string& title,
                     GameObject*& container) {
     GameObject& header = content.AddChild(name + "Header");
-    header.size = {1536, 110};
+    header.size = {1536, SectionHeaderHeight};
     ViewBuilder::Label(header, "Title", title, {0, -10}, {1400, 90}, 62, UiPalette::Ink, true,
                        TextAlignment::MiddleLeft)
         .wrap = false;
@@ -150,7 +152,7 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     scroll.fitSpacing = SectionGap;
     // The quiz of the day heads the column; its badge shows while today's quiz is unsolved.
     GameObject& quizRow = content.AddChild("QuizOfDayRow");
-    quizRow.size = {1536, 200};
+    quizRow.size = {1536, QuizRowHeight};
     Button& quiz =
         ViewBuilder::TextButton(quizRow, "QuizOfDay", "Quiz of the day", {0, 0}, {1400, 180},
                                 UiPalette::LavenderDeep, UiPalette::OnColour, 66);
@@ -197,10 +199,14 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     packs.rateButton->GetComponent<Button>()->onClick.Add([&packs] { packs.OpenRatePopUp(); });
     packs.storeButton->GetComponent<Button>()->onClick.Add([&packs] { packs.StoreClickEvent(); });
 
-    // --- the tutorial's hint: a hand on the first of your packs, as the list shows at its top
-    // (below the quiz of the day's row and the section's title), over the list ---
-    GameObject& hint = area.AddChild("TutorialHint");
-    hint.localPosition = {-390, 150, 0};
+    // --- the tutorial's hint: a hand on the first of your packs (below the quiz of the day's row
+    // and the section's title), drawn over the column and scrolled with it ---
+    GameObject& hint = content.AddChild("TutorialHint");
+    hint.ignoreLayout = true;
+    hint.anchor = {0.5f, 1};
+    hint.localPosition = {
+        -390,
+        -(QuizRowHeight + SectionHeaderHeight + 2 * SectionGap + PackListScene::TileHeight / 2), 0};
     hint.size = {220, 220};
     Art(hint, "Hand", "hand", {0, 0}, {200, 200}, Colour::White());
     // Beside the section's title.

@@ -2,6 +2,7 @@
 // prompt over the pack list after thirty answers, accepted, the store page opened and the 50
 // coins paid once the window has its focus back (and on the server); the rate screen from the
 // pack list's button with its three panels.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -59,6 +60,14 @@ class RatePromptsJourneyTest : public Testing::ServerGameTest {
     void Shot(const std::string& name) {
         ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
         shots_.Publish(name);
+    }
+
+    void Escape() {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        app_->host().HandleEvent(e);
+        app_->RunFor(1.0 / 60);
     }
 
     Platform::DeviceRecorder device_;
@@ -127,6 +136,33 @@ TEST_F(RatePromptsJourneyTest, TheRateButtonOpensTheRateScreenWithItsThreePanels
               "mailto:" + QuizCore::GameSettings::Current().supportEmail +
                   "?subject=My%20Subject&body=My%20Body%0D%0AFull%20of%20non-escaped%20chars");
     ASSERT_TRUE(RunUntil([&] { return !rate.IsVisible() && PackListUp(); }, 2));
+}
+
+// Every panel of the rate screen has a way back by Escape, the first one too, whose two buttons
+// are both answers.
+TEST_F(RatePromptsJourneyTest, EscapeClosesTheRateScreenFromEveryPanel) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 10)) << "the pack list never came";
+    RateAppPopUp& rate = *RateAppPopUp::instance;
+    struct Case {
+        const char* panel;
+        const char* answer;  // the first panel's button tapped before Escape, or none
+    };
+    const std::vector<Case> cases = {{"question", nullptr}, {"store", "Yes"}, {"email", "No"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_NE(app.scene().Input().TapObject(*app.packList().rateButton), nullptr);
+        ASSERT_TRUE(RunUntil([&] { return rate.IsVisible() && rate.InputActive(); }, 2));
+        if (c.answer) {
+            ASSERT_TRUE(TapIn(*rate.ratePopup, c.answer));
+            app.RunFor(0.3);
+        }
+        Escape();
+        ASSERT_TRUE(RunUntil([&] { return !rate.IsVisible() && PackListUp(); }, 2))
+            << "Escape left the rate screen up";
+        EXPECT_EQ(device_.LastOpenedUrl(), "") << "Escape opened a page";
+    }
 }
 
 }  // namespace

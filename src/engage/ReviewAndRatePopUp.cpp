@@ -3,6 +3,7 @@
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "engage/AudioController.h"
+#include "engage/LinkOpener.h"
 #include "engage/SettingsView.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"
@@ -124,7 +125,5 @@ std::string ReviewAndRatePopUp::MyEscapeURL(std::string_view text) {
 }
 
 void ReviewAndRatePopUp::OpenAddress(const std::string& address) {
-    if (!Platform::Device::OpenURL(address)) {
-        Platform::Log::Error("no handler opened " + address);
-    }
+    QuizView::LinkOpener::Open(address);
 }

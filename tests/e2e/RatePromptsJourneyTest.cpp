@@ -18,6 +18,7 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "e2e/ServerGameTest.h"
+#include "engage/LinkOpener.h"
 #include "engage/RateAppPopUp.h"
 #include "engage/ReviewAndRatePopUp.h"
 #include "platform/Button.h"
@@ -37,6 +38,7 @@
 #include "support/ServerProcess.h"
 #include "ui/LoadingManager.h"
 #include "ui/LoadingView.h"
+#include "ui/ModalView.h"
 
 namespace {
 
@@ -163,6 +165,21 @@ TEST_F(RatePromptsJourneyTest, EscapeClosesTheRateScreenFromEveryPanel) {
             << "Escape left the rate screen up";
         EXPECT_EQ(device_.LastOpenedUrl(), "") << "Escape opened a page";
     }
+
+    // Rate now on a desktop with no handler for links: said over the list, the address copied.
+    device_.noHandler = true;
+    ASSERT_NE(app.scene().Input().TapObject(*app.packList().rateButton), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return rate.IsVisible() && rate.InputActive(); }, 2));
+    ASSERT_TRUE(TapIn(*rate.ratePopup, "Yes"));
+    app.RunFor(0.3);
+    ASSERT_TRUE(TapIn(*rate.rateShowPopup, "RateNow"));
+    const std::string store = QuizCore::GameSettings::Current().storePageUrl;
+    ASSERT_TRUE(RunUntil([&] { return !rate.IsVisible() && app.modal().InputActive(); }, 2));
+    EXPECT_EQ(app.modal().txtDescription->text,
+              std::string(QuizView::LinkOpener::NoHandlerMessage) + store);
+    EXPECT_EQ(device_.LastCopiedText(), store);
+    Escape();
+    ASSERT_TRUE(RunUntil([&] { return !app.modal().IsVisible() && PackListUp(); }, 2));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "e2e/ServerGameTest.h"
+#include "engage/LinkOpener.h"
 #include "engage/SettingsView.h"
 #include "net/LocalSignIn.h"
 #include "net/NetworkController.h"
@@ -154,6 +155,23 @@ TEST_F(SettingsJourneyTest, TheSettingsScreenOpensFromThePackListAndLeadsBack) {
         ASSERT_TRUE(Tap(*button)) << link.button;
         EXPECT_EQ(device.LastOpenedUrl(), link.url) << link.button;
     }
+
+    // On a desktop with no handler for links each one says so, and its address waits on the
+    // clipboard.
+    device.noHandler = true;
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.button);
+        ASSERT_TRUE(Tap(*settings.gameObject().FindInDescendants(link.button)));
+        ASSERT_TRUE(RunUntil(
+            [this] { return app_->modal().IsVisible() && app_->modal().InputActive(); }, 2));
+        EXPECT_EQ(app.modal().txtDescription->text,
+                  std::string(QuizView::LinkOpener::NoHandlerMessage) + link.url);
+        EXPECT_EQ(device.LastCopiedText(), link.url);
+        if (std::string(link.button) == "Privacy") Shot("settings-link-not-opened.png");
+        ASSERT_TRUE(Tap(*app.modal().txtAction->gameObject().parent()));
+        ASSERT_TRUE(RunUntil([this] { return !app_->modal().IsVisible(); }, 2));
+    }
+    device.noHandler = false;
 
     // Share: the text goes to the clipboard and a notice says so for a moment.
     Platform::GameObject& notice = *settings.shareNotice;

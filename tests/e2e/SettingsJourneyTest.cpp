@@ -222,7 +222,18 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     Type(*sheet.nameField, "Ada Lovelace");
     sheet.nameField->PressKey(Platform::TextField::Key::Tab);
     ASSERT_TRUE(sheet.emailField->focused());
+    // A long address scrolls inside its box: its end, where the caret is, stays in sight.
+    const std::string longAddress = "augusta.ada.king.countess.of.lovelace@analytical-engine.org";
+    sheet.emailField->TypeText(longAddress);
+    app.RunFor(0.1);
+    const std::string shown = sheet.emailField->label->text;
+    EXPECT_LT(shown.size(), longAddress.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 5), ".org|") << shown;
+    Shot("sign-in-sheet-long-address.png");
+    // Ctrl+A and the new address replaces it.
+    sheet.emailField->PressKey(Platform::TextField::Key::SelectAll);
     sheet.emailField->TypeText("ada@example.com");
+    EXPECT_EQ(sheet.emailField->text(), "ada@example.com");
     sheet.emailField->PressKey(Platform::TextField::Key::Tab);
     ASSERT_TRUE(sheet.passwordField->focused());
     sheet.passwordField->TypeText("correct horse");
@@ -297,7 +308,7 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
                    again.message->text.find("...") == std::string::npos;
         },
         5));
-    EXPECT_EQ(again.message->text, "wrong e-mail address or password");
+    EXPECT_EQ(again.message->text, "Wrong e-mail address or password.");
     EXPECT_TRUE(again.IsOpen());
     // The account's next try waits out the slowdown (the server keeps real time).
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));

@@ -33,6 +33,9 @@ using namespace Platform;
 
 namespace {
 
+constexpr Vec2 BarButtonSize{330, 120};
+constexpr float BarButtonGap = 50;
+
 // An image from the shared art (a white rounded tile, a circle ...) tinted `colour`; without the
 // art file, a plain rounded rectangle of the same colour.
 Image& ArtPanel(GameObject& parent, const std::string& name, const std::string& art, Vec2 at,
@@ -146,8 +149,8 @@ GameObject& GridRow(GameObject& parent, const std::string& name, Vec2 size, Vec2
 Button& BarButton(GameObject& bar, const std::string& name, float x, Colour face,
                   const Picture& symbol, const std::string& caption, Text** captionText,
                   Image** symbolImage) {
-    Button& button =
-        ViewBuilder::TextButton(bar, name, "", {x, 0}, {330, 120}, face, UiPalette::OnColour, 52);
+    Button& button = ViewBuilder::TextButton(bar, name, "", {x, 0}, BarButtonSize, face,
+                                             UiPalette::OnColour, 52);
     GameObject& object = button.gameObject();
     Image& mark = ViewBuilder::Panel(object, "Symbol", {-92, 4}, {80, 80}, Colour::White(), 0);
     mark.picture = symbol;
@@ -317,6 +320,10 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     bar.localPosition = {0, BarY, 0};
     bar.size = {1536, 140};
     view.bottomContainer = &bar;
+    // A row of the shown buttons, centred: the quiz of the day's two as well as a pack's three.
+    GridLayout& barRow = bar.AddComponent<GridLayout>();
+    barRow.cellSize = {BarButtonSize.x, BarButtonSize.y};
+    barRow.spacing = {BarButtonGap, 0};
     view.hintCoinButton = &BarButton(bar, "HintCoins", -380, UiPalette::LavenderDeep,
                                      BoardArt::Coin(), "10", &view.hintCoinTxt, nullptr);
     view.hintCoinButton->onClick.Add([&view] { view.OnHintClickForCoins(); });

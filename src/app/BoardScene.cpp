@@ -377,7 +377,7 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
 
     GameObject& smallCard = DialogCard(safe, "GamePlayPopUp", {0, 0}, {1240, 780});
     auto& popUp = smallCard.parent()->AddComponent<QuizView::GamePlayPopUp>();
-    popUp.txtDescription = &ViewBuilder::Label(smallCard, "Message", "", {0, 130}, {1120, 380}, 68,
+    popUp.txtDescription = &ViewBuilder::Label(smallCard, "Message", "", {0, 130}, {1180, 380}, 62,
                                                UiPalette::Ink, true);
     GameObject& buttons = smallCard.AddChild("Buttons");
     buttons.localPosition = {0, -240, 0};

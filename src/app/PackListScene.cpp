@@ -25,6 +25,7 @@ namespace {
 
 constexpr Colour Pill = Colour::Hex(0x5B4B9E);  // white text on it reads at 7:1
 constexpr float HeaderY = 890;
+constexpr float HeaderBarBelow = 110;  // the bar's reach below the header's centre
 constexpr float ListTop = 780;
 constexpr float ListBottom = -1024;
 constexpr float SectionGap = 24;
@@ -179,7 +180,10 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     GameObject& header = area.AddChild("Header");
     header.localPosition = {0, HeaderY, 0};
     header.size = {1536, 200};
-    ViewBuilder::Panel(header, "Bar", {0, 0}, {1536, 220}, UiPalette::Card.WithAlpha(0.94f), 0)
+    // The bar reaches the screen's top edge: no strip of the backdrop shows above it.
+    const float barTop = ViewBuilder::ScreenSize.y / 2 - HeaderY;
+    ViewBuilder::Panel(header, "Bar", {0, (barTop - HeaderBarBelow) / 2},
+                       {1536, barTop + HeaderBarBelow}, UiPalette::Card.WithAlpha(0.94f), 0)
         .raycastTarget = true;
     ViewBuilder::Label(header, "Title", "Marlowen", {-380, 0}, {700, 120}, 84, UiPalette::Ink, true,
                        TextAlignment::MiddleLeft)

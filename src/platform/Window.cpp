@@ -22,7 +22,9 @@ Size Window::FitPortrait(Size area) {
     return {width, height};
 }
 
-Size Window::OpeningSize(Size area, Size remembered) {
+Size Window::OpeningSize(Size usable, Size remembered) {
+    // The window manager's title bar is not known before the window shows; room is left for one.
+    const Size area{usable.width, usable.height - TitleBarAllowance};
     const Size fit = FitPortrait(area);
     if (remembered.width < MinWidth || remembered.height < MinHeight)
         return {std::max(fit.width, MinWidth), std::max(fit.height, MinHeight)};

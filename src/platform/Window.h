@@ -38,8 +38,10 @@ class Window {
 
     // The largest 3:4 (width:height) size inside an area, in whole units.
     static Size FitPortrait(Size area);
-    // What a window opens at in this area: the remembered size cut to the area, or the fit.
-    static Size OpeningSize(Size area, Size remembered);
+    // What a window opens at in the display's usable area, less TitleBarAllowance: the
+    // remembered size cut to it, or the fit.
+    static Size OpeningSize(Size usable, Size remembered);
+    static constexpr int TitleBarAllowance = 40;
 
     // False when SDL could not make a window (the reason is in the log).
     bool ok() const { return window_ != nullptr; }

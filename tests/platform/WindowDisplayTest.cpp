@@ -76,7 +76,8 @@ TEST_F(WindowDisplayTest, OpensAtTheLargestPortraitSizeOrTheRememberedOne) {
     {
         Window window("Marlowen", 0, 0, false);
         ASSERT_TRUE(window.ok()) << Seen();
-        EXPECT_EQ(SizeOf(window), (Size{750, 1000})) << Seen();
+        // 1000 high less room for a title bar: 960.
+        EXPECT_EQ(SizeOf(window), (Size{720, 960})) << Seen();
     }
     Prefs::SetInt(Window::WidthKey, 600);
     Prefs::SetInt(Window::HeightKey, 820);
@@ -103,6 +104,30 @@ TEST_F(WindowDisplayTest, AResizedWindowIsRememberedButAFullScreenOneIsNot) {
     EXPECT_EQ(Prefs::GetInt(Window::WidthKey), 480) << "full screen is no size to come back to";
     window.ToggleFullScreen();
     SDL_PumpEvents();
+    EXPECT_FALSE(window.fullScreen());
+}
+
+// With no window manager to place it, a full-screen window still covers the display from its
+// corner: not left where the centred window stood, running off the screen.
+TEST_F(WindowDisplayTest, FullScreenWithoutAWindowManagerCoversTheDisplay) {
+    Window window("Marlowen", 0, 0, false);
+    ASSERT_TRUE(window.ok()) << Seen();
+    window.ToggleFullScreen();
+    for (int i = 0; i < 10; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+    ASSERT_TRUE(window.fullScreen());
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(window.sdl(), &x, &y);
+    EXPECT_EQ(x, 0) << Seen();
+    EXPECT_EQ(y, 0) << Seen();
+    EXPECT_EQ(SizeOf(window), (Size{1600, 1000})) << Seen();
+    window.ToggleFullScreen();
+    for (int i = 0; i < 10; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
     EXPECT_FALSE(window.fullScreen());
 }
 

@@ -134,9 +134,11 @@ TEST_F(RatePromptsJourneyTest, TheRateButtonOpensTheRateScreenWithItsThreePanels
     EXPECT_TRUE(rate.emailPopUp->activeSelf());
     Shot("rate-screen-email.png");
     ASSERT_TRUE(TapIn(*rate.emailPopUp, "Email"));
-    EXPECT_EQ(device_.LastOpenedUrl(),
-              "mailto:" + QuizCore::GameSettings::Current().supportEmail +
-                  "?subject=My%20Subject&body=My%20Body%0D%0AFull%20of%20non-escaped%20chars");
+    EXPECT_EQ(
+        device_.LastOpenedUrl(),
+        "mailto:" + QuizCore::GameSettings::Current().supportEmail +
+            "?subject=Marlowen%20feedback&body=Hi%20Support%2C%0D%0AHere%20is%20what%20I%20would"
+            "%20change%3A");
     ASSERT_TRUE(RunUntil([&] { return !rate.IsVisible() && PackListUp(); }, 2));
 }
 

@@ -267,7 +267,7 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     // Sign out: the question, then a fresh guest.
     ASSERT_TRUE(Tap(Named("SignOut")));
     app.RunFor(0.6);
-    EXPECT_EQ(app.modal().txtDescription->text, "This will reset the game to the begining.");
+    EXPECT_EQ(app.modal().txtDescription->text, "This will reset the game to the beginning.");
     Shot("settings-sign-out-question.png");
     ASSERT_TRUE(Tap(app.modal().txtAction->gameObject()));
     ASSERT_TRUE(RunUntil(

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/JsonWriter.h"
+#include "core/LogPrivacy.h"
 #include "core/PackageListData.h"
 #include "core/PackageQuestion.h"
 #include "core/QuizPack.h"
@@ -78,7 +79,7 @@ void SaveFile::SaveUserData() {
     file.data->your_packages = UserData::your_packages;
     const std::string json = QuizCore::JsonWriter::Write(file);
     WriteJson(InDataDir(UserFile), json);
-    Platform::Log::Info("SaveUser " + json);
+    Platform::Log::Info("SaveUser " + QuizCore::LogPrivacy::WithoutIdentifiers(json));
 }
 
 void SaveFile::SaveQuizPack() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/JsonReader.h"
+#include "core/LogPrivacy.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
@@ -85,7 +86,7 @@ Platform::Routine SocialLoginController::WaitForSocialLogin(Platform::HttpClient
 bool SocialLoginController::ResponseLoginAccount(const std::string& response) {
     bool replaced = false;
     const bool read = QuizCore::RunReader("ResponseLoginAccount", [&] {
-        Log::Info(response);
+        Log::Info(QuizCore::LogPrivacy::WithoutIdentifiers(response));
         const auto reply = ServerReply::Parse(response);
         if (!ServerReply::IsSuccess(reply)) {
             Log::Error(ServerReply::RefusalLine(reply));

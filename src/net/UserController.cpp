@@ -9,6 +9,7 @@
 #include "catalogue/QuizPacksController.h"
 #include "core/GameSettings.h"
 #include "core/JsonReader.h"
+#include "core/LogPrivacy.h"
 #include "core/PostScore.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
@@ -253,7 +254,7 @@ bool UserController::ResponseRegisterAccount(long responseCode, const std::strin
 UserController::Taken UserController::TakeUser(const std::string& response, bool isSave) {
     Taken taken = Taken::User;
     const bool read = QuizCore::RunReader("ResponseRegisterAccount", [&] {
-        Log::Info(response);
+        Log::Info(QuizCore::LogPrivacy::WithoutIdentifiers(response));
         const auto reply = ServerReply::Parse(response);
         const std::string message = JsonReader::Message(reply);
         if (!ServerReply::IsSuccess(reply)) {

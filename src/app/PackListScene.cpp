@@ -42,9 +42,14 @@ Image& Art(GameObject& parent, const std::string& name, const std::string& art, 
 }
 
 // A round button with a symbol; hidden until the screen it leads to exists.
-GameObject& IconButton(GameObject& parent, const std::string& name, Vec2 at, const char* label) {
-    Button& button = ViewBuilder::TextButton(parent, name, label, at, {150, 150}, UiPalette::Card,
+// A symbol says little to a new player: a word under it says what the button opens.
+GameObject& IconButton(GameObject& parent, const std::string& name, Vec2 at, const char* label,
+                       const char* caption) {
+    Button& button = ViewBuilder::TextButton(parent, name, label, at, {150, 130}, UiPalette::Card,
                                              UiPalette::Ink, 56);
+    ViewBuilder::Label(button.gameObject(), "Caption", caption, {0, -88}, {170, 36}, 28,
+                       UiPalette::Ink, true)
+        .wrap = false;
     button.gameObject().SetActive(false);
     return button.gameObject();
 }
@@ -195,9 +200,9 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     packs.coinsTxt = &ViewBuilder::Label(coinPill.gameObject(), "Coins", "0", {40, 0}, {220, 100},
                                          60, UiPalette::GoldInk, true);
     packs.coinsTxt->wrap = false;
-    packs.settingsButton = &IconButton(header, "Settings", {140, 0}, "\u2699");
-    packs.rateButton = &IconButton(header, "Rate", {-10, 0}, "\u2605");
-    packs.storeButton = &IconButton(header, "Store", {290, 0}, "+");
+    packs.settingsButton = &IconButton(header, "Settings", {140, 14}, "\u2699", "Settings");
+    packs.rateButton = &IconButton(header, "Rate", {-10, 14}, "\u2605", "Rate us");
+    packs.storeButton = &IconButton(header, "Store", {290, 14}, "+", "Coins");
     packs.settingsButton->GetComponent<Button>()->onClick.Add(
         [&packs] { packs.SettingsClickEvent(); });
     packs.rateButton->GetComponent<Button>()->onClick.Add([&packs] { packs.OpenRatePopUp(); });

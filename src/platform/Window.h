@@ -63,7 +63,14 @@ class Window {
     void RememberSize() const;
 
   private:
+    // Whether a window manager frames the window (false on a bare X server, where nothing would
+    // answer a full-screen request).
+    bool Framed() const;
+
     SDL_Window* window_ = nullptr;
+    // Full screen by covering the display ourselves, with the windowed place to go back to.
+    bool covering_ = false;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     bool headless_;
     int density_ = 1;
     bool videoReady_ = false;

@@ -384,8 +384,12 @@ TEST_F(SettingsJourneyTest, TheNameAndAddressOfASignInOnAGuestDeviceShowAgainAft
     EXPECT_EQ(QuizCore::UserData::id, guest);
     EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
         return line.find(R"("Message":"Account linked")") != std::string::npos &&
-               line.find(R"("name":"Ada Lovelace")") != std::string::npos;
+               line.find(R"j("name":"(hidden)")j") != std::string::npos;
     })) << "the server linked the guest and named the account";
+    EXPECT_TRUE(std::none_of(log_.begin(), log_.end(), [](const std::string& line) {
+        return line.find("Ada Lovelace") != std::string::npos ||
+               line.find("ada@example.com") != std::string::npos;
+    })) << "the log holds the player's name or address";
 
     // What user.json and the screen hold, now and after the next start: the file keeps the
     // user but never the name or the address; the screen shows both all the same.

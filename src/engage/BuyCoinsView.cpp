@@ -105,9 +105,10 @@ void BuyCoinsView::CheckRewardAdsLoadOrNot() {
     const bool ready = ads && ads->isRewardLoad() && VideoAmountKnown();
     if (adsButton) adsButton->SetActive(ready);
     ShowVideosLeft();
-    // Open without a video, the store looks again, so one that loads shows without reopening.
-    Platform::CancelInvoke(this, "CheckRewardAdsLoadOrNot");
-    if (!ready && open_) {
+    // Open without a video, the store looks again, so one that loads shows without reopening;
+    // not while a video plays, nor beside a look already due (the one after a watched video).
+    if (!ready && open_ && !Platform::HouseAdNetwork::Showing() &&
+        !Platform::IsInvoking(this, "CheckRewardAdsLoadOrNot")) {
         Platform::Invoke(this, "CheckRewardAdsLoadOrNot", WaitingRecheck,
                          [this] { CheckRewardAdsLoadOrNot(); });
     }

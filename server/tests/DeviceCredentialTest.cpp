@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Accounts.h"
+#include "Balancer.h"
 #include "Database.h"
 #include "IdentityProvider.h"
 #include "IdentityToken.h"
@@ -258,6 +259,8 @@ TEST_F(DeviceCredentialTest, RegistrationHandsAGuestOnlyToTheDeviceThatCanShowIt
 }
 
 TEST(OlderInstallTest, AGuestWithoutACredentialGetsOneThroughItsRegistrationSlowedPerAddress) {
+    // Behind nginx, the balancer names the client itself.
+    if (Balancer::Requested()) GTEST_SKIP() << "the test names its client addresses";
     TestServer server{TestServer::BehindProxy{}};
     const auto registerFrom = [&](const std::string& address, const std::string& device) {
         return server.PostPathFrom(address, "/brennick_admin/api_v1_0/Register/register_identity",

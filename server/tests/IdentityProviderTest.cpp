@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Balancer.h"
 #include "GameServer.h"
 #include "IdentityProvider.h"
 #include "IdentityToken.h"
@@ -199,6 +200,8 @@ TEST_F(IdentityProviderTest, WrongPasswordsSlowTheNextSignInOfThatAccountFromTha
 // the player's e-mail slows only itself, players behind one address (NAT) do not slow each other,
 // and only guessers spread over many addresses reach the account's own bound.
 TEST(SignInLockoutTest, FailuresSlowThePairThatMadeThemAndTheAccountOnlyPastItsBound) {
+    // Behind nginx, the balancer names the client itself.
+    if (Balancer::Requested()) GTEST_SKIP() << "the test names its client addresses";
     TestServer server{TestServer::BehindProxy{}};
     const auto signIn = [&](const std::string& from, const std::string& email,
                             const std::string& password) {
@@ -268,6 +271,8 @@ TEST(SignInLockoutTest, FailuresSlowThePairThatMadeThemAndTheAccountOnlyPastItsB
 }
 
 TEST(SignUpFloodTest, SignUpsFromOneAddressAreSlowedOthersAreNot) {
+    // Behind nginx, the balancer names the client itself.
+    if (Balancer::Requested()) GTEST_SKIP() << "the test names its client addresses";
     TestServer server{TestServer::BehindProxy{}};
     const auto signUp = [&](const std::string& from, int n) {
         return server.PostPathFrom(from, "/identity/sign_up",
@@ -288,6 +293,36 @@ TEST(SignUpFloodTest, SignUpsFromOneAddressAreSlowedOthersAreNot) {
     EXPECT_EQ(signUp("203.0.113.5", 102).status, 200);
     EXPECT_EQ(server.Scalar("SELECT count(*) FROM identity_accounts"),
               IdentityProvider::FreeAddressSignUps + 3);
+}
+
+// The sign-in sheet reads the identity pages' envelope: a body over the limit must come in it,
+// naming the limit that applied, or the sheet can only call the server unreachable.
+TEST_F(IdentityProviderTest, ABodyOverTheLimitIsRefusedInTheEnvelopeWithItsLimit) {
+    const struct {
+        const char* path;
+        std::string body;
+        const char* type;
+        const char* message;
+    } cases[] = {
+        {"/identity/sign_in", "kind=facebook&email=" + std::string(9000, 'a'),
+         "application/x-www-form-urlencoded", "request body larger than 8192 bytes"},
+        {"/identity/sign_up", "kind=facebook&name=" + std::string(40000, 'a'),
+         "application/x-www-form-urlencoded", "request body larger than 8192 bytes"},
+        {"/identity/sign_in", std::string(1100000, ' '), "application/json",
+         "request body larger than 1048576 bytes"},
+        {"/brennick_admin/api_v1_0/Login/social_login", "user_id=" + std::string(9000, '1'),
+         "application/x-www-form-urlencoded", "request body larger than 8192 bytes"},
+    };
+    for (const auto& c : cases) {
+        httplib::Client client("127.0.0.1", server.Port());
+        const auto reply = client.Post(c.path, c.body, c.type);
+        ASSERT_TRUE(reply) << c.path;
+        EXPECT_EQ(reply->status, 413) << c.path;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json") << c.path;
+        const auto json = nlohmann::json::parse(reply->body, nullptr, false);
+        EXPECT_EQ(json.value("ResultCode", -1), 0) << reply->body;
+        EXPECT_EQ(json.value("Message", ""), c.message) << c.path;
+    }
 }
 
 // A caller naming its own address in X-Real-IP is not believed: the header counts only from a

@@ -32,9 +32,9 @@ bool SaveFile::IsGameFileName(std::string_view name) {
     // settings of old versions and the log, analytics.jsonl, the preference store with its
     // journal files and the installation's identifier. Compared without case, since the data
     // directory may sit on a file system that ignores it.
-    static constexpr std::string_view Own[] = {"user",        "QuizPack",     "StoreData",
-                                               "DailyReward", "DownloadFile", "marlowen",
-                                               "analytics",   "prefs",        "device-id"};
+    static constexpr std::string_view Own[] = {
+        "user",     "QuizPack",  "StoreData", "DailyReward", "DownloadFile",
+        "marlowen", "analytics", "prefs",     "device-id",   "device-key"};
     const std::string_view stem = name.substr(0, name.find('.'));
     for (std::string_view own : Own) {
         if (stem.size() != own.size()) continue;

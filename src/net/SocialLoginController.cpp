@@ -10,6 +10,7 @@
 #include "core/UserData.h"
 #include "core/UserSocialData.h"
 #include "net/APIConstant.h"
+#include "net/DeviceCredential.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
 #include "platform/HttpForm.h"
@@ -86,7 +87,7 @@ Platform::Routine SocialLoginController::WaitForSocialLogin(Platform::HttpClient
 bool SocialLoginController::ResponseLoginAccount(const std::string& response) {
     bool replaced = false;
     const bool read = QuizCore::RunReader("ResponseLoginAccount", [&] {
-        Log::Info(QuizCore::LogPrivacy::WithoutIdentifiers(response));
+        Log::Info(QuizCore::LogPrivacy::WithoutIdentifiers(DeviceCredential::Redacted(response)));
         const auto reply = ServerReply::Parse(response);
         if (!ServerReply::IsSuccess(reply)) {
             Log::Error(ServerReply::RefusalLine(reply));
@@ -104,6 +105,9 @@ bool SocialLoginController::ResponseLoginAccount(const std::string& response) {
         const std::string email = JsonReader::OptionalText(data, "email");
 
         SaveFile::DeleteAllJsonFiles();
+        // The account's credential when the device moves to another user; a guest that became
+        // the account keeps its own.
+        DeviceCredential::TakeFrom(reply);
         Platform::Prefs::SetString(QuizCore::PrefKeys::UserID, id);
         UserData::id = id;
         UserData::identity_id = identity;

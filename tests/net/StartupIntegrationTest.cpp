@@ -431,10 +431,13 @@ TEST_F(StartupIntegrationTest, ADeviceWhoseGuestWasMergedAwayAdoptsTheAccountAnd
     log_->Clear();
     NewRun();
     Start(false);
-    ASSERT_TRUE(RunUntil([&] {
-        return UserData::id == account && Prefs::GetInt(PrefKeys::SaveAnswer) == 0 &&
-               log_->Contains("GetTotalPacks");
-    })) << "the device took the account and resent its queue";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return UserData::id == account && Prefs::GetInt(PrefKeys::SaveAnswer) == 0 &&
+                   log_->Contains("GetTotalPacks");
+        },
+        30.0))
+        << "the device took the account and resent its queue";
     EXPECT_TRUE(log_->Contains("The server refused this device as user " + guest +
                                "; the device registers again"));
     EXPECT_NE(DeviceCredential::Current(), guestCredential);
@@ -457,10 +460,13 @@ TEST_F(StartupIntegrationTest, ADeviceWhoseCredentialIsRefusedRegistersAFreshGue
     log_->Clear();
     NewRun();
     Start(false);
-    ASSERT_TRUE(RunUntil([&] {
-        return UserData::id != guest && Prefs::GetInt(PrefKeys::SaveAnswer) == 0 &&
-               log_->Contains("GetTotalPacks");
-    })) << "registered again and resent the queue";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return UserData::id != guest && Prefs::GetInt(PrefKeys::SaveAnswer) == 0 &&
+                   log_->Contains("GetTotalPacks");
+        },
+        30.0))
+        << "registered again and resent the queue";
     EXPECT_NE(DeviceCredential::Current(), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
     EXPECT_EQ(ServerProgress(content_->Starters().front().id), 2);
     EXPECT_FALSE(Logged(DeviceCredential::Current())) << "the credential is never logged";

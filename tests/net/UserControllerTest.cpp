@@ -392,6 +392,21 @@ TEST_F(UserControllerTest, AReturningUserWithoutACredentialRegistersForOneAndKee
     EXPECT_EQ(AuthorizationTo(EchoUrl), "<none>") << "the address lookup is not the game's API";
 }
 
+// A sign-out deletes the JSON files and leaves device-key: the registration that follows shows
+// the account's credential, and the new guest's replaces it.
+TEST_F(UserControllerTest, TheRegistrationAfterASignOutReplacesTheCredentialWithTheNewGuests) {
+    WriteUser();
+    ASSERT_TRUE(std::filesystem::remove(dataDir() / "user.json"));
+    net->On(RegisterUrl, Reply::Ok(UserReplyWithCredential("58", CredentialNew)));
+    Start();
+    Run(1.5);
+    ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
+    EXPECT_EQ(AuthorizationTo(RegisterUrl), "Bearer " + Credential57);
+    EXPECT_EQ(UserData::id, "58");
+    EXPECT_EQ(File("device-key"), CredentialNew);
+    EXPECT_EQ(AuthorizationTo(CatalogueUrl), "Bearer " + CredentialNew);
+}
+
 TEST_F(UserControllerTest, ARefusalOfTheCredentialRegistersAgainAndTakesTheUserItGives) {
     WriteUser();
     ASSERT_TRUE(Files::WriteAtomic(dataDir() / "StoreData.json", Queue));

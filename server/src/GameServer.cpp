@@ -66,6 +66,16 @@ std::string ProbePage() {
 
 }  // namespace
 
+// The report's work with the route's one check of whose it is in front, run in the shared
+// transaction inside the report's own savepoint: a refused report rolls back alone.
+GroupCommit::Work GameServer::Owned(const GroupedEndpoint& endpoint, const HttpRequest& request) {
+    auto input = std::make_shared<const RequestInput>(RequestInput::FromJson(request.body));
+    return [input, store = endpoint(*input), authorization = request.authorization](Database& db) {
+        DeviceCredentials::RequireOwner(db, *input, authorization);
+        return store(db);
+    };
+}
+
 GameServer::GameServer(ServerOptions options, ServerDay::Clock clock)
     : options_(std::move(options)),
       day_(std::move(clock)),
@@ -310,7 +320,7 @@ void GameServer::PostGrouped(const std::string& name, GroupedEndpoint endpoint) 
                              // Read on the I/O thread, so that the shared transaction only stores.
                              GroupCommit::Work work;
                              try {
-                                 work = endpoint(RequestInput::FromJson(request.body));
+                                 work = Owned(endpoint, request);
                              } catch (const InputError& e) {
                                  SendJson(response, 200, Refusal(e.what()));
                                  finish();

@@ -218,7 +218,9 @@ TEST_F(HostileClientTest, SlowClientsDoNotHoldBackOthers) {
 TEST_F(HostileClientTest, OddFramingIsAnsweredAtOnce) {
     const std::string form = "POST " + std::string(GameServer::ApiBase) +
                              "Packages/packages HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                             "Content-Type: application/x-www-form-urlencoded\r\n";
+                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                             "Authorization: " +
+                             server.Authorization(user) + "\r\n";
     std::string query;
     for (int i = 0; i < 500; ++i) query += (i ? "&p" : "?p") + std::to_string(i) + "=" + "v";
     const struct {

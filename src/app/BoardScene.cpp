@@ -170,14 +170,17 @@ Button& BarButton(GameObject& bar, const std::string& name, float x, Colour face
     return button;
 }
 
-// A dialog's card over a transparent screen-sized blocker, so that nothing under an open dialog
-// takes a tap; the blocker scales with the dialog and takes none while it is closed.
-GameObject& DialogCard(GameObject& safe, const std::string& name, Vec2 at, Vec2 size) {
+// A dialog's card, over a transparent screen-sized blocker laid just under it: the blocker is
+// the dialog's own sibling, so that it covers the whole screen from the dialog's first frame while
+// the dialog itself still grows from nothing; the dialog shows and hides it.
+GameObject& DialogCard(GameObject& safe, const std::string& name, Vec2 at, Vec2 size,
+                       GameObject*& blocker) {
+    blocker = &ViewBuilder::Backdrop(safe, name + "Blocker", Colour::Black().WithAlpha(0), true)
+                   .gameObject();
+    blocker->SetActive(false);
     GameObject& dialog = safe.AddChild(name);
     dialog.localPosition = {at.x, at.y, 0};
     dialog.size = size;
-    ViewBuilder::Panel(dialog, "Blocker", {-at.x, -at.y}, ViewBuilder::ScreenSize,
-                       Colour::Black().WithAlpha(0), 0);
     ViewBuilder::Panel(dialog, "Shadow", {0, -22}, size, UiPalette::Shadow, 80).raycastTarget =
         false;
     return ViewBuilder::Panel(dialog, "Card", {0, 0}, size, UiPalette::Card, 80).gameObject();
@@ -357,9 +360,12 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
         &ViewBuilder::Backdrop(safe, "BlackOverlay", Colour::Black().WithAlpha(0), false)
              .gameObject();
 
-    GameObject& completeCard = DialogCard(safe, "CompletePopUp", {0, 60}, {1240, 1040});
+    GameObject* completeBlocker = nullptr;
+    GameObject& completeCard =
+        DialogCard(safe, "CompletePopUp", {0, 60}, {1240, 1040}, completeBlocker);
     GameObject& complete = *completeCard.parent();
     auto& completePopUp = complete.AddComponent<QuizView::GameCompletePopUp>();
+    completePopUp.blocker = completeBlocker;
     completePopUp.gameSceneView = &view;
     completePopUp.canvasGroup = &complete.AddComponent<CanvasGroup>();
     ViewBuilder::Label(completeCard, "Title", "Well done!", {0, 410}, {1100, 110}, 88,
@@ -375,8 +381,10 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
         .onClick.Add([&completePopUp] { completePopUp.OkayClick(); });
     view.completePopUp = &completePopUp;
 
-    GameObject& smallCard = DialogCard(safe, "GamePlayPopUp", {0, 0}, {1240, 780});
+    GameObject* smallBlocker = nullptr;
+    GameObject& smallCard = DialogCard(safe, "GamePlayPopUp", {0, 0}, {1240, 780}, smallBlocker);
     auto& popUp = smallCard.parent()->AddComponent<QuizView::GamePlayPopUp>();
+    popUp.blocker = smallBlocker;
     popUp.txtDescription = &ViewBuilder::Label(smallCard, "Message", "", {0, 130}, {1180, 380}, 62,
                                                UiPalette::Ink, true);
     GameObject& buttons = smallCard.AddChild("Buttons");

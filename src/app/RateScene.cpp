@@ -107,12 +107,17 @@ RateScene::Parts RateScene::Build(Scene& scene, GameObject* parent, float depth,
         Log::Error("RateScene: the pack list has no safe area to lay the review over");
         return parts;
     }
+    // Swallows the taps meant for the list below while the overlay is up: beside the overlay, not
+    // in it, so that it covers the list from the overlay's first frame while the overlay grows.
+    GameObject& blocker =
+        ViewBuilder::Backdrop(*listArea, "ReviewBlocker", Colour::White().WithAlpha(0), true)
+            .gameObject();
+    blocker.SetActive(false);
     GameObject& overlay = listArea->AddChild("ReviewAndRatePopUp");
     overlay.size = ViewBuilder::ScreenSize;
     auto& review = overlay.AddComponent<ReviewAndRatePopUp>();
+    review.blocker = &blocker;
     parts.review = &review;
-    // Swallows the taps meant for the list below while the overlay is up.
-    ViewBuilder::Backdrop(overlay, "Blocker", Colour::White().WithAlpha(0), true);
     review.ratePopup = &PromptPanel(
         overlay, "RatePopup", "Enjoying Marlowen?", "Tell us how the game is treating you.",
         {{"Yes", "Yes, I love it!", UiPalette::LeafDeep,

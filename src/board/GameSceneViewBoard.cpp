@@ -347,6 +347,8 @@ void GameSceneView::BoardSequences(std::vector<std::string>& sequence,
 
 void GameSceneView::AnswerTrue() {
     isJudgedRight = true;
+    // A hint still on its way would judge the right board again when it lands.
+    DropPendingHint();
     for (AnswerCharacters* slot : answerCharacters) {
         if (slot->shown() && !slot->isSpace) slot->FillTrueColor();
     }

@@ -30,6 +30,7 @@ void ReviewAndRatePopUp::Awake() {
 
 void ReviewAndRatePopUp::Start() {
     gameObject().localScale = {0, 0, 0};
+    if (blocker) blocker->SetActive(false);
     ShowPopup();
 }
 
@@ -52,6 +53,7 @@ void ReviewAndRatePopUp::OnApplicationFocus(bool focused) {
 }
 
 void ReviewAndRatePopUp::PopUpShow() {
+    if (blocker) blocker->SetActive(true);
     Platform::SceneTweens::Scale(gameObject(), 1.0f, ShowSeconds)
         .SetEase(Platform::Ease::InOutCubic);
 }
@@ -105,7 +107,10 @@ void ReviewAndRatePopUp::ReviewDisable() {
 
 void ReviewAndRatePopUp::PopUpDisableClick() {
     Platform::SceneTweens::Scale(gameObject(), 0.0f, HideSeconds)
-        .SetEase(Platform::Ease::InOutCubic);
+        .SetEase(Platform::Ease::InOutCubic)
+        .OnComplete([this] {
+            if (blocker && gameObject().localScale.x == 0) blocker->SetActive(false);
+        });
     ActionEvents::FadeOutEvent(0.5f);
 }
 

@@ -92,9 +92,10 @@ TEST_F(HintsTest, AHintTakesThePlacedLettersBackFirstAndFixesTheFirstOpenPositio
     EXPECT_EQ(Pool(), "01100") << "C used, A and T left, X and O taken away";
 }
 
-// The hint comes when the coin post is over. A letter the player places meanwhile keeps its
-// slot; its tile must not be chosen for the hint, or the paid hint would place nothing.
-TEST_F(HintsTest, ALetterPlacedWhileTheCoinPostRunsKeepsItsSlotAndTheHintStillGivesOne) {
+// The hint comes when the coin post is over. A letter the player places meanwhile would take
+// the lowest free slot and push the hint letter out of its own: the letters placed since the tap
+// go back when the hint lands, and the hint letter takes its own position.
+TEST_F(HintsTest, ALetterPlacedWhileTheCoinPostRunsGoesBackAndTheHintLandsInItsOwnSlot) {
     using Reply = Platform::HttpScriptedTransport::Reply;
     NetworkController::isDisconnect = false;
     UserData::id = "57";
@@ -106,14 +107,18 @@ TEST_F(HintsTest, ALetterPlacedWhileTheCoinPostRunsKeepsItsSlotAndTheHintStillGi
                           .AfterSeconds(1.0));
     Play(MakeQuestion("CAT", "XO"));
     ASSERT_TRUE(BuyHint());
-    TapLetter("C");  // 0.25 s later, while the post runs
-    EXPECT_EQ(Rows(), "C..---------|------------");
+    TapLetter("T");  // 0.25 s later, while the post runs
+    EXPECT_EQ(Rows(), "T..---------|------------");
     loop().RunFor(1.2);
-    EXPECT_EQ(Rows(), "CA.---------|------------") << "the hint gives the next letter";
+    EXPECT_EQ(Rows(), "C..---------|------------") << "the hint letter in its own slot";
+    EXPECT_TRUE(Slot(0).isLock);
+    EXPECT_NE(TileWith("T"), nullptr) << "the player's letter is back in the pool";
     EXPECT_EQ(UserData::coins, 90);
-    ASSERT_TRUE(Tap(Slot(0).gameObject()));
-    EXPECT_EQ(Rows(), ".A.---------|------------");
-    EXPECT_NE(TileWith("C"), nullptr) << "the player's letter goes back to the pool";
+    EXPECT_EQ(Saved()["sequence"], (Strings{"C", "", ""}));
+    sound_.ClearPlayed();
+    TapLetters("AT");
+    EXPECT_EQ(Played(), (Strings{"tapLetter.wav", "correctAnswer.wav", "tapLetter.wav"}))
+        << "the question stays solvable";
 }
 
 TEST_F(HintsTest, AFullyFixedQuestionIsJudgedByTheFirstHint) {

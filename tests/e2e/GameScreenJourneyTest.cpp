@@ -17,6 +17,7 @@
 #include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
 #include "board/TutorialManager.h"
+#include "core/GameSettings.h"
 #include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
@@ -25,6 +26,8 @@
 #include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/Host.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpScriptedTransport.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Loop.h"
 #include "platform/NullSoundPlayer.h"
@@ -223,6 +226,45 @@ TEST_F(GameScreenJourneyTest, AFirstRunPlaysTheTutorialWithItsHandThenAShortPack
     const int before = UserData::coins;
     ASSERT_TRUE(Tap(*complete->gameObject().FindInDescendants("Okay")));
     ASSERT_TRUE(RunUntil([&] { return UserData::coins == before + 10; }, 3)) << "paid on landing";
+}
+
+// Letters placed while a paid hint's coin post is still on its way: when the hint lands they go
+// back to the pool, and its letter takes its own position, fixed, not the lowest slot the
+// player left free.
+TEST_F(GameScreenJourneyTest, AHintLandingAfterLettersWerePlacedFixesItsOwnSlot) {
+    using Reply = HttpScriptedTransport::Reply;
+    NetworkController::isDisconnect = false;
+    UserData::id = "57";
+    UserData::coins = 120;
+    auto net = std::make_shared<HttpScriptedTransport>();
+    HttpClient::SetTransport(net);
+    net->On(QuizCore::GameSettings::Current().serverBaseUrl + "Rewards/update_reward_points",
+            Reply::Ok(R"({"ResultCode":1,"Message":"Reward points updated","response":)"
+                      R"({"coins":110}})")
+                .AfterSeconds(1.5));
+    QuizView::GameSceneView& view = View();
+    view.CoinUpdateEvent(UserData::coins);
+    demo_->Enter(0);
+    ASSERT_TRUE(RunUntil([&] { return Ready(); }, 3));
+    const std::string answer = view.currentQuestionData->answer;
+    ASSERT_GE(answer.size(), 3u);
+    ASSERT_TRUE(Tap(view.hintCoinButton->gameObject()));
+    // The second and third letters of the answer, placed in the first two slots meanwhile.
+    for (const std::string& letter : {answer.substr(1, 1), answer.substr(2, 1)}) {
+        loop().RunFor(0.3);
+        QuizView::QuestionCharacter* tile = demo_->TileWith(letter);
+        ASSERT_NE(tile, nullptr) << letter;
+        ASSERT_TRUE(Tap(tile->gameObject())) << letter;
+    }
+    loop().RunFor(0.3);
+    EXPECT_EQ(view.answerCharacters[0]->GetCharacter(), answer.substr(1, 1));
+    Shot("hint-on-its-way-letters-placed");
+    ASSERT_TRUE(RunUntil([&] { return view.answerCharacters[0]->isLock; }, 2)) << "no hint";
+    loop().RunFor(0.5);
+    EXPECT_EQ(view.answerCharacters[0]->GetCharacter(), answer.substr(0, 1));
+    EXPECT_EQ(view.answerCharacters[1]->GetCharacter(), "") << "the player's letters went back";
+    EXPECT_EQ(UserData::coins, 110);
+    Shot("hint-landed-in-its-own-slot");
 }
 
 }  // namespace

@@ -227,7 +227,6 @@ class GameSceneView : public UIToolkit::UI::UIView {
     // The hint paid for (or earned) whose letter has not come yet is given up: its price comes
     // back and its late callback does nothing. For a board judged, skipped or left first.
     void DropPendingHint();
-    bool HintPending() const { return hintPending_; }
 
     // --- the tutorial (GameSceneViewTutorial.cpp) ---
     void CheckTutorialIndex();

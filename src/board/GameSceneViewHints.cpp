@@ -103,13 +103,11 @@ void GameSceneView::OnHintClickEvent() {
         if (hintPending_ || isJudgedRight || currentQuestionData != asked) return;
         hintPending_ = true;
         hintPrice_ = 0;
-        const int ticket = ++hintTicket_;
+        ++hintTicket_;
         if (hintCoinButton) hintCoinButton->interactable = false;
         if (GameplayController::instance) GameplayController::instance->ResetAllAnswer();
         GiveHint();
-        Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this, ticket] {
-            if (ticket == hintTicket_) EnableHintCoinsButton();
-        });
+        Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] { EnableHintCoinsButton(); });
     });
     Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] { EnableHintCoinsButton(); });
 }

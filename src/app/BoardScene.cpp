@@ -373,9 +373,10 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     completePopUp.txtDescription = &ViewBuilder::Label(completeCard, "Message", "", {0, 240},
                                                        {1120, 200}, 62, UiPalette::InkSoft, true);
     // The completion coin appears at the dialog's point, in this halo.
-    ViewBuilder::Panel(completeCard, "CoinHalo", {0, 0}, {300, 300},
-                       UiPalette::Gold.WithAlpha(0.28f), 150)
-        .raycastTarget = false;
+    Image& halo = ViewBuilder::Panel(completeCard, "CoinHalo", {0, 0}, {300, 300},
+                                     UiPalette::Gold.WithAlpha(0.28f), 150);
+    halo.raycastTarget = false;
+    completePopUp.rewardHalo = &halo.gameObject();
     ViewBuilder::TextButton(completeCard, "Okay", "Okay", {0, -370}, {520, 170},
                             UiPalette::LeafDeep, UiPalette::OnColour, 72)
         .onClick.Add([&completePopUp] { completePopUp.OkayClick(); });

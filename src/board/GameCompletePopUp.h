@@ -25,6 +25,9 @@ class GameCompletePopUp : public Platform::Behaviour {
     // first frame until the screen is left, nothing under it takes a tap, Back least of all.
     // May be absent.
     Platform::GameObject* blocker = nullptr;
+    // The place of the completion coin on the card; shown only when the dialog pays. May be
+    // absent.
+    Platform::GameObject* rewardHalo = nullptr;
 
     static constexpr double GrowTime = 0.5;
     static constexpr double FadeTime = 0.5;

@@ -380,6 +380,8 @@ void GameSceneView::ShowGameOver(const std::string& message) {
         Platform::Log::Error("ShowGameOver: the screen has no completion dialog");
         return;
     }
+    if (completePopUp->rewardHalo)
+        completePopUp->rewardHalo->SetActive(UserGameData::totalWinReward > 0);
     completePopUp->DisplayPopUp(message);
     ActionEvents::FadeInEvent(0.5f);
     // A pack whose completion was paid before shows no coin: it has none to give.

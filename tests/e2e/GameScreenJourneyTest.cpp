@@ -226,6 +226,19 @@ TEST_F(GameScreenJourneyTest, AFirstRunPlaysTheTutorialWithItsHandThenAShortPack
     const int before = UserData::coins;
     ASSERT_TRUE(Tap(*complete->gameObject().FindInDescendants("Okay")));
     ASSERT_TRUE(RunUntil([&] { return UserData::coins == before + 10; }, 3)) << "paid on landing";
+
+    // The finished pack entered again: the dialog says so, with nothing more to pay.
+    loop().RunFor(3.0);
+    demo_->Enter(5);
+    ASSERT_TRUE(RunUntil([&] { return complete->gameObject().localScale.x == 1.0f; }, 3));
+    EXPECT_EQ(complete->txtDescription->text, "You have completed the pack!");
+    loop().RunFor(0.6);
+    EXPECT_FALSE(view.gameOverCoinsObj->gameObject().activeSelf()) << "no coin to give";
+    EXPECT_FALSE(complete->gameObject().FindInDescendants("CoinHalo")->activeSelf());
+    Shot("completion-dialog-already-paid");
+    ASSERT_TRUE(Tap(*complete->gameObject().FindInDescendants("Okay")));
+    loop().RunFor(3.5);
+    EXPECT_EQ(UserData::coins, before + 10) << "paid once";
 }
 
 // Letters placed while a paid hint's coin post is still on its way: when the hint lands they go

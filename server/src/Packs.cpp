@@ -1,5 +1,6 @@
 #include "Packs.h"
 
+#include <cstdio>
 #include <limits>
 
 #include "Accounts.h"
@@ -80,23 +81,36 @@ nlohmann::ordered_json Packs::Questions(const RequestInput& input, Database& db)
     return reply;
 }
 
+// Only what a resend could mend (an unknown user, a failed store) or a body that holds no
+// readable list refuses the whole report. A single unlock the server refuses (an unknown pack, a
+// field out of range) is skipped, logged and named in "refused": it would be refused again on
+// every resend, and must not hold back the purchases beside it.
 nlohmann::ordered_json Packs::Unlock(const RequestInput& input, Database& db) const {
     const auto userId = input.UserId();
     const auto unlocks = input.Objects("unlock_packages", 1, MaxUnlocksPerReport);
     Accounts::LockUser(db, userId);
 
     int added = 0;
+    auto refused = nlohmann::ordered_json::array();
     for (const auto& unlock : unlocks) {
-        const auto packId = unlock.Id("package_id");
-        unlock.Int("total_question", 0, MaxInt);
-        unlock.Int("total_attemping", 0, MaxInt);
-        unlock.Decimal("percentage", 100);
-        unlock.Int("hint_coin", 0, MaxInt);
-        const auto unlockedOn = unlock.Timestamp("unlocked_on");
-
-        auto pack = db.Prepare("SELECT 1 FROM packs WHERE id = ?1 AND active = 1");
-        pack.Bind(1, packId);
-        if (!pack.Step()) throw InputError("unknown package " + packId);
+        std::string packId;
+        std::string unlockedOn;
+        try {
+            packId = unlock.Id("package_id");
+            unlock.Int("total_question", 0, MaxInt);
+            unlock.Int("total_attemping", 0, MaxInt);
+            unlock.Decimal("percentage", 100);
+            unlock.Int("hint_coin", 0, MaxInt);
+            unlockedOn = unlock.Timestamp("unlocked_on");
+            auto pack = db.Prepare("SELECT 1 FROM packs WHERE id = ?1 AND active = 1");
+            pack.Bind(1, packId);
+            if (!pack.Step()) throw InputError("unknown package " + packId);
+        } catch (const InputError& e) {
+            std::fprintf(stderr, "unlock_package: user %lld: skipped: %s\n",
+                         static_cast<long long>(userId), e.what());
+            if (!packId.empty()) refused.push_back(packId);
+            continue;
+        }
 
         // A pack downloaded again only moves to the front of the user's started packs.
         db.Prepare(R"sql(
@@ -116,5 +130,6 @@ nlohmann::ordered_json Packs::Unlock(const RequestInput& input, Database& db) co
     reply["ResultCode"] = 1;
     reply["Message"] = "Package unlocked";
     reply["unlocked"] = added;
+    reply["refused"] = std::move(refused);
     return reply;
 }

@@ -61,18 +61,18 @@ TEST_F(BadInputTest, SqlInAnyIdOrTokenFieldIsRefused) {
         EXPECT_EQ(reply.json["ResultCode"], 0) << form.endpoint << " " << reply.body;
         EXPECT_FALSE(reply.json["Message"].get<std::string>().empty()) << form.endpoint;
     }
-    const std::string bodies[][2] = {
-        {"Rewards/update_reward_points",
-         GameBodies::Balance(std::string("\"") + Injection + "\"", 1, 1)},
-        {"Packages/unlock_package",
-         R"({"user_id":1,"unlock_packages":[{"package_id":"3","total_question":"8",)"
-         R"("total_attemping":"0","percentage":"0","hint_coin":"0","unlocked_on":")" +
-             std::string(Injection) + "\"}]}"},
-    };
-    for (const auto& [endpoint, body] : bodies) {
-        const auto reply = server.PostJson(endpoint, body);
-        EXPECT_EQ(reply.json["ResultCode"], 0) << endpoint << " " << reply.body;
-    }
+    const auto balance =
+        server.PostJson("Rewards/update_reward_points",
+                        GameBodies::Balance(std::string("\"") + Injection + "\"", 1, 1));
+    EXPECT_EQ(balance.json["ResultCode"], 0) << balance.body;
+    // A refused unlock is skipped and named, not stored.
+    const auto unlock = server.PostJson(
+        "Packages/unlock_package",
+        R"({"user_id":1,"unlock_packages":[{"package_id":"3","total_question":"8",)"
+        R"("total_attemping":"0","percentage":"0","hint_coin":"0","unlocked_on":")" +
+            std::string(Injection) + "\"}]}");
+    EXPECT_EQ(unlock.json["ResultCode"], 1) << unlock.body;
+    EXPECT_EQ(unlock.json["refused"], nlohmann::json::array({"3"})) << unlock.body;
     // A refused answer is skipped, not stored, and the rest of the report still counts.
     const auto answer = server.PostJson(
         "Packages/store_user_answer",

@@ -201,7 +201,9 @@ void TestServer::Unlock(std::int64_t userId, const std::string& packageId,
                         int totalQuestion) const {
     const auto reply = PostJson("Packages/unlock_package",
                                 GameBodies::UnlockReport(userId, packageId, totalQuestion));
-    if (reply.json.value("ResultCode", 0) != 1) throw std::runtime_error(reply.body);
+    if (reply.json.value("ResultCode", 0) != 1 ||
+        !reply.json.value("refused", nlohmann::json::array()).empty())
+        throw std::runtime_error(reply.body);
 }
 
 void TestServer::Answer(std::int64_t userId, const std::vector<GameBodies::Answer>& answers) const {

@@ -48,29 +48,15 @@ TEST_F(UnlockTest, AcceptsTheValueFormsTheGameMayWrite) {
 
 TEST_F(UnlockTest, RefusesBadReportsWithoutChangingAnything) {
     const auto before = server.Snapshot();
-    auto with = [](const std::string& key, const std::string& value) {
-        auto body = nlohmann::json::parse(GameBodies::UnlockReport(1, "3", 8));
-        body["unlock_packages"][0][key] = value;
-        return body.dump();
-    };
     const struct {
         const char* name;
         std::string body;
         std::string message;
     } cases[] = {
-        {"unknown package", GameBodies::UnlockReport(user, "77", 8), "unknown package 77"},
         {"no packages", R"({"user_id":1,"unlock_packages":[]})",
          "unlock_packages must hold 1 to 100 entries"},
         {"package not an object", R"({"user_id":1,"unlock_packages":["3"]})",
          "unlock_packages[0] must be an object"},
-        {"SQL in package id", with("package_id", "3'); DELETE FROM user_packs; --"),
-         "unlock_packages[0].package_id must be decimal digits"},
-        {"percentage above 100", with("percentage", "101"),
-         "unlock_packages[0].percentage must be a number from 0 to 100"},
-        {"count not a number", with("total_question", "eight"),
-         "unlock_packages[0].total_question must be a whole number"},
-        {"bad time", with("unlocked_on", "yesterday"),
-         "unlock_packages[0].unlocked_on must be a time of the form yyyy-MM-ddTHH:mm:ss"},
         {"malformed", R"({"user_id":1,"unlock_packages":[{]})", "malformed JSON body"},
     };
     for (const auto& c : cases) {
@@ -79,6 +65,45 @@ TEST_F(UnlockTest, RefusesBadReportsWithoutChangingAnything) {
         EXPECT_EQ(reply.json["Message"], c.message) << c.name;
     }
     EXPECT_EQ(server.Snapshot(), before);
+}
+
+TEST_F(UnlockTest, ARefusedUnlockIsSkippedAndTheOthersBesideItAreStored) {
+    // The bad entry sits between two good ones: pack 3 before it, pack 1 after.
+    const auto report = [&](const std::string& key, const nlohmann::json& value) {
+        auto body = nlohmann::json::parse(GameBodies::UnlockReport(user, "3", 8));
+        auto bad = body["unlock_packages"][0];
+        bad["package_id"] = "5";
+        bad[key] = value;
+        auto after = body["unlock_packages"][0];
+        after["package_id"] = "1";
+        body["unlock_packages"].push_back(bad);
+        body["unlock_packages"].push_back(after);
+        return body.dump();
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        nlohmann::json refused;
+    } cases[] = {
+        {"unknown package", report("package_id", "77"), {"77"}},
+        {"SQL in package id", report("package_id", "3'); DELETE FROM user_packs; --"),
+         nlohmann::json::array()},
+        {"percentage above 100", report("percentage", "101"), {"5"}},
+        {"count not a number", report("total_question", "eight"), {"5"}},
+        {"bad time", report("unlocked_on", "yesterday"), {"5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = Report(c.body);
+        EXPECT_EQ(reply.json["ResultCode"], 1) << reply.body;
+        EXPECT_EQ(reply.json["unlocked"], 2) << reply.body;
+        EXPECT_EQ(reply.json["refused"], c.refused) << reply.body;
+        EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM user_packs WHERE user_id = 1 AND pack_id IN "
+                                "('1', '3')"),
+                  2);
+        EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM user_packs WHERE pack_id NOT IN ('1', '3')"),
+                  0);
+    }
 }
 
 }  // namespace

@@ -246,6 +246,7 @@ Platform::Routine GameSceneView::LoadPackPicture(std::string packageSlug,
     const std::string fileName =
         cut == std::string::npos ? questionImage : questionImage.substr(cut + 1);
     if (!SaveFile::IsSafeName(packageSlug) || !SaveFile::IsSafeName(fileName)) {
+        if (answerImage) answerImage->picture = {};
         Platform::Log::Error("LoadPackPicture: refused the picture \"" + questionImage + "\" of " +
                              packageSlug);
         co_return;
@@ -253,13 +254,16 @@ Platform::Routine GameSceneView::LoadPackPicture(std::string packageSlug,
     const auto path = Platform::Files::DataDir() / packageSlug / fileName;
     const std::optional<std::string> bytes = Platform::Files::ReadAll(path);
     if (!bytes) {
+        // Never the picture of the question before.
+        if (answerImage) answerImage->picture = {};
         Platform::Log::Error("LoadPackPicture: cannot read " + path.string());
         co_return;
     }
     std::optional<Platform::Picture> picture = Platform::Picture::Decode(*bytes);
     co_await Platform::WaitForSeconds(0.65);
     if (!picture) {
-        // The frame keeps what it showed; the question is playable without its picture.
+        // An empty frame, never the picture of the question before.
+        if (answerImage) answerImage->picture = {};
         Platform::Log::Error("LoadPackPicture: " + path.filename().string() + " is not a picture");
         co_return;
     }

@@ -179,7 +179,9 @@ void PackDetailsView::GotoGamePlay() {
         if (modal) modal->DisplayModalView(OfflineMessage, "Okay", "", {});
         return;
     }
-    if (QuizCore::UserData::coins < packageData->package_price) {
+    // A pack already paid for (its unlock not yet taken by the server) costs nothing more.
+    if (!GameplayController::IsPaidFor(*packageData) &&
+        QuizCore::UserData::coins < packageData->package_price) {
         if (modal) {
             modal->DisplayModalView(NoCoinsMessage, "Okay", "", [this] {
                 if (segueBuyCoinsView) segueBuyCoinsView->Perform();

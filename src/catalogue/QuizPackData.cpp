@@ -134,6 +134,10 @@ std::filesystem::path QuizPackData::CachePath(const std::string& name) {
     return SaveFile::InDataDir(SaveFile::DownloadDir) / LastSegment(name);
 }
 
+std::filesystem::path QuizPackData::ThumbnailCache(const QuizCore::PackageData& data) {
+    return CachePath(LastSegment(data.package_slug) + ".thumbnail.jpg");
+}
+
 void QuizPackData::SetQuizPackData(const std::shared_ptr<PackageData>& data, int packIndex) {
     packageData = data;
     packType = packIndex;
@@ -174,9 +178,7 @@ void QuizPackData::StartLoads() {
         LoadPicture(data.package_image, CachePath(data.package_image_name), Target::PackPicture),
         "PackPicture");
     Platform::StartRoutine(
-        this,
-        LoadPicture(data.package_thumbnail_image,
-                    CachePath(LastSegment(data.package_slug) + ".jpg"), Target::Thumbnail),
+        this, LoadPicture(data.package_thumbnail_image, ThumbnailCache(data), Target::Thumbnail),
         "Thumbnail");
 }
 
@@ -270,9 +272,8 @@ int QuizPackData::GetPercentage() const {
 Platform::Picture QuizPackData::PictureForDetails() const {
     if (thumbnailImage) return thumbnailImage;
     const bool hasThumbnail =
-        packageData &&
-        (!packageData->package_thumbnail_image.empty() ||
-         Platform::Files::Exists(CachePath(LastSegment(packageData->package_slug) + ".jpg")));
+        packageData && (!packageData->package_thumbnail_image.empty() ||
+                        Platform::Files::Exists(ThumbnailCache(*packageData)));
     if (!hasThumbnail && packPictureLoaded_ && packageImage) return packageImage->picture;
     return {};
 }

@@ -73,6 +73,9 @@ class QuizPackData : public Platform::Behaviour {
 
     // "DownloadFile/" + the last path segment of `name`.
     static std::filesystem::path CachePath(const std::string& name);
+    // The thumbnail's cache file: apart from the pack picture's (named by package_image_name,
+    // which the server names after the slug too), so the tile never shows one for the other.
+    static std::filesystem::path ThumbnailCache(const QuizCore::PackageData& data);
     // The picture a tap hands on: the thumbnail, or for a pack without one the pack picture.
     Platform::Picture PictureForDetails() const;
     // True once the pack picture has replaced the template's.

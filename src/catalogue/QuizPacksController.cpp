@@ -272,6 +272,8 @@ void QuizPacksController::MovePackge(const std::shared_ptr<PackageData>& pack) {
     if (at == all.end()) return;
     const auto index = static_cast<std::size_t>(at - all.begin());
     const std::shared_ptr<PackageData> entry = *at;
+    // The pack is the player's now: a later download of it (a picture gone) must not charge.
+    entry->is_unlocked = 1;
     if (QuizPackData* tile = MoveTile(allPackageListObj, index, yourPackageListObj, yourPackParent))
         tile->SetQuizPackData(entry, YourPacks);
     PackageListData::yourPackageList.push_back(entry);

@@ -33,8 +33,12 @@ bool SaveFile::IsGameFileName(std::string_view name) {
     // journal files and the installation's identifier. Compared without case, since the data
     // directory may sit on a file system that ignores it.
     static constexpr std::string_view Own[] = {
-        "user",     "QuizPack",  "StoreData", "DailyReward", "DownloadFile",
-        "marlowen", "analytics", "prefs",     "device-id",   "device-key"};
+        "user",      "QuizPack", "StoreData", "DailyReward", "DownloadFile",  "marlowen",
+        "analytics", "prefs",    "device-id", "device-key",  "PendingUnlocks"};
+    // The unpacking's temporary directories, and archives with their part files, which the
+    // start-up sweeps away: a pack directory under such a name would go with them.
+    if (name.starts_with(".unpack-") || name.ends_with(".zip") || name.ends_with(".zip.part"))
+        return true;
     const std::string_view stem = name.substr(0, name.find('.'));
     for (std::string_view own : Own) {
         if (stem.size() != own.size()) continue;

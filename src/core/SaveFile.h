@@ -48,7 +48,8 @@ class SaveFile {
     // True for a name that, as a pack's file or directory directly in P, would take the place of
     // one of the game's own files: its part before the first "." is, in any case, one of user,
     // QuizPack, StoreData, DailyReward, DownloadFile, marlowen, analytics, prefs, device-id or
-    // device-key.
+    // device-key or PendingUnlocks; or it is named like the unpacking's directories (".unpack-*")
+    // or an archive ("*.zip", "*.zip.part"), which the start-up sweeps away.
     static bool IsGameFileName(std::string_view name);
 
     // Writes JSON text as the whole file at path; the daily reward handler writes

@@ -40,6 +40,19 @@ void DownloadProgressView::ShowProgressDownloading(float progress) {
     if (downloadProgressBar) downloadProgressBar->fillAmount = std::clamp(progress, 0.0f, 1.0f);
 }
 
+void DownloadProgressView::ShowBytesDownloading(std::uint64_t bytes) {
+    if (downloadingProgress) downloadingProgress->text = BytesText(bytes);
+    if (downloadProgressBar) {
+        downloadProgressBar->fillAmount =
+            static_cast<float>(bytes % BytesPerTurn) / static_cast<float>(BytesPerTurn);
+    }
+}
+
+std::string DownloadProgressView::BytesText(std::uint64_t bytes) {
+    const std::uint64_t tenths = bytes * 10 / (1024 * 1024);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
 std::string DownloadProgressView::PercentText(float progress) {
     // A hair added before truncating, so that a float such as 0.57f (56.99999...) still reads 57.
     const double percent = std::floor(static_cast<double>(progress) * 100.0 + 1e-4);

@@ -1,7 +1,9 @@
 #pragma once
 // The overlay shown while a pack's archive downloads and unpacks: the progress in whole percent
-// and a bar filled to the same fraction. Shown and hidden through its two segues; like every view
-// it takes input once it has fully appeared and gives it up as it starts to disappear.
+// and a bar filled to the same fraction (or, while the length is unknown, the bytes so far). Shown
+// and hidden through its two segues; like every view it takes input once it has fully appeared and
+// gives it up as it starts to disappear.
+#include <cstdint>
 #include <string>
 
 #include "ui/UIView.h"
@@ -32,8 +34,14 @@ class DownloadProgressView : public UIToolkit::UI::UIView {
     void DismissPopUp();
     // The label shows PercentText(progress), the bar is filled to `progress` (0 to 1).
     void ShowProgressDownloading(float progress);
+    // For an archive sent without its length: the label shows how much has arrived and the bar
+    // runs round once every BytesPerTurn, so it moves while bytes come and stands when they stop.
+    void ShowBytesDownloading(std::uint64_t bytes);
+    static constexpr std::uint64_t BytesPerTurn = 256 * 1024;
     // The whole percent, truncated, and "%": 0.456 gives "45%", 0.999 "99%", 1 "100%".
     static std::string PercentText(float progress);
+    // Megabytes with one decimal, truncated: 0 gives "0.0 MB", 1258292 (1.2 MiB) "1.2 MB".
+    static std::string BytesText(std::uint64_t bytes);
 
     void ViewCreated() override;
     void OnDestroy() override;

@@ -58,6 +58,7 @@ GameplayController::~GameplayController() {
 
 void GameplayController::Awake() {
     instance = this;
+    SweepLeftovers();
 }
 
 void GameplayController::OnDestroy() {
@@ -116,6 +117,7 @@ void GameplayController::ResponseGetQuestion(long responseCode, const std::strin
         if (isSave && UserGameData::currentPackage) {
             SaveFile::SaveQuizQuestion(UserGameData::currentPackage->package_slug);
         }
+        if (getAllData && RepairMissingPictures()) return;
         if (getAllData) {
             NextQuestion();
             getAllData();
@@ -124,6 +126,51 @@ void GameplayController::ResponseGetQuestion(long responseCode, const std::strin
             QuizPacksController::instace->ReOrderPackage(UserGameData::currentPackage);
         }
     });
+}
+
+std::string GameplayController::MissingPicture(const QuizCore::PackageData& pack,
+                                               const QuizCore::QuestionList& list) {
+    if (!SaveFile::IsSafeName(pack.package_slug)) return {};
+    const auto dir = Platform::Files::DataDir() / pack.package_slug;
+    for (const auto& question : list) {
+        if (!question) continue;
+        const std::string& image = question->question_image;
+        const std::size_t cut = image.find_last_of("/\\");
+        const std::string name = cut == std::string::npos ? image : image.substr(cut + 1);
+        if (name.empty() || !SaveFile::IsSafeName(name) || !Platform::Files::Exists(dir / name))
+            return name.empty() ? question->question_id : name;
+    }
+    return {};
+}
+
+bool GameplayController::RepairMissingPictures() {
+    const auto pack = UserGameData::currentPackage;
+    if (!pack) return false;
+    const std::string missing = MissingPicture(*pack, PackageQuestion::packageQuestionList);
+    if (missing.empty()) {
+        repairingPack.clear();
+        return false;
+    }
+    // Played as it is, the question would show the picture of the one before it.
+    listTakenByRepair = true;
+    Platform::Log::Error("The picture " + missing + " of " + pack->package_slug + " is missing");
+    if (repairingPack == pack->package_id) {
+        // The archive downloaded again lacks it too.
+        repairingPack.clear();
+        EndDownload(UnpackFailedMessage);
+        return true;
+    }
+    if (NetworkController::isDisconnect) {
+        EndDownload(OfflineDownloadMessage);
+        return true;
+    }
+    // The pack is the player's: its archive again, free, then the list once more.
+    repairingPack = pack->package_id;
+    isDownloading = true;
+    isPurchase = false;
+    downloadRoutine = Platform::StartRoutine(
+        this, DownloadZipFile(pack->zip_path, pack->package_slug), "DownloadZipFile");
+    return true;
 }
 
 // --- showing a question --------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // current question on the game screen, judges the answers the screen hands it, and moves on after a
 // right or skipped answer, through the pack and through the first-run tutorial. It owns no screen;
 // it tells the game screen what to show through its operations and the four broadcasts.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Routine.h"
 #include "platform/ZipExtractor.h"
+#include "play/PackArchiveCheck.h"
 
 namespace Platform {
 class InputDispatcher;
@@ -75,6 +77,19 @@ class GameplayController : public Platform::Behaviour {
     void GetPackageQuestions(const std::shared_ptr<QuizCore::PackageData>& data, int packageIndex);
     // A question list reply or question file; isSave writes the pack's question file from it.
     void ResponseGetQuestion(long responseCode, const std::string& response, bool isSave);
+    // The file name (or question id) of the first question of `list` whose picture is not in
+    // the pack's directory; empty when every one is there.
+    static std::string MissingPicture(const QuizCore::PackageData& pack,
+                                      const QuizCore::QuestionList& list);
+    // With a question list loaded for the current pack: when a picture is missing, the pack's
+    // archive is downloaded again (free: the pack is the player's) and true is returned, the
+    // list handed on only once the pictures are whole; a second miss in a row, or no
+    // connection, ends in a dialog. False when every picture is there.
+    bool RepairMissingPictures();
+    // The pack whose archive is downloaded again for a missing picture; empty otherwise.
+    std::string repairingPack;
+    // Set when a loaded list was kept back for a missing picture (repaired, or told).
+    bool listTakenByRepair = false;
     // The question at the pack's total_attemping, or the pack's end: its dialog pays the
     // completion reward once per pack and user; a pack entered again after that shows the
     // dialog without a reward.
@@ -195,14 +210,20 @@ class GameplayController : public Platform::Behaviour {
         "This pack could not be opened. Please try again.";
     static constexpr const char* PendingUnlockMessage =
         "Your pack is saved. It opens when you're back online.";
+    // A pack whose name the game cannot use for its files (it would leave the data directory or
+    // take the place of one of the game's own files).
+    static constexpr const char* BadPackNameMessage =
+        "This pack can't be stored on this device. Please contact support.";
+    // The server does not have the pack any more: what was paid for it comes back.
+    static constexpr const char* PackRefusedMessage =
+        "This pack is no longer available. Your coins are back.";
     static constexpr double UnpackDelaySeconds = 1.0;
     static constexpr double ProgressCheckSeconds = 0.01;
     // A download has stalled at the first check past this many in a row that saw no progress.
     static constexpr int StallCheckLimit = 100;
     // Where the starter archives lie in the read-only assets directory.
     static constexpr std::string_view StarterAssetsDir = "starter";
-    // Unlocks the server has not taken yet, in the data directory. Not a "*.json" there, so that
-    // signing in or out (which deletes those) keeps a purchase already paid for.
+    // The purchase journal's file (PurchaseJournal) in the data directory.
     static constexpr std::string_view PendingUnlockFile = "PendingUnlocks.dat";
     // The start-up goes on without the pending unlocks' report after this long.
     static constexpr double PendingUnlockTimeoutSeconds = 5.0;
@@ -214,16 +235,22 @@ class GameplayController : public Platform::Behaviour {
     // How often the connection watch looks, while unlocks are pending or answers queued.
     static constexpr double ConnectionWatchSeconds = 2.0;
 
-    // The archive download in flight, and what the stall check has seen of it.
+    // The archive download in flight, and what the stall check has seen of it: the bytes
+    // received at the last check, and how many checks in a row saw no more.
     Platform::HttpClient::Request zipDownloadWWW;
-    float lastDownloadValue = 0;
+    std::uint64_t lastDownloadValue = 0;
     float countDownloadSeconds = 0;
     // The starter archive being unpacked (index into dumpPackgeNames).
     int downloadPackIndex = 0;
+    // The downloaded archive's check on its worker thread, while it runs (before the unpacking).
+    std::shared_ptr<PackArchiveCheck::Job> archiveCheck;
     // The pack's unpacking on its worker thread, while it runs.
     std::shared_ptr<Platform::ZipExtractor::Job> unpacking;
     // From a pack's download until its unlock report has been handled (or the chain failed).
     bool isDownloading = false;
+    // The download in flight is a purchase: a pack chosen from the packs not yet owned that is
+    // neither unlocked nor paid for already. Only then does the unpacking take the price.
+    bool isPurchase = false;
     Platform::RoutineId downloadRoutine;
     Platform::RoutineId progressRoutine;
     // The report of the pending unlocks in flight.
@@ -241,9 +268,14 @@ class GameplayController : public Platform::Behaviour {
     // The archive of url streamed into P/<filename>.zip (filename: the pack's checked slug).
     Platform::Routine DownloadZipFile(std::string url, std::string filename);
     Platform::Routine DownloadingProgress(Platform::HttpClient::Request req);
-    void CheckDownloadProgress(float value);
+    // One check of the stall watch with the bytes received so far: a download fails at the
+    // 101st check in a row that saw no new byte.
+    void CheckDownloadProgress(std::uint64_t received);
     // 1.0 s, then P/<fileName> unpacked into the current pack's directory on a worker thread.
     Platform::Routine DeCompressFile(std::string fileName);
+    // Removes the archives, part files and unpacking directories a killed run left in the data
+    // directory; at start-up only.
+    static void SweepLeftovers();
     // The starter chain: the archive copied from the assets, then unpacked into its directory.
     Platform::Routine getFilePaths(std::string fileName);
     Platform::Routine DeCompressDefault(std::string fileName);
@@ -252,7 +284,26 @@ class GameplayController : public Platform::Behaviour {
     // its question list opens the game screen.
     void UnlockedSelectpackagePackageApi();
     Platform::Routine UnlockedPackageApi(std::string jsonData);
-    // Sends the pending unlocks with the current user id (nothing when there are none), then
+    // True when the pack is unlocked, or paid for by the current user and not yet taken by the
+    // server (in the purchase journal): such a pack is never charged again.
+    static bool IsPaidFor(const QuizCore::PackageData& pack);
+    // Every picture and the question file of the pack on disk.
+    static bool PlayableFromDisk(const QuizCore::PackageData& pack);
+    // The purchase journaled, then the price off the balance (saved), then the balance posted.
+    // False, with nothing taken, when the journal could not be written.
+    bool TakePrice(const QuizCore::PackageData& pack);
+    // Takes the price of a journaled purchase whose run was killed before it could.
+    void SettleJournal();
+    // The server refused these packs for good: their entries go and their prices come back
+    // (saved, not posted); true when coins came back.
+    bool GiveBackRefused(const std::vector<std::string>& packIds);
+    // A report that did not get through for a pack not in the journal is journaled unpaid.
+    void KeepUnpaidReport(const QuizCore::PackageData& pack);
+    // The unlock of the pack did not get through: sent again later; meanwhile the pack opens
+    // from disk when it can, else the player is told it is saved.
+    void NotDelivered(const std::shared_ptr<QuizCore::PackageData>& pack);
+    Platform::Routine OpenFromDisk(std::shared_ptr<QuizCore::PackageData> pack);
+    // Sends the current user's pending unlocks (nothing when there are none), then
     // runs `then` once: at start-up, before the stored answers and the catalogue. While a report
     // of them is on its way, `then` waits for its end.
     void SendPendingUnlocks(std::function<void()> then);

@@ -8,6 +8,7 @@
 #include "core/PackageData.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
+#include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "net/NetworkController.h"
 #include "platform/Files.h"
@@ -16,6 +17,8 @@
 #include "platform/Loop.h"
 #include "play/DownloadProgressView.h"
 #include "play/GameplayController.h"
+#include "play/PackArchiveCheck.h"
+#include "play/PurchaseJournal.h"
 #include "ui/ModalView.h"
 
 namespace QuizController {
@@ -53,25 +56,41 @@ void GameplayController::DownloadPackage(const std::shared_ptr<QuizCore::Package
     }
     getAllData = std::move(action);
     if (!data) return;
-    QuizCore::RunReader("DownloadPackage", [&] {
-        // A slug that would leave the data directory is refused here, before anything is made.
-        const auto dir = SaveFile::NamedPath(data->package_slug);
-        if (!Platform::Files::MakeDirectories(dir)) {
-            Log::Error("DownloadPackage: could not make " + dir.string());
-        }
-        if (packageIndex != 0 && CountTotalFiles(dir) == data->total_question) {
-            GetPackageQuestions(data, packageIndex);
-            return;
-        }
-        if (NetworkController::isDisconnect) {
-            ShowDialog(OfflineDownloadMessage);
-            return;
-        }
-        // The archive is named after the checked slug: package_name is display text.
+    // A slug that would leave the data directory, or take the place of one of the game's own
+    // files, is refused here, before anything is made; the player hears why nothing opens.
+    std::filesystem::path dir;
+    if (!QuizCore::RunReader("DownloadPackage",
+                             [&] { dir = SaveFile::NamedPath(data->package_slug); })) {
+        ShowDialog(BadPackNameMessage);
+        return;
+    }
+    if (!Platform::Files::MakeDirectories(dir)) {
+        Log::Error("DownloadPackage: could not make " + dir.string());
+    }
+    const bool complete = CountTotalFiles(dir) == data->total_question;
+    if (complete && PurchaseJournal::Find(QuizCore::UserData::id, data->package_id)) {
+        // Paid for, not yet taken by the server: the report again, and never the price again.
         isDownloading = true;
-        downloadRoutine = Platform::StartRoutine(
-            this, DownloadZipFile(data->zip_path, data->package_slug), "DownloadZipFile");
-    });
+        if (NetworkController::isDisconnect) {
+            NotDelivered(data);
+        } else {
+            UnlockedSelectpackagePackageApi();
+        }
+        return;
+    }
+    if (packageIndex != 0 && complete) {
+        GetPackageQuestions(data, packageIndex);
+        return;
+    }
+    if (NetworkController::isDisconnect) {
+        ShowDialog(OfflineDownloadMessage);
+        return;
+    }
+    // The archive is named after the checked slug: package_name is display text.
+    isDownloading = true;
+    isPurchase = packageIndex == 0 && !IsPaidFor(*data);
+    downloadRoutine = Platform::StartRoutine(
+        this, DownloadZipFile(data->zip_path, data->package_slug), "DownloadZipFile");
 }
 
 Platform::Routine GameplayController::DownloadZipFile(std::string url, std::string filename) {
@@ -100,17 +119,21 @@ Platform::Routine GameplayController::DownloadZipFile(std::string url, std::stri
 
 Platform::Routine GameplayController::DownloadingProgress(Platform::HttpClient::Request req) {
     while (!req->IsDone()) {
-        const auto progress = static_cast<float>(req->DownloadProgress());
-        CheckDownloadProgress(progress);
+        // A stall is judged by the bytes: an archive sent without its length has no percent.
+        CheckDownloadProgress(req->BytesReceived());
         if (req->IsDone()) co_return;  // the stall check ended it
-        ShowProgress(progress);
+        if (req->ExpectedLength() > 0 || req->BytesReceived() == 0) {
+            ShowProgress(static_cast<float>(req->DownloadProgress()));
+        } else if (auto* overlay = DownloadProgressView::instance) {
+            overlay->ShowBytesDownloading(req->BytesReceived());
+        }
         co_await Platform::WaitForSeconds(ProgressCheckSeconds);
     }
 }
 
-void GameplayController::CheckDownloadProgress(float value) {
-    if (value != lastDownloadValue) {
-        lastDownloadValue = value;
+void GameplayController::CheckDownloadProgress(std::uint64_t received) {
+    if (received != lastDownloadValue) {
+        lastDownloadValue = received;
         countDownloadSeconds = 0;
         return;
     }
@@ -142,6 +165,19 @@ Platform::Routine GameplayController::DeCompressFile(std::string fileName) {
         EndDownload(UnpackFailedMessage);
         co_return;
     }
+    // The archive is looked at before anything is unpacked or paid: a pack short of a picture,
+    // or with one too many, would be paid for and then downloaded and paid for again.
+    auto check = PackArchiveCheck::Start(archive, pack->total_question);
+    archiveCheck = check;
+    co_await Platform::WaitFor(*check);
+    archiveCheck.reset();
+    if (!check->Outcome().ok) {
+        Log::Error("DeCompressFile: " + fileName + ": " + check->Outcome().error);
+        std::error_code ec;
+        std::filesystem::remove(archive, ec);
+        EndDownload(UnpackFailedMessage);
+        co_return;
+    }
     // The frames go on while the worker unpacks; nothing of the pack changes before it is done.
     auto job = Platform::ZipExtractor::StartExtract(
         archive, SaveFile::InDataDir(pack->package_slug), true,
@@ -156,11 +192,33 @@ Platform::Routine GameplayController::DeCompressFile(std::string fileName) {
         co_return;
     }
     ShowProgress(1);
-    if (pack->is_unlocked == 0) {
-        UpdateCoins(-pack->package_price);
-        PostGameCoins();
+    if (std::exchange(isPurchase, false) && !IsPaidFor(*pack) && !TakePrice(*pack)) {
+        // No journal, no purchase: the pictures stay, the coins too.
+        EndDownload(UnpackFailedMessage);
+        co_return;
     }
     UnlockedSelectpackagePackageApi();
+}
+
+void GameplayController::SweepLeftovers() {
+    // What a killed run left: archives and their part files, and the extractor's directories.
+    // Nothing is downloading or unpacking before the first frame, so none of them is in use.
+    const auto dir = Platform::Files::DataDir();
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool archive = name.ends_with(".zip") || name.ends_with(".zip.part");
+        const bool unpack = name.starts_with(".unpack-");
+        if (!archive && !unpack) continue;
+        std::error_code removed;
+        std::filesystem::remove_all(it->path(), removed);
+        if (removed) {
+            Log::Error("SweepLeftovers: " + name + ": " + removed.message());
+        } else {
+            Log::Info("SweepLeftovers: removed " + name);
+        }
+    }
 }
 
 // ---- The starter archives -----------------------------------------------------------------

@@ -67,7 +67,8 @@ TEST_F(QuizPackDataTest, AFullCacheServesEveryPictureAfterATenthOfASecondWithout
         Platform::Picture::Solid(8, 8, Platform::Colour::Hex(0xFF0000)).EncodeJpeg();
     for (const char* id : {"1", "2", "3"}) {
         ASSERT_TRUE(Platform::Files::WriteAtomic(Cache(std::string("p") + id + ".jpg"), jpeg));
-        ASSERT_TRUE(Platform::Files::WriteAtomic(Cache(std::string("slug") + id + ".jpg"), jpeg));
+        ASSERT_TRUE(
+            Platform::Files::WriteAtomic(Cache(std::string("slug") + id + ".thumbnail.jpg"), jpeg));
     }
     Apply({PackJson("1"), PackJson("2")}, {PackJson("3")}, {});
     const std::int64_t start = loop().FrameCount();
@@ -104,7 +105,8 @@ TEST_F(QuizPackDataTest, MissesDownloadEveryPictureAFewAtATimeAndCacheThemAsJpeg
     EXPECT_EQ(QuizPackData::downloadsInFlight(), 0);
     for (const char* id : {"1", "2", "3"}) {
         const auto picture = Platform::Files::ReadAll(Cache(std::string("p") + id + ".jpg"));
-        const auto thumbnail = Platform::Files::ReadAll(Cache(std::string("slug") + id + ".jpg"));
+        const auto thumbnail =
+            Platform::Files::ReadAll(Cache(std::string("slug") + id + ".thumbnail.jpg"));
         ASSERT_TRUE(picture && thumbnail) << id;
         EXPECT_TRUE(IsJpeg(*picture)) << id;
         EXPECT_TRUE(IsJpeg(*thumbnail)) << id;
@@ -115,6 +117,27 @@ TEST_F(QuizPackDataTest, MissesDownloadEveryPictureAFewAtATimeAndCacheThemAsJpeg
     }
     // No temporary file is left beside the pictures.
     EXPECT_EQ(Platform::Files::List(dataDir() / "DownloadFile").size(), 6u);
+}
+
+TEST_F(QuizPackDataTest, PackPictureAndThumbnailNamedAlikeKeepTheirOwnCacheFiles) {
+    // The reference server names the pack picture after the slug, as the thumbnail is cached.
+    Json pack = PackJson("7");
+    pack["package_image_name"] = "slug7.jpg";
+    net->On(Cdn + "package_images/p7.png", Reply::Ok(Png(Platform::Colour::Hex(0x00FF00))));
+    net->On(Cdn + "thumbnails/p7.png",
+            Reply::Ok(Platform::Picture::Solid(4, 4, Platform::Colour::Hex(0x0000FF)).EncodePng())
+                .AfterFrames(2));
+    Apply({pack}, {}, {});
+    loop().RunFrames(5);
+    const auto picture = Platform::Picture::Load(Cache("slug7.jpg"));
+    const auto thumbnail = Platform::Picture::Load(Cache("slug7.thumbnail.jpg"));
+    ASSERT_TRUE(picture && thumbnail);
+    EXPECT_EQ(picture->width(), 8) << "the pack picture's file is not the thumbnail's";
+    EXPECT_EQ(thumbnail->width(), 4);
+
+    const QuizPackData* tile = controller->allPackageListObj.at(0);
+    EXPECT_EQ(tile->packageImage->picture.width(), 8);
+    EXPECT_EQ(tile->thumbnailImage.width(), 4);
 }
 
 TEST_F(QuizPackDataTest, APathInTheImageNameKeepsOnlyItsLastSegment) {
@@ -128,12 +151,12 @@ TEST_F(QuizPackDataTest, APathInTheImageNameKeepsOnlyItsLastSegment) {
     const auto bytes = Platform::Files::ReadAll(Cache("p4.png"));
     ASSERT_TRUE(bytes);
     EXPECT_TRUE(IsJpeg(*bytes)) << "JPEG whatever the name says";
-    EXPECT_TRUE(Platform::Files::Exists(Cache("slug4.jpg")));
+    EXPECT_TRUE(Platform::Files::Exists(Cache("slug4.thumbnail.jpg")));
     EXPECT_FALSE(Platform::Files::Exists(dataDir() / "DownloadFile" / "images"));
 }
 
 TEST_F(QuizPackDataTest, AFailedOrUnreadablePictureLeavesTheTemplatesAndCachesNothing) {
-    ASSERT_TRUE(Platform::Files::WriteAtomic(Cache("slug6.jpg"), "not a picture"));
+    ASSERT_TRUE(Platform::Files::WriteAtomic(Cache("slug6.thumbnail.jpg"), "not a picture"));
     net->On(Cdn + "package_images/p5.png", Reply::Status(404));
     net->On(Cdn + "thumbnails/p5.png", Reply::Ok("<html>not found</html>"));
     net->On(Cdn + "package_images/p6.png", Reply::Fail("Could not resolve host: cdn.test"));
@@ -145,9 +168,10 @@ TEST_F(QuizPackDataTest, AFailedOrUnreadablePictureLeavesTheTemplatesAndCachesNo
         EXPECT_FALSE(tile->thumbnailImage);
     }
     EXPECT_FALSE(Platform::Files::Exists(Cache("p5.jpg")));
-    EXPECT_FALSE(Platform::Files::Exists(Cache("slug5.jpg")));
+    EXPECT_FALSE(Platform::Files::Exists(Cache("slug5.thumbnail.jpg")));
     EXPECT_FALSE(Platform::Files::Exists(Cache("p6.jpg")));
-    EXPECT_EQ(Platform::Files::ReadAll(Cache("slug6.jpg")), "not a picture") << "left as it is";
+    EXPECT_EQ(Platform::Files::ReadAll(Cache("slug6.thumbnail.jpg")), "not a picture")
+        << "left as it is";
     EXPECT_TRUE(net->RequestsTo(Cdn + "thumbnails/p6.png").empty()) << "the cache file counts";
 }
 

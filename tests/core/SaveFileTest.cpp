@@ -194,10 +194,33 @@ TEST_F(SaveFileTest, NamesOfTheGamesOwnFilesAreRefusedInAnyCase) {
                          "analytics.jsonl",  "prefs.db",      "device-id"};
     for (const char* name : own) ASSERT_TRUE(Platform::Files::WriteAtomic(dataDir() / name, "own"));
     const std::string cases[] = {
-        "user",      "USER",         "QuizPack",     "quizpack",        "StoreData",
-        "storedata", "DailyReward",  "DownloadFile", "downloadfile",    "marlowen",
-        "Marlowen",  "analytics",    "prefs",        "device-id",       "user.json",
-        "prefs.db",  "prefs.db-wal", "marlowen.log", "analytics.jsonl", "StoreData.json.broken",
+        "user",
+        "USER",
+        "QuizPack",
+        "quizpack",
+        "StoreData",
+        "storedata",
+        "DailyReward",
+        "DownloadFile",
+        "downloadfile",
+        "marlowen",
+        "Marlowen",
+        "analytics",
+        "prefs",
+        "device-id",
+        "user.json",
+        "prefs.db",
+        "prefs.db-wal",
+        "marlowen.log",
+        "analytics.jsonl",
+        "StoreData.json.broken",
+        // The purchase journal, the unpacking's directories and what the start-up sweeps.
+        "PendingUnlocks",
+        "pendingunlocks.dat",
+        ".unpack-space",
+        ".unpack-",
+        "space.zip",
+        "space.zip.part",
     };
     QuizCore::PackageQuestion::packageQuestionList = {std::make_shared<QuizCore::QuestionData>()};
     for (const std::string& name : cases) {
@@ -216,7 +239,8 @@ TEST_F(SaveFileTest, NamesOfTheGamesOwnFilesAreRefusedInAnyCase) {
     EXPECT_FALSE(fs::exists(dataDir() / "USER.json"));
 
     // Names that only look alike are packs like any other.
-    for (const char* name : {"users", "my-user", "userpack", "prefsx", "city.user", "Analytics2"}) {
+    for (const char* name : {"users", "my-user", "userpack", "prefsx", "city.user", "Analytics2",
+                             "unpack-city", "city.zipper", "Pending"}) {
         EXPECT_EQ(SaveFile::NamedPath(name, ".json"), dataDir() / (std::string(name) + ".json"))
             << name;
     }

@@ -1,13 +1,15 @@
 #pragma once
 // The play controller with a pack to buy, on the scripted transport: user 57 with 100 coins looks
 // at pack 9 ("space", 30 questions, price 40, not unlocked), whose display name holds a "/". Its
-// archive holds three pictures. The scene has the dialog and the download overlay (shown and
-// hidden through its segues at once), so a test reads what the player sees.
+// archive holds its 30 pictures, moon.jpg (the first question's) among them. The scene has the
+// dialog and the download overlay (shown and hidden through its segues at once), so a test reads
+// what the player sees.
 #include <zip.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/PackageListData.h"
@@ -17,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/Picture.h"
 #include "platform/Text.h"
 #include "play/AnswerLogFixture.h"
 #include "play/DownloadProgressView.h"
@@ -57,6 +60,40 @@ inline std::string ArchiveOf(const std::vector<std::string>& names) {
     }
     zip_close(za);
     return Platform::Files::ReadAll(path).value_or("");
+}
+
+// A zip of the named files, each given its own bytes.
+inline std::string ArchiveWith(const std::vector<std::pair<std::string, std::string>>& files) {
+    Testing::TempDir dir;
+    const auto path = dir.path() / "a.zip";
+    int error = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& file : files) {
+        zip_source_t* source = zip_source_buffer(za, file.second.data(), file.second.size(), 0);
+        zip_file_add(za, file.first.c_str(), source, 0);
+    }
+    zip_close(za);
+    return Platform::Files::ReadAll(path).value_or("");
+}
+
+// A small JPEG of its own colour for each number.
+inline std::string Jpeg(int n) {
+    const auto c = static_cast<std::uint32_t>(n * 0x0A1B2C + 0x102030) & 0xFFFFFFu;
+    return Platform::Picture::Solid(12, 12, Platform::Colour::Hex(c)).EncodeJpeg();
+}
+
+// The pictures of a pack as its archive holds them: the named ones first, then q<i>.jpg up to
+// `count` in all, each a JPEG.
+inline std::vector<std::pair<std::string, std::string>> PackPictures(
+    int count, const std::vector<std::string>& named = {"moon.jpg"}) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = i < static_cast<int>(named.size())
+                                     ? named[static_cast<std::size_t>(i)]
+                                     : "q" + std::to_string(i) + ".jpg";
+        files.emplace_back(name, Jpeg(i));
+    }
+    return files;
 }
 
 // The dialog's labels alone: enough to read what it says.
@@ -106,19 +143,27 @@ class DownloadFixture : public AnswerLogFixture {
         space->is_unlocked = 0;
         QuizCore::PackageListData::allPackageList = {space};
         QuizCore::UserGameData::currentPackage = space;
-        archive = ArchiveOf({"moon.jpg", "star.jpg", "comet.jpg"});
+        archive = ArchiveWith(PackPictures(30));
 
         modal = &BuildModal(scene());
         overlay = &BuildOverlay(scene());
     }
 
-    // Runs frames until the unpacking has started, waits for its worker, then runs the frame in
-    // which the routine takes the outcome.
+    // Runs frames until the archive's check has started, waits for its worker and then for the
+    // unpacking's (when the check let it start), running the frame in which the routine takes
+    // each outcome.
     void FinishUnpacking() {
-        for (int i = 0; i < 600 && !gameplay->unpacking; ++i) loop().Step();
-        ASSERT_TRUE(gameplay->unpacking) << "no unpacking started";
-        gameplay->unpacking->Wait();
-        loop().Step();
+        for (int i = 0; i < 600 && !gameplay->archiveCheck && !gameplay->unpacking; ++i)
+            loop().Step();
+        ASSERT_TRUE(gameplay->archiveCheck || gameplay->unpacking) << "no unpacking started";
+        if (const auto check = gameplay->archiveCheck) {
+            check->Wait();
+            loop().Step();
+        }
+        if (const auto job = gameplay->unpacking) {
+            job->Wait();
+            loop().Step();
+        }
     }
 
     void Open(int kind) {

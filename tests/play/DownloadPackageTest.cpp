@@ -57,24 +57,26 @@ TEST_F(DownloadPackageTest, ProgressClimbsWithTheBytesAnd100OnlyOnceUnpacked) {
     };
     EXPECT_EQ(shown.front(), DownloadProgressView::PercentText(share(1)));
     EXPECT_EQ(shown.back(), DownloadProgressView::PercentText(share(9)));
-    EXPECT_EQ(shown.back(), "89%") << "an archive of " << archive.size() << " bytes";
+    EXPECT_NE(shown.back(), "100%");
     EXPECT_FLOAT_EQ(overlay->downloadProgressBar->fillAmount, share(9));
     ASSERT_TRUE(Platform::Files::Exists(dataDir() / "space.zip"))
         << "named after the slug, not the display name";
     EXPECT_FALSE(Platform::Files::Exists(dataDir() / "space.zip.part"));
-    EXPECT_EQ(overlay->downloadingProgress->text, "89%") << "not 100% before the unpacking";
+    EXPECT_NE(overlay->downloadingProgress->text, "100%") << "not 100% before the unpacking";
 
-    // One second after the transfer the unpacking starts; only then is 100% shown.
+    // One second after the transfer the archive's check starts, then the unpacking; only then
+    // is 100% shown.
+    const std::string before = overlay->downloadingProgress->text;
     loop().RunFrames(59);
-    EXPECT_FALSE(gameplay->unpacking);
+    EXPECT_FALSE(gameplay->archiveCheck);
     EXPECT_EQ(Pictures("space"), 0);
     loop().Step();
-    ASSERT_TRUE(gameplay->unpacking);
-    EXPECT_EQ(overlay->downloadingProgress->text, "89%");
+    ASSERT_TRUE(gameplay->archiveCheck);
+    EXPECT_EQ(overlay->downloadingProgress->text, before);
     FinishUnpacking();
     EXPECT_EQ(overlay->downloadingProgress->text, "100%");
     EXPECT_FLOAT_EQ(overlay->downloadProgressBar->fillAmount, 1);
-    EXPECT_EQ(Pictures("space"), 3);
+    EXPECT_EQ(Pictures("space"), 30);
     EXPECT_FALSE(Platform::Files::Exists(dataDir() / "space.zip")) << "archive deleted";
 }
 
@@ -96,9 +98,8 @@ TEST_F(DownloadPackageTest, OwnedPacksPlayFromDiskOnlyWhenEveryPictureIsThere) {
         TearDown();
         SetUp();
         ASSERT_TRUE(Platform::Files::MakeDirectories(dataDir() / "space"));
-        for (int i = 0; i < c.picturesOnDisk; ++i) {
-            Platform::Files::WriteAtomic(dataDir() / "space" / (std::to_string(i) + ".jpg"), "j");
-        }
+        for (const auto& [name, bytes] : PackPictures(c.picturesOnDisk))
+            Platform::Files::WriteAtomic(dataDir() / "space" / name, "j");
         Platform::Files::WriteAtomic(dataDir() / "space" / "notes.txt", "not a picture");
         Platform::Files::MakeDirectories(dataDir() / "space" / "sub.jpg");
         Platform::Files::WriteAtomic(dataDir() / "space.json", SpaceList);
@@ -155,7 +156,7 @@ TEST_F(DownloadPackageTest, NoProgressForThe101stCheckFailsAndCostsNothing) {
     loop().RunFrames(60);
     EXPECT_EQ(Dialog(), "");
     FinishUnpacking();
-    EXPECT_EQ(Pictures("space"), 3);
+    EXPECT_EQ(Pictures("space"), 30);
     EXPECT_EQ(QuizCore::UserData::coins, 60);
 }
 
@@ -264,7 +265,7 @@ TEST_F(DownloadPackageTest, SecondEntryWhileADownloadRunsIsIgnored) {
     EXPECT_EQ(net->Requests().size(), 1u);
     loop().RunFrames(30);
     FinishUnpacking();
-    EXPECT_EQ(Pictures("space"), 3);
+    EXPECT_EQ(Pictures("space"), 30);
 }
 
 // ---- Starter archives ---------------------------------------------------------------------

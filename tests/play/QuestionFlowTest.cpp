@@ -32,7 +32,10 @@ class QuestionFlowTest : public BoardTest {
 
 TEST_F(QuestionFlowTest,
        TheQuestionFileShowsTheQuestionAtTheProgressAndRunsThePackEntrysContinuation) {
-    WriteQuestionFile(ListText({MakeQuestion("CAT"), MakeQuestion("DOG"), MakeQuestion("OWL")}));
+    const std::vector<std::shared_ptr<QuizCore::QuestionData>> listed = {
+        MakeQuestion("CAT"), MakeQuestion("DOG"), MakeQuestion("OWL")};
+    WriteQuestionFile(ListText(listed));
+    for (const auto& q : listed) WritePicture(*q, Platform::Colour::Hex(0x808080));
     auto other = std::make_shared<QuizCore::PackageData>();
     other->package_id = "3";
     PackageListData::yourPackageList.push_back(other);

@@ -49,6 +49,8 @@ class QuestionListFetchTest : public AnswerLogFixture {
 };
 
 TEST_F(QuestionListFetchTest, WithoutAQuestionFileTheListComesFromTheServerAndIsSaved) {
+    Platform::Files::MakeDirectories(dataDir() / "city");
+    Platform::Files::WriteAtomic(dataDir() / "city" / "701.jpg", "a picture");
     net->On(QuestionsUrl, Reply::Ok(List).AfterFrames(2));
     gameplay->GetPackageQuestions(pack, 1);
     ASSERT_EQ(net->Requests().size(), 1u);

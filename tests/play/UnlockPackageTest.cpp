@@ -1,6 +1,6 @@
 // The unlock report after the unpacking: the price taken first and posted, the report's bytes, the
 // move to the started packs and the question list that opens the game; and the pending unlock
-// kept when the report does not get through, resent with the current user, counted once.
+// kept when the report does not get through, resent under the user who paid, counted once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,7 +114,7 @@ TEST_F(UnlockPackageTest, FreePackAndOwnedPackStillReport) {
                       R"({"user_id" : 57,"coins" : 100,"score" : 32})");
         }
         EXPECT_EQ(QuizCore::UserData::coins, 100);
-        EXPECT_EQ(Pictures("space"), 3) << "the directory is the new archive's, whole";
+        EXPECT_EQ(Pictures("space"), 30) << "the directory is the new archive's, whole";
         loop().RunFrames(2);
         EXPECT_EQ(continued, 1);
         EXPECT_TRUE(net->RequestsTo(QuestionsUrl).empty()) << "the question file on disk";
@@ -154,7 +154,9 @@ TEST_F(UnlockPackageTest, FailedReportKeepsThePurchasePendingAcrossSignOut) {
         EXPECT_EQ(Pending(), R"({"unlock_packages":[{"package_id":"9","total_question":"30",)"
                              R"("total_attemping":"0","percentage":"0","hint_coin":"0",)"
                              R"("unlocked_on":")" +
-                                 stamp + R"("}]})");
+                                 stamp +
+                                 R"(","user_id":"57","price":40,"coins_before":100,)"
+                                 R"("charged":1}]})");
         EXPECT_EQ(GameplayController::PendingUnlockCount(), 1u);
         EXPECT_FALSE(gameplay->isDownloading);
         SaveFile::DeleteAllJsonFiles();
@@ -172,14 +174,12 @@ TEST_F(UnlockPackageTest, PendingUnlockIsResentWhenTheConnectionReturnsAndCounte
     loop().RunFor(10.0);
     EXPECT_EQ(net->RequestsTo(UnlockUrl).size(), 1u) << "nothing sent while offline";
 
-    // Signed out meanwhile: the new user gets the pack.
-    QuizCore::UserData::id = "58";
     net->On(UnlockUrl, Reply::Ok(UnlockedReply));
     NetworkController::isDisconnect = false;
     loop().RunFor(GameplayController::ConnectionWatchSeconds + 0.1);
     const auto reports = BodiesTo(UnlockUrl);
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1], UnlockBody("58", "9", "30"));
+    EXPECT_EQ(reports[1], UnlockBody("57", "9", "30"));
     EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
     EXPECT_EQ(Pending(), "<none>");
     ASSERT_EQ(PackageListData::yourPackageList.size(), 2u);

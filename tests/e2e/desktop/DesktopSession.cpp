@@ -136,7 +136,7 @@ DesktopSession::~DesktopSession() {
     xvfb_.reset();
 }
 
-void DesktopSession::Launch() {
+void DesktopSession::Launch(const std::string& serverOrigin) {
     if (game_ > 0) throw std::logic_error("the game is running already");
     ++launches_;
     logPath_ = work_.path() / ("game-" + std::to_string(launches_) + ".log");
@@ -170,7 +170,8 @@ void DesktopSession::Launch() {
                 "XDG_CACHE_HOME=" + (home_ / "cache").string(), "ASAN_OPTIONS=" + asan,
                 "MARLOWEN_LOG_CONTROLS=1"});
     std::vector<std::string> args = {GameExecutable().string(), "--data-dir", dataDir_.string(),
-                                     "--server", server_->Origin()};
+                                     "--server",
+                                     serverOrigin.empty() ? server_->Origin() : serverOrigin};
     game_ = SpawnTied(args, env, logPath_.string());
     const int spawned = game_ > 0 ? 0 : errno;
     if (spawned != 0) {

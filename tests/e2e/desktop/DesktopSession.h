@@ -43,8 +43,9 @@ class DesktopSession {
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    // Starts the game (again); its log of this run is read from the start.
-    void Launch();
+    // Starts the game (again); its log of this run is read from the start. `serverOrigin`: where
+    // the game finds its server (a proxy in front of it, say); empty: the session's server.
+    void Launch(const std::string& serverOrigin = {});
     // SIGKILL, and waits for the process to be gone.
     void Kill();
     // The exit status once the game has ended by itself within `seconds`; nothing otherwise.

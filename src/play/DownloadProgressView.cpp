@@ -49,6 +49,7 @@ void DownloadProgressView::ShowBytesDownloading(std::uint64_t bytes) {
 }
 
 std::string DownloadProgressView::BytesText(std::uint64_t bytes) {
+    if (bytes < 1024 * 1024) return std::to_string(bytes / 1024) + " KB";
     const std::uint64_t tenths = bytes * 10 / (1024 * 1024);
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }

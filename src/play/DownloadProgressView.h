@@ -40,7 +40,8 @@ class DownloadProgressView : public UIToolkit::UI::UIView {
     static constexpr std::uint64_t BytesPerTurn = 256 * 1024;
     // The whole percent, truncated, and "%": 0.456 gives "45%", 0.999 "99%", 1 "100%".
     static std::string PercentText(float progress);
-    // Megabytes with one decimal, truncated: 0 gives "0.0 MB", 1258292 (1.2 MiB) "1.2 MB".
+    // Whole kilobytes below a megabyte ("0 KB", "84 KB"), megabytes with one decimal from there
+    // ("1.0 MB", "1.2 MB" for 1258292 bytes); truncated.
     static std::string BytesText(std::uint64_t bytes);
 
     void ViewCreated() override;

@@ -40,19 +40,26 @@ namespace {
 
 const std::string ArchiveUrl = "http://server.test/content/packs/space.zip";
 
+// The pack's 30 pictures, moon.jpg first, each a JPEG of its own colour with a noisy corner so
+// that the archive takes a few frames to arrive.
 std::string Archive() {
     Testing::TempDir dir;
     const auto path = dir.path() / "a.zip";
     int error = 0;
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     std::vector<std::string> contents;
-    contents.reserve(3);
+    contents.reserve(30);
     std::uint32_t seed = 3;
-    for (const char* name : {"moon.jpg", "star.jpg", "comet.jpg"}) {
-        std::string bytes(40000, '\0');
-        for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
-        contents.push_back(bytes);
-        zip_file_add(za, name, zip_source_buffer(za, contents.back().data(), bytes.size(), 0), 0);
+    for (int i = 0; i < 30; ++i) {
+        std::vector<std::uint8_t> rgba(64 * 64 * 4);
+        for (auto& c : rgba)
+            c = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (std::size_t p = 3; p < rgba.size(); p += 4) rgba[p] = 255;
+        const auto picture = Picture::FromRgba(64, 64, rgba);
+        contents.push_back(picture ? picture->EncodeJpeg() : std::string());
+        const std::string name = i == 0 ? "moon.jpg" : "q" + std::to_string(i) + ".jpg";
+        zip_file_add(za, name.c_str(),
+                     zip_source_buffer(za, contents.back().data(), contents.back().size(), 0), 0);
     }
     zip_close(za);
     return Files::ReadAll(path).value_or("");
@@ -146,7 +153,10 @@ class DownloadScreensTest : public NetTesting::NetTest {
         gameplay->DownloadPackage(pack, 0, [] {});
     }
     void FinishUnpacking() {
-        for (int i = 0; i < 600 && !gameplay->unpacking; ++i) loop().Step();
+        for (int i = 0; i < 600 && !gameplay->archiveCheck; ++i) loop().Step();
+        ASSERT_TRUE(gameplay->archiveCheck);
+        gameplay->archiveCheck->Wait();
+        loop().Step();
         ASSERT_TRUE(gameplay->unpacking);
         gameplay->unpacking->Wait();
         loop().Step();
@@ -198,6 +208,26 @@ TEST_F(DownloadScreensTest, PendingUnlockMessage) {
     EXPECT_EQ(modal->txtDescription->text, GameplayController::PendingUnlockMessage);
     EXPECT_FALSE(overlay->IsVisible());
     Shoot("download-pending-unlock.png");
+}
+
+TEST_F(DownloadScreensTest, OverlayForAnArchiveSentWithoutItsLength) {
+    net->On(ArchiveUrl, Reply::Ok(Archive()).UnknownLength().Spread().AfterFrames(60));
+    Open();
+    loop().RunFrames(40);
+    ASSERT_TRUE(overlay->IsVisible());
+    EXPECT_EQ(overlay->downloadingProgress->text,
+              QuizView::DownloadProgressView::BytesText(gameplay->zipDownloadWWW->BytesReceived()));
+    EXPECT_GT(overlay->downloadProgressBar->fillAmount, 0);
+    Shoot("download-progress-unknown-length.png");
+}
+
+TEST_F(DownloadScreensTest, PackNameTheGameCannotStore) {
+    pack->package_slug = "user";
+    Open();
+    loop().RunFor(1.0);
+    EXPECT_EQ(modal->txtDescription->text, GameplayController::BadPackNameMessage);
+    EXPECT_TRUE(modal->IsVisible());
+    Shoot("pack-name-refused-dialog.png");
 }
 
 }  // namespace

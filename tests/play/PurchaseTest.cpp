@@ -295,14 +295,14 @@ TEST_F(PurchaseTest, AnArchiveWithoutItsLengthDownloadsWhileBytesArrive) {
     EXPECT_EQ(Dialog(), GameplayController::DownloadFailedMessage);
 }
 
-TEST(DownloadProgressBytesTest, MegabytesWithOneDecimalTruncated) {
+TEST(DownloadProgressBytesTest, KilobytesThenMegabytesWithOneDecimalTruncated) {
     struct Case {
         std::uint64_t bytes;
         const char* text;
     };
     const std::vector<Case> cases = {
-        {0, "0.0 MB"},       {104857, "0.0 MB"},  {104858, "0.1 MB"},
-        {1258291, "1.1 MB"}, {1258292, "1.2 MB"}, {15 * 1048576ull, "15.0 MB"},
+        {0, "0 KB"},         {1023, "0 KB"},      {86016, "84 KB"},    {1048575, "1023 KB"},
+        {1048576, "1.0 MB"}, {1258291, "1.1 MB"}, {1258292, "1.2 MB"}, {15 * 1048576ull, "15.0 MB"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QuizView::DownloadProgressView::BytesText(c.bytes), c.text) << c.bytes;

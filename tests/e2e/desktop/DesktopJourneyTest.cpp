@@ -2,11 +2,17 @@
 // real server from a fresh data directory: the whole way a new player goes, with a screenshot of
 // every screen and the server's records checked at the end; and the same way killed with SIGKILL
 // at random moments and started again, every file of the data directory checked after each kill.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
@@ -25,6 +32,7 @@
 
 #include "e2e/desktop/DesktopSession.h"
 #include "platform/Picture.h"
+#include "support/HttpLoopbackServer.h"
 #include "support/ScreenShots.h"
 
 namespace {
@@ -36,7 +44,106 @@ using Json = nlohmann::json;
 // The pack bought on the way: the cheapest one that costs coins.
 struct PaidPack {
     std::string id;
+    std::string slug;
+    long long price = 0;
     std::vector<std::string> questionIds;
+};
+
+// Between the game and the real server: every request is passed on as it came and its reply
+// passed back, except the one request to a path it is told to hold, which it keeps (never passed
+// on) or whose reply it keeps (passed on, the server's reply never passed back) until it stops.
+class FaultProxy {
+  public:
+    enum class Hold { None, Request, Reply };
+
+    explicit FaultProxy(int upstreamPort)
+        : upstream_(upstreamPort),
+          server_([this](Testing::HttpLoopbackServer::Exchange& e) { Serve(e); }) {}
+
+    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(server_.Port()); }
+    // The next request whose target holds `path` is held as `hold`.
+    void Arm(const std::string& path, Hold hold) {
+        std::lock_guard lock(mutex_);
+        path_ = path;
+        hold_ = hold;
+        held_ = false;
+    }
+    // Waits until a request has been held; false when none came in time.
+    bool WaitHeld(double seconds) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                 [&] { return held_; });
+    }
+
+  private:
+    void Serve(Testing::HttpLoopbackServer::Exchange& e) {
+        Hold hold = Hold::None;
+        {
+            std::lock_guard lock(mutex_);
+            if (hold_ != Hold::None && !held_ &&
+                e.request.target.find(path_) != std::string::npos) {
+                hold = hold_;
+                if (hold == Hold::Request) held_ = true;
+            }
+        }
+        if (hold == Hold::Request) {
+            changed_.notify_all();
+            e.WaitForStop(std::chrono::minutes(10));
+            e.Close();
+            return;
+        }
+        const std::string reply = Forward(e.request);
+        if (hold == Hold::Reply) {
+            {
+                std::lock_guard lock(mutex_);
+                held_ = true;
+            }
+            changed_.notify_all();
+            e.WaitForStop(std::chrono::minutes(10));
+            e.Close();
+            return;
+        }
+        e.Write(reply);
+        e.Close();
+    }
+    // The request sent on to the server on a connection of its own; the server's whole reply.
+    std::string Forward(const Testing::HttpLoopbackServer::Request& request) const {
+        std::string out = request.method + " " + request.target + " HTTP/1.1\r\n";
+        for (const auto& header : request.headers) {
+            std::string name = header.name;
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name != "connection") out += header.name + ": " + header.value + "\r\n";
+        }
+        out += "Connection: close\r\n\r\n" + request.body;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(upstream_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string reply;
+        if (fd >= 0 &&
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            std::string_view rest = out;
+            while (!rest.empty()) {
+                const ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+            char buffer[16384];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+        return reply;
+    }
+
+    int upstream_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string path_;
+    Hold hold_ = Hold::None;
+    bool held_ = false;
+    Testing::HttpLoopbackServer server_;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -109,6 +216,8 @@ class DesktopJourneyTest : public ::testing::Test {
             if (price > 0 && (cheapest < 0 || price < cheapest)) {
                 cheapest = price;
                 paid_.id = pack.at("package_id").get<std::string>();
+                paid_.slug = pack.at("package_slug").get<std::string>();
+                paid_.price = price;
                 paid_.questionIds.clear();
                 for (const Json& q : pack.at("questions"))
                     paid_.questionIds.push_back(q.at("question_id").get<std::string>());
@@ -655,6 +764,141 @@ TEST_F(DesktopJourneyTest, KilledAtRandomMomentsItResumesAndLosesNothing) {
     EXPECT_EQ(answered.count(resumed), 0u) << "the pack came back on answered question " << resumed;
     EXPECT_EQ(Scalar(Db(), "SELECT count(*) FROM users"), 1) << "a kill made the device a new user";
     EXPECT_EQ(Scalar(Db(), "SELECT count(*) FROM user_packs WHERE pack_id = " + pack), 1);
+}
+
+// --- killed at each step of a purchase
+// --------------------------------------------------------------------
+
+// The balance the game keeps in user.json; -1 when it cannot be read.
+long long LocalCoins(const fs::path& dataDir) {
+    const Json user = Json::parse(ReadFile(dataDir / "user.json"), nullptr, false);
+    if (!user.is_object() || !user.contains("data") || !user["data"].contains("coins")) return -1;
+    const Json& coins = user["data"]["coins"];
+    if (coins.is_number_integer()) return coins.get<long long>();
+    if (coins.is_string()) return std::stoll(coins.get<std::string>());
+    return -1;
+}
+
+// What a killed purchase left in the data directory that the next start must sweep.
+std::vector<std::string> Leftovers(const fs::path& dataDir) {
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".zip") || name.ends_with(".zip.part") || name.starts_with(".unpack-"))
+            left.push_back(name);
+    }
+    return left;
+}
+
+TEST_F(DesktopJourneyTest, KilledAtEachStepOfAPurchaseItEndsWithThePackOrTheCoinsChargedOnce) {
+    using Clock = DesktopSession::Clock;
+    using Hold = FaultProxy::Hold;
+    struct Step {
+        const char* name;
+        const char* path;  // the request held by the proxy; none: the archive on disk
+        Hold hold;
+        bool owned;  // what the player ends with: the pack (charged once) or the coins
+    };
+    const std::vector<Step> steps = {
+        {"before the coin post", "Rewards/update_reward_points", Hold::Request, true},
+        {"after the coin post", "Packages/unlock_package", Hold::Request, true},
+        {"before the unlock reply", "Packages/unlock_package", Hold::Reply, true},
+        {"after the unlock reply", "Packages/get_package_questions", Hold::Request, true},
+        {"mid-unpack", nullptr, Hold::None, false},
+    };
+    const auto waitFor = [](double seconds, const auto& done) {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(seconds));
+        while (Clock::now() < end) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    const std::string owned =
+        "SELECT count(*) FROM user_packs WHERE user_id = 1 AND pack_id = '" + paid_.id + "'";
+    std::string table = "\n";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        session_ = std::make_unique<DesktopSession>();
+        DesktopSession& s = S();
+        FaultProxy proxy(s.server().Port());
+        s.Launch(proxy.Origin());
+
+        // The way to the pack list: the tutorial and the daily reward.
+        for (const char* id : {"9901", "9902", "9903"}) {
+            ASSERT_GE(s.WaitLine(std::string("question: ") + id, 30, 0), 0) << s.Tail();
+            if (std::string(id) == "9901") {
+                ASSERT_TRUE(s.Click("AnswerImage/Reveal0", 30));
+            }
+            ASSERT_TRUE(BoardTakesLetters(30)) << "tutorial question " << id << "\n" << s.Tail();
+            ASSERT_TRUE(TypeAnswer());
+        }
+        ASSERT_TRUE(s.WaitControl("Card/Collect", 30)) << s.Tail();
+        s.Key("Return");
+        ASSERT_TRUE(s.WaitControl("NewPacks/Pack " + paid_.id, 30)) << s.Tail();
+        ASSERT_TRUE(waitFor(20, [&] {
+            return LocalCoins(s.dataDir()) >= paid_.price &&
+                   Scalar(Db(), "SELECT coins FROM users WHERE id = 1") == LocalCoins(s.dataDir());
+        })) << "the balance never settled before the purchase";
+        const long long start = LocalCoins(s.dataDir());
+
+        // The purchase, killed at its step.
+        if (step.path) proxy.Arm(step.path, step.hold);
+        ASSERT_TRUE(s.Click("NewPacks/Pack " + paid_.id));
+        ASSERT_TRUE(s.Click("Card/UnlockAndPlay", 30)) << s.Tail();
+        if (step.path) {
+            ASSERT_TRUE(proxy.WaitHeld(60)) << "the purchase never reached " << step.path << "\n"
+                                            << s.Tail();
+        } else {
+            ASSERT_TRUE(waitFor(60, [&] {
+                return fs::exists(s.dataDir() / (paid_.slug + ".zip"));
+            })) << s.Tail();
+        }
+        s.Kill();
+        ASSERT_TRUE(DataDirSound(s.dataDir()));
+        const bool journaled = fs::exists(s.dataDir() / "PendingUnlocks.dat");
+
+        // Started again against the real server, with nothing in between.
+        s.Launch();
+        ASSERT_TRUE(s.WaitSettled(60)) << s.Tail();
+        const auto settled = [&] {
+            return !fs::exists(s.dataDir() / "PendingUnlocks.dat") &&
+                   Scalar(Db(), "SELECT coins FROM users WHERE id = 1") == LocalCoins(s.dataDir());
+        };
+        ASSERT_TRUE(waitFor(40, settled))
+            << "journal " << fs::exists(s.dataDir() / "PendingUnlocks.dat") << ", server "
+            << Scalar(Db(), "SELECT coins FROM users WHERE id = 1") << ", game "
+            << LocalCoins(s.dataDir()) << "\n"
+            << s.Tail();
+        const long long coins = Scalar(Db(), "SELECT coins FROM users WHERE id = 1");
+        const bool hasPack = Scalar(Db(), owned) == 1;
+        EXPECT_EQ(hasPack, step.owned);
+        EXPECT_EQ(coins, start - (hasPack ? paid_.price : 0)) << "charged once or not at all";
+        EXPECT_EQ(Leftovers(s.dataDir()), std::vector<std::string>{}) << "swept at the start";
+
+        // An owned pack opens, and costs nothing more.
+        if (hasPack) {
+            const std::size_t from = s.Lines().size();
+            ASSERT_TRUE(s.Click("Pack " + paid_.id, 30)) << s.Tail();
+            if (s.WaitControl("Card/UnlockAndPlay", 3)) {
+                s.Click("Card/UnlockAndPlay", 5);
+            }
+            EXPECT_GE(s.WaitLine("question: " + paid_.questionIds.at(0), 60, from), 0)
+                << "the pack paid for does not open\n"
+                << s.Tail();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            EXPECT_EQ(LocalCoins(s.dataDir()), start - paid_.price);
+        }
+        char row[160];
+        std::snprintf(row, sizeof row, "  %-24s journal %-3s  pack %-3s  coins %lld -> %lld\n",
+                      step.name, journaled ? "yes" : "no", hasPack ? "yes" : "no", start, coins);
+        table += row;
+        s.Kill();
+    }
+    std::printf("kill table (price %lld):%s", paid_.price, table.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // fade-in, the picture, the times at which taps come back; leaving the screen; its header and its
 // dark overlay.
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "BoardTestScene.h"
 #include "platform/HttpClient.h"
@@ -246,4 +248,29 @@ TEST_F(ScreenLifecycleTest, AppearingLogsTheScreenAndTestsTheVideoButton) {
 }
 
 }  // namespace
+TEST_F(ScreenLifecycleTest, AQuestionWhosePictureIsGoneNeverShowsThePictureBefore) {
+    struct Case {
+        const char* name;
+        const char* bytes;  // what the second question's file holds; none: no file
+    };
+    const Case cases[] = {{"no file", nullptr}, {"not a picture", "<html>oops</html>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EnterFirst();
+        ASSERT_TRUE(Shows(firstPicture_));
+        const std::string image = second_->question_image;
+        const auto file = dataDir() / "testpack" / image.substr(image.find_last_of('/') + 1);
+        std::filesystem::remove(file);
+        if (c.bytes) {
+            ASSERT_TRUE(Platform::Files::WriteAtomic(file, c.bytes));
+        }
+        view_->SetCharater(second_);
+        loop().RunFor(1.2);
+        EXPECT_FALSE(Shows(firstPicture_));
+        EXPECT_TRUE(view_->answerImage->picture.empty());
+    }
+}
+
 }  // namespace Testing

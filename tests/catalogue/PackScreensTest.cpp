@@ -22,6 +22,7 @@
 #include "platform/Raycaster.h"
 #include "platform/ResolutionScaler.h"
 #include "play/GameplayController.h"
+#include "play/PurchaseJournal.h"
 #include "ui/UISegue.h"
 
 namespace {
@@ -207,12 +208,14 @@ TEST_F(PackScreensTest, UnlockAndPlayNeedsTheConnectionAndEnoughCoins) {
         int coins;
         const char* dialog;
         bool opens;
+        bool paidFor = false;  // paid on this device, its unlock not yet taken by the server
     };
     const Case cases[] = {
         {"offline", true, 500, "Go Online to view packs", false},
         {"one coin short", false, 249, "You don't have enough coins\n You can get some here!",
          false},
         {"exactly enough", false, 250, "", true},
+        {"paid for already, few coins left", false, 10, "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +223,15 @@ TEST_F(PackScreensTest, UnlockAndPlayNeedsTheConnectionAndEnoughCoins) {
         SetUp();
         NetworkController::isDisconnect = c.offline;
         QuizCore::UserData::coins = c.coins;
-        details->PackageDetailEvent(Pack("ZOO", 250), {}, 0);
+        const auto pack = Pack("ZOO", 250);
+        if (c.paidFor) {
+            QuizController::PurchaseJournal::Entry entry;
+            entry.unlock = UnlockedPackage::FromPackage(*pack);
+            entry.userId = QuizCore::UserData::id;
+            entry.price = 250;
+            ASSERT_TRUE(QuizController::PurchaseJournal::Keep(entry));
+        }
+        details->PackageDetailEvent(pack, {}, 0);
         player.ClearPlayed();
         details->GotoGamePlay();
         EXPECT_EQ(modal->txtDescription->text, c.dialog);

@@ -153,13 +153,20 @@ class DownloadScreensTest : public NetTesting::NetTest {
         gameplay->DownloadPackage(pack, 0, [] {});
     }
     void FinishUnpacking() {
-        for (int i = 0; i < 600 && !gameplay->archiveCheck; ++i) loop().Step();
-        ASSERT_TRUE(gameplay->archiveCheck);
-        gameplay->archiveCheck->Wait();
-        loop().Step();
-        ASSERT_TRUE(gameplay->unpacking);
-        gameplay->unpacking->Wait();
-        loop().Step();
+        // A check or an unpacking that ends at once is taken in the frame that started it.
+        const auto started = [this] {
+            return gameplay->archiveCheck || gameplay->unpacking || !gameplay->isDownloading;
+        };
+        for (int i = 0; i < 600 && !started(); ++i) loop().Step();
+        ASSERT_TRUE(started()) << "no unpacking started";
+        if (const auto check = gameplay->archiveCheck) {
+            check->Wait();
+            loop().Step();
+        }
+        if (const auto job = gameplay->unpacking) {
+            job->Wait();
+            loop().Step();
+        }
     }
 
     App::StoryboardScene::Parts parts;

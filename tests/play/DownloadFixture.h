@@ -153,9 +153,12 @@ class DownloadFixture : public AnswerLogFixture {
     // unpacking's (when the check let it start), running the frame in which the routine takes
     // each outcome.
     void FinishUnpacking() {
-        for (int i = 0; i < 600 && !gameplay->archiveCheck && !gameplay->unpacking; ++i)
-            loop().Step();
-        ASSERT_TRUE(gameplay->archiveCheck || gameplay->unpacking) << "no unpacking started";
+        // A check or an unpacking that ends at once is taken in the frame that started it.
+        const auto started = [this] {
+            return gameplay->archiveCheck || gameplay->unpacking || !gameplay->isDownloading;
+        };
+        for (int i = 0; i < 600 && !started(); ++i) loop().Step();
+        ASSERT_TRUE(started()) << "no unpacking started";
         if (const auto check = gameplay->archiveCheck) {
             check->Wait();
             loop().Step();

@@ -235,7 +235,7 @@ TEST_F(QuizPackDataTest, AFarTileGivesItsPicturesBackAndLoadsThemAgainWhenNear) 
     const std::string jpeg =
         Platform::Picture::Solid(8, 8, Platform::Colour::Hex(0x00FF00)).EncodeJpeg();
     ASSERT_TRUE(Platform::Files::WriteAtomic(Cache("p1.jpg"), jpeg));
-    ASSERT_TRUE(Platform::Files::WriteAtomic(Cache("slug1.jpg"), jpeg));
+    ASSERT_TRUE(Platform::Files::WriteAtomic(Cache("slug1.thumbnail.jpg"), jpeg));
     net->On(Cdn + "package_images/p2.png",
             Reply::Ok(Png(Platform::Colour::Hex(0x0000FF))).AfterFrames(30));
     Apply({PackJson("1"), PackJson("2")}, {}, {});

@@ -51,8 +51,10 @@ std::optional<LocalGameServer::Paths> LocalGameServer::Find(const fs::path& exeD
                                                             const fs::path& logDir,
                                                             std::string& why) {
     Paths paths;
+    // Beside the game, in bin/ beside games/ (Debian's places), or in the build tree's server/.
     for (const fs::path& candidate :
-         {exeDir / "marlowen-server", exeDir / "server" / "marlowen-server"}) {
+         {exeDir / "marlowen-server", exeDir.parent_path() / "bin" / "marlowen-server",
+          exeDir / "server" / "marlowen-server"}) {
         if (IsProgram(candidate)) {
             paths.program = candidate;
             break;

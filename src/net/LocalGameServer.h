@@ -35,7 +35,8 @@ class LocalGameServer {
     static constexpr double StopSeconds = 5;
 
     // The bundled server and content beside the game's binary at exeDir: an installed tree
-    // (<prefix>/bin/marlowen-server, <prefix>/share/marlowen/content) or the build tree
+    // (<prefix>/bin/marlowen-server beside <prefix>/games or <prefix>/bin,
+    // <prefix>/share/marlowen/content) or the build tree
     // (<build>/server/marlowen-server, the repository's content/build above the assets).
     // `assetsDir` is the game's assets directory, `dataDir` its data directory and `logDir`
     // its log's directory. Nothing, with the reason in `why`, when either is missing.

@@ -28,12 +28,13 @@ bool SaveFile::IsSafeName(std::string_view name) {
 
 bool SaveFile::IsGameFileName(std::string_view name) {
     // The stems of everything the game itself keeps in P: the JSON files, the picture cache, the
-    // settings of old versions and the log, analytics.jsonl, the preference store with its
-    // journal files and the installation's identifier. Compared without case, since the data
-    // directory may sit on a file system that ignores it.
-    static constexpr std::string_view Own[] = {"user",        "QuizPack",     "StoreData",
-                                               "DailyReward", "DownloadFile", "marlowen",
-                                               "analytics",   "prefs",        "device-id"};
+    // settings of old versions and the log, analytics.jsonl (and its rotated files), the
+    // preference store with its journal files, the installation's identifier and the local
+    // server's directory. Compared without case, since the data directory may sit on a file
+    // system that ignores it.
+    static constexpr std::string_view Own[] = {
+        "user",     "QuizPack",  "StoreData", "DailyReward", "DownloadFile",
+        "marlowen", "analytics", "prefs",     "device-id",   "local-server"};
     const std::string_view stem = name.substr(0, name.find('.'));
     for (std::string_view own : Own) {
         if (stem.size() != own.size()) continue;

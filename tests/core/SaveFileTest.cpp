@@ -190,10 +190,29 @@ TEST_F(SaveFileTest, NamesOfTheGamesOwnFilesAreRefusedInAnyCase) {
                          "analytics.jsonl",  "prefs.db",      "device-id"};
     for (const char* name : own) ASSERT_TRUE(Platform::Files::WriteAtomic(dataDir() / name, "own"));
     const std::string cases[] = {
-        "user",      "USER",         "QuizPack",     "quizpack",        "StoreData",
-        "storedata", "DailyReward",  "DownloadFile", "downloadfile",    "marlowen",
-        "Marlowen",  "analytics",    "prefs",        "device-id",       "user.json",
-        "prefs.db",  "prefs.db-wal", "marlowen.log", "analytics.jsonl", "StoreData.json.broken",
+        "user",
+        "USER",
+        "QuizPack",
+        "quizpack",
+        "StoreData",
+        "storedata",
+        "DailyReward",
+        "DownloadFile",
+        "downloadfile",
+        "marlowen",
+        "Marlowen",
+        "analytics",
+        "prefs",
+        "device-id",
+        "user.json",
+        "prefs.db",
+        "prefs.db-wal",
+        "marlowen.log",
+        "analytics.jsonl",
+        "StoreData.json.broken",
+        "analytics.jsonl.1",
+        "local-server",
+        "Local-Server",
     };
     QuizCore::PackageQuestion::packageQuestionList = {std::make_shared<QuizCore::QuestionData>()};
     for (const std::string& name : cases) {

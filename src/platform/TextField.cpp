@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -75,6 +76,8 @@ void TextField::Focus() {
 void TextField::Blur() {
     if (focused_ != this) return;
     focused_ = nullptr;
+    composition_.clear();
+    compositionCursor_ = 0;
     if (startedTextInput_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
     startedTextInput_ = false;
     if (watching_) {
@@ -86,6 +89,9 @@ void TextField::Blur() {
 
 void TextField::TypeText(const std::string& utf8) {
     if (!focused()) return;
+    // A commit ends the composition it came from.
+    composition_.clear();
+    compositionCursor_ = 0;
     Insert(OneLine(utf8));
     focusedAt_ = Loop::Current().Time();
     Refresh();
@@ -102,6 +108,14 @@ void TextField::Insert(std::string utf8) {
     }
     text_.insert(caret_, utf8, 0, take);
     caret_ += take;
+}
+
+void TextField::Compose(const std::string& utf8, int cursor) {
+    if (!focused()) return;
+    composition_ = OneLine(utf8);
+    compositionCursor_ = std::max(0, cursor);
+    focusedAt_ = Loop::Current().Time();
+    Refresh();
 }
 
 void TextField::PressKey(Key key) {
@@ -172,7 +186,17 @@ void TextField::HandleEvent(const SDL_Event& event) {
         field->TypeText(event.text.text);
         return;
     }
+    if (event.type == SDL_TEXTEDITING) {
+        field->Compose(event.edit.text, event.edit.start);
+        return;
+    }
+    if (event.type == SDL_TEXTEDITING_EXT) {
+        field->Compose(event.editExt.text ? event.editExt.text : "", event.editExt.start);
+        return;
+    }
     if (event.type != SDL_KEYDOWN) return;
+    // The input method is using the keys to compose.
+    if (!field->composition_.empty()) return;
     const SDL_Keycode sym = event.key.keysym.sym;
     const bool ctrl = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     switch (sym) {
@@ -218,6 +242,29 @@ int TextField::Watch(void*, SDL_Event* event) {
 std::string TextField::Shown() const {
     const bool hasFocus = focused();
     if (text_.empty() && !hasFocus) return placeholder;
+    // The composition stands at the caret as if typed, marked; the caret is where the input
+    // method's cursor is in it.
+    std::string composing;
+    std::size_t cursorBytes = 0;
+    if (hasFocus && !composition_.empty()) {
+        std::size_t at = 0;
+        for (int n = 0; n < compositionCursor_ && at < composition_.size(); ++n) {
+            ++at;
+            while (at < composition_.size() &&
+                   IsContinuation(static_cast<unsigned char>(composition_[at])))
+                ++at;
+        }
+        if (masked) {
+            for (std::size_t i = 0, total = CharacterCount(composition_); i < total; ++i)
+                composing += Bullet;
+            cursorBytes = std::string(CompositionOpen).size() +
+                          CharacterCount(composition_.substr(0, at)) * std::string(Bullet).size();
+            composing = CompositionOpen + composing + CompositionClose;
+        } else {
+            composing = CompositionOpen + composition_ + CompositionClose;
+            cursorBytes = std::string(CompositionOpen).size() + at;
+        }
+    }
     std::string shown;
     std::size_t caretAt = caret_;
     if (masked) {
@@ -228,6 +275,10 @@ std::string TextField::Shown() const {
         caretAt = before * std::string(Bullet).size();
     } else {
         shown = text_;
+    }
+    if (!composing.empty()) {
+        shown.insert(caretAt, composing);
+        caretAt += cursorBytes;
     }
     if (hasFocus) {
         // Shown for the first half of each second after the last keystroke, hidden for the other.

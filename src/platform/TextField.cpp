@@ -8,6 +8,7 @@
 
 #include "platform/Loop.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 
 namespace Platform {
 
@@ -17,14 +18,8 @@ bool TextField::startedTextInput_ = false;
 
 namespace {
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 std::size_t CharacterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (const char c : text) n += IsContinuation(static_cast<unsigned char>(c)) ? 0 : 1;
-    return n;
+    return Utf8::Length(text);
 }
 
 // Control characters (a pasted line break, a tab) have no place in a one-line field.
@@ -101,8 +96,7 @@ void TextField::Insert(std::string utf8) {
     // Whole characters only, up to the cap.
     std::size_t take = 0;
     while (take < utf8.size()) {
-        std::size_t next = take + 1;
-        while (next < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[next]))) ++next;
+        const std::size_t next = take + Utf8::Step(utf8, take);
         if (text_.size() + next > maxBytes) break;
         take = next;
     }
@@ -121,11 +115,7 @@ void TextField::Compose(const std::string& utf8, int cursor) {
 void TextField::PressKey(Key key) {
     if (!focused()) return;
     // The start of the character that ends just before `at`.
-    const auto back = [this](std::size_t at) {
-        std::size_t start = at - 1;
-        while (start > 0 && IsContinuation(static_cast<unsigned char>(text_[start]))) --start;
-        return start;
-    };
+    const auto back = [this](std::size_t at) { return Utf8::Back(text_, at); };
     switch (key) {
         case Key::Backspace:
             if (caret_ > 0) {
@@ -135,23 +125,13 @@ void TextField::PressKey(Key key) {
             }
             break;
         case Key::Delete:
-            if (caret_ < text_.size()) {
-                std::size_t end = caret_ + 1;
-                while (end < text_.size() && IsContinuation(static_cast<unsigned char>(text_[end])))
-                    ++end;
-                text_.erase(caret_, end - caret_);
-            }
+            if (caret_ < text_.size()) text_.erase(caret_, Utf8::Step(text_, caret_));
             break;
         case Key::Left:
             if (caret_ > 0) caret_ = back(caret_);
             break;
         case Key::Right:
-            if (caret_ < text_.size()) {
-                ++caret_;
-                while (caret_ < text_.size() &&
-                       IsContinuation(static_cast<unsigned char>(text_[caret_])))
-                    ++caret_;
-            }
+            if (caret_ < text_.size()) caret_ += Utf8::Step(text_, caret_);
             break;
         case Key::Home:
             caret_ = 0;
@@ -248,12 +228,8 @@ std::string TextField::Shown() const {
     std::size_t cursorBytes = 0;
     if (hasFocus && !composition_.empty()) {
         std::size_t at = 0;
-        for (int n = 0; n < compositionCursor_ && at < composition_.size(); ++n) {
-            ++at;
-            while (at < composition_.size() &&
-                   IsContinuation(static_cast<unsigned char>(composition_[at])))
-                ++at;
-        }
+        for (int n = 0; n < compositionCursor_ && at < composition_.size(); ++n)
+            at += Utf8::Step(composition_, at);
         if (masked) {
             for (std::size_t i = 0, total = CharacterCount(composition_); i < total; ++i)
                 composing += Bullet;

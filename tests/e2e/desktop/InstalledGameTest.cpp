@@ -55,14 +55,12 @@ TEST(InstalledGameTest, StartsItsOwnServerReachesTheStarterPacksAndLeavesNoServe
     ASSERT_GE(s.WaitLine("screen: LoadingView", 30), 0) << "no splash\n" << s.Tail();
     const int listening = s.WaitLine("local server: pid ", 30);
     ASSERT_GE(listening, 0) << "the game started no server of its own\n" << s.Tail();
-    const std::smatch m = [&] {
-        std::smatch match;
-        static const std::regex line(
-            R"(^local server: pid (\d+) listening on http://127\.0\.0\.1:\d+$)");
-        std::regex_match(s.Lines()[static_cast<std::size_t>(listening)], match, line);
-        return match;
-    }();
-    ASSERT_FALSE(m.empty()) << s.Lines()[static_cast<std::size_t>(listening)];
+    // A copy: the lines may move as more are read.
+    const std::string said = s.Lines()[static_cast<std::size_t>(listening)];
+    static const std::regex line(
+        R"(^local server: pid (\d+) listening on http://127\.0\.0\.1:\d+$)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(said, m, line)) << said;
     const pid_t server = std::stoi(m[1]);
     EXPECT_EQ(ServersNaming(s.workDir().string()), std::vector<pid_t>{server});
 

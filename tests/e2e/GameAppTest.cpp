@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,11 @@ struct NoticeCase {
     std::string message;  // "ADDRESS" stands for the server's host and port
     const char* shot;
 };
+
+// The case's name in ctest's list, instead of its bytes.
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConnectionNoticeTest : public GameAppTest,
                              public ::testing::WithParamInterface<NoticeCase> {};

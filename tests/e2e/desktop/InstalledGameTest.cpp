@@ -88,3 +88,27 @@ TEST(InstalledGameTest, StartsItsOwnServerReachesTheStarterPacksAndLeavesNoServe
 }
 
 }  // namespace
+
+namespace {
+
+// A server named on the command line is the one played against: the game starts none of its own.
+TEST(InstalledGameTest, ANamedServerIsUsedAndNoneIsStarted) {
+    const char* prefix = std::getenv("MARLOWEN_INSTALLED_PREFIX");
+    ASSERT_TRUE(prefix && *prefix) << "run by install_tree_test.sh, which installs the tree";
+    DesktopSession::Options options;
+    options.game = fs::path(prefix) / "games" / "marlowen";
+    if (const std::string missing = DesktopSession::Missing(options); !missing.empty())
+        GTEST_SKIP() << "no window here: " << missing;
+    DesktopSession s(options);
+    s.Launch();
+    for (const char* pack : {"YourPacks/Pack 1", "YourPacks/Pack 2"})
+        ASSERT_TRUE(s.WaitControl(pack, 40)) << "no " << pack << " on the pack list\n" << s.Tail();
+    for (const std::string& line : s.Lines())
+        EXPECT_NE(line.rfind("local server:", 0), 0u) << "a server was started: " << line;
+    // Only the session's own server, started by the test, names the session's directory.
+    EXPECT_EQ(ServersNaming(s.workDir().string()).size(), 1u);
+    s.Signal(SIGTERM);
+    ASSERT_TRUE(s.WaitExit(20).has_value()) << s.Tail();
+}
+
+}  // namespace

@@ -40,7 +40,7 @@ for size in 16 22 24 32 48 64 128 256 512; do
     icons="$icons ./usr/share/icons/hicolor/${size}x${size}/apps/marlowen.png"
 done
 # shellcheck disable=SC2086
-has "$game" ./usr/games/marlowen ./usr/share/applications/marlowen.desktop \
+has "$game" ./usr/games/marlowen ./usr/bin/marlowen-pack-check ./usr/share/applications/marlowen.desktop \
     ./usr/share/metainfo/com.marlowen.picturequiz.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/marlowen.svg $icons \
     ./usr/share/man/man6/marlowen.6.gz ./usr/share/doc/marlowen/copyright \
@@ -79,14 +79,17 @@ done
 mkdir -p "$tmp/shlibs/debian"
 printf 'Source: marlowen\n\nPackage: marlowen\nArchitecture: any\n' >"$tmp/shlibs/debian/control"
 sorted() { tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$' | sort; }
-check_depends() { # DEB BINARY NAMED...
-    deb=$1 binary=$2
+check_depends() { # DEB "BINARY..." NAMED...
+    deb=$1 binaries=$2
     shift 2
     root=$tmp/x-$(basename "$deb" .deb)
     mkdir -p "$root"
     dpkg-deb -x "$deb" "$root"
-    found=$(cd "$tmp/shlibs" && dpkg-shlibdeps -O "$root/$binary" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
-    [ -n "$found" ] || fail "dpkg-shlibdeps found nothing for $binary"
+    paths=""
+    for binary in $binaries; do paths="$paths $root/$binary"; done
+    # shellcheck disable=SC2086
+    found=$(cd "$tmp/shlibs" && dpkg-shlibdeps -O $paths 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+    [ -n "$found" ] || fail "dpkg-shlibdeps found nothing for $binaries"
     expected=$( (echo "$found"; for n in "$@"; do echo "$n"; done) | sorted)
     actual=$(field "$deb" Depends | sorted)
     [ "$expected" = "$actual" ] || {
@@ -96,16 +99,23 @@ check_depends() { # DEB BINARY NAMED...
         echo "$actual" >&2
         fail "$(basename "$deb"): Depends is not what dpkg-shlibdeps finds"
     }
-    # Stripped, with a debug link to symbols kept beside the packages under the build id.
-    file_info=$(readelf -S "$root/$binary")
+    for binary in $binaries; do
+        stripped "$root/$binary"
+    done
+}
+# Stripped, with a debug link to symbols kept beside the packages under the build id.
+stripped() { # BINARY
+    binary=$1
+    file_info=$(readelf -S "$binary")
     echo "$file_info" | grep -q '\.symtab' && fail "$binary is not stripped"
     echo "$file_info" | grep -q '\.gnu_debuglink' || fail "$binary has no debug link"
-    id=$(readelf -n "$root/$binary" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+    id=$(readelf -n "$binary" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
     debug=$tmp/out/debug/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
     [ -s "$debug" ] || fail "no debug symbols for $binary at $debug"
     readelf -S "$debug" 2>/dev/null | grep -q '\.debug_info' || fail "$debug holds no debug information"
 }
-check_depends "$game" usr/games/marlowen "marlowen-server (= 0.1)" fonts-dejavu-core
+check_depends "$game" "usr/games/marlowen usr/bin/marlowen-pack-check" "marlowen-server (= 0.1)" \
+    fonts-dejavu-core
 check_depends "$server" usr/bin/marlowen-server
 field "$server" Depends | grep -q "libmicrohttpd12" || fail "the server does not depend on libmicrohttpd12"
 

@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    auto options = ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc),
-                                              error, [](const char* name) { return getenv(name); });
+    auto options = ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error,
+                                        [](const char* name) { return getenv(name); });
     if (!options) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), ServerOptions::Usage().c_str());
         return 2;

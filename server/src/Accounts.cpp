@@ -4,8 +4,11 @@
 #include <limits>
 #include <optional>
 
+#include "AccessRefused.h"
+#include "AttemptThrottle.h"
 #include "CoinLedger.h"
 #include "Database.h"
+#include "DeviceCredentials.h"
 #include "IdentityProvider.h"
 #include "IdentityToken.h"
 #include "InputError.h"
@@ -92,7 +95,7 @@ nlohmann::ordered_json Accounts::UserObject(Database& db, std::int64_t userId,
 }
 
 nlohmann::ordered_json Accounts::Register(const RequestInput& input, const std::string& peerAddress,
-                                          Database& db) const {
+                                          std::string_view authorization, Database& db) const {
     const std::string identity = input.Token("identity_id", 128, false);
     const std::string token = input.Token("token", 512, true);
     const std::string deviceType = input.Token("device_type", 16, false);
@@ -102,19 +105,53 @@ nlohmann::ordered_json Accounts::Register(const RequestInput& input, const std::
 
     // Two servers registering one new device at once would each find no guest and add one.
     db.Lock("device " + identity);
-    std::optional<std::int64_t> guest;
-    {
+    std::optional<std::int64_t> found;
+    bool issue = false;
+    // A device that holds a credential of one of its own guests gets that guest back; when the
+    // guest has been merged into an account, the device made that merge itself (a social login
+    // needs the guest's credential) and lost its reply: it takes the account. A credential of an
+    // account is a device that signed out: it gets a guest, as any device does.
+    if (const auto owner = DeviceCredentials::Owner(db, authorization)) {
+        auto query = db.Prepare(
+            "SELECT identity_id, social_id IS NOT NULL, merged_into FROM users WHERE id = ?1");
+        query.Bind(1, *owner);
+        if (query.Step() && query.Text(0) == identity) {
+            if (!query.IsNull(2)) {
+                found = query.Int(2);
+                issue = true;
+            } else if (query.Int(1) == 0) {
+                found = *owner;
+            }
+        }
+    }
+    if (!found) {
+        // The device's newest user of its own. One that has no credential yet is an older
+        // install's, whose identity_id is all it can show: it gets one, slowed per address so
+        // that no one tries identity_ids in bulk. One that has a credential already is not the
+        // caller's to take: the caller starts a guest of its own.
         auto query = db.Prepare(R"sql(
             SELECT id FROM users
             WHERE identity_id = ?1 AND social_id IS NULL AND merged_into IS NULL
             ORDER BY id DESC LIMIT 1)sql");
         query.Bind(1, identity);
-        if (query.Step()) guest = query.Int(0);
+        const std::optional<std::int64_t> guest =
+            query.Step() ? std::optional<std::int64_t>(query.Int(0)) : std::nullopt;
+        if (guest && !DeviceCredentials::HasAny(db, *guest)) {
+            const std::int64_t wait = AttemptThrottle::Reserve(
+                db, {{"claim:" + peerAddress, FreeAddressClaims}}, day_.Now());
+            if (wait > 0) {
+                throw AccessRefused("too many registrations without a credential; try again in " +
+                                        std::to_string(wait) + " s",
+                                    AccessRefused::TooMany, wait);
+            }
+            found = guest;
+            issue = true;
+        }
     }
 
     std::int64_t userId;
-    if (guest) {
-        userId = *guest;
+    if (found) {
+        userId = *found;
         db.Prepare(R"sql(
             UPDATE users SET push_token = ?2, device_type = ?3, claimed_ip = ?4, peer_ip = ?5
             WHERE id = ?1)sql")
@@ -138,12 +175,14 @@ nlohmann::ordered_json Accounts::Register(const RequestInput& input, const std::
             .Bind(7, ServerDay::Timestamp(day_.Now()));
         insert.Step();
         userId = insert.Int(0);
+        issue = true;
     }
 
     nlohmann::ordered_json reply;
     reply["ResultCode"] = 1;
-    reply["Message"] = guest ? "User found" : "User registered";
+    reply["Message"] = found ? "User found" : "User registered";
     reply["data"] = UserObject(db, userId, true);
+    if (issue) reply[DeviceCredentials::ReplyKey] = DeviceCredentials::Issue(db, userId);
     return reply;
 }
 
@@ -155,8 +194,9 @@ nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database
     const std::string email = input.Text("email", 254);
     const Caller caller = LoadCaller(db, input.UserId());
     const std::string picture = input.Text("profile_picture", 2048);
-    // Anyone can send a social id; only the identity provider's signature says whose it is.
-    identity.Check(input.Token("id_token", IdentityToken::MaxTokenBytes, true), socialId);
+    // Anyone can send a social id; only the identity provider's signature says whose it is. The
+    // user_id is the caller's own: the route checked its credential.
+    identity.Spend(db, input.Token("id_token", IdentityToken::MaxTokenBytes, true), socialId);
     // Two guests linking one new social id at once would each find no account for it.
     db.Lock("social " + socialId);
 
@@ -197,6 +237,11 @@ nlohmann::ordered_json Accounts::SocialLogin(const RequestInput& input, Database
     reply["ResultCode"] = 1;
     reply["Message"] = existing ? "Logged in" : "Account linked";
     reply["data"] = UserObject(db, accountId, false);
+    // The device now plays as another user: it needs that user's credential. A guest that became
+    // the account keeps the one it has.
+    if (accountId != caller.id) {
+        reply[DeviceCredentials::ReplyKey] = DeviceCredentials::Issue(db, accountId);
+    }
     return reply;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 class CoinLedger;
 class Database;
@@ -22,10 +23,17 @@ class Accounts {
 
     Accounts(const PackLists& lists, const ServerDay& day, const CoinLedger& ledger);
 
+    // Registrations from one address within an hour that may take a credential for a user that
+    // has none (an older install) before they are slowed.
+    static constexpr int FreeAddressClaims = 10;
+
+    // The reply carries a new device credential (DeviceCredentials::ReplyKey) whenever the
+    // device did not show one of the user it gets.
     nlohmann::ordered_json Register(const RequestInput& input, const std::string& peerAddress,
-                                    Database& db) const;
+                                    std::string_view authorization, Database& db) const;
     // Refuses, before it changes anything, an id_token that `identity` does not accept for the
-    // social_id sent.
+    // social_id sent, or one that has served a social login already. The reply carries the
+    // account's credential when the device moves to another user (a merge, or a second account).
     nlohmann::ordered_json SocialLogin(const RequestInput& input, Database& db,
                                        const IdentityProvider& identity) const;
     nlohmann::ordered_json UpdateRewardPoints(const RequestInput& input, Database& db) const;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "AccessLog.h"
+#include "AccessRefused.h"
 #include "Accounts.h"
 #include "AnswerLog.h"
 #include "CoinLedger.h"
@@ -16,6 +17,7 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DatabaseTarget.h"
+#include "DeviceCredentials.h"
 #include "GroupCommit.h"
 #include "HttpServer.h"
 #include "IdentityProvider.h"
@@ -64,6 +66,16 @@ std::string ProbePage() {
 
 }  // namespace
 
+// The report's work with the route's one check of whose it is in front, run in the shared
+// transaction inside the report's own savepoint: a refused report rolls back alone.
+GroupCommit::Work GameServer::Owned(const GroupedEndpoint& endpoint, const HttpRequest& request) {
+    auto input = std::make_shared<const RequestInput>(RequestInput::FromJson(request.body));
+    return [input, store = endpoint(*input), authorization = request.authorization](Database& db) {
+        DeviceCredentials::RequireOwner(db, *input, authorization);
+        return store(db);
+    };
+}
+
 GameServer::GameServer(ServerOptions options, ServerDay::Clock clock)
     : options_(std::move(options)),
       day_(std::move(clock)),
@@ -110,6 +122,7 @@ int GameServer::Bind() {
         auto db = pool_.Acquire();
         Schema::Apply(*db);
         IdentityProvider::ApplySchema(*db);
+        DeviceCredentials::ApplySchema(*db);
         catalogue.Store(*db);
     }
 
@@ -288,6 +301,7 @@ void GameServer::PostText(const std::string& name, Body body, Transaction::Mode 
                 std::unique_lock<std::mutex> writing(writeMutex_, std::defer_lock);
                 if (mode == Transaction::Mode::Write) writing.lock();
                 Transaction transaction(*db, mode);
+                DeviceCredentials::RequireOwner(*db, input, request.authorization);
                 auto reply = endpoint(input, request, *db);
                 transaction.Commit();
                 return reply;
@@ -307,7 +321,7 @@ void GameServer::PostGrouped(const std::string& name, GroupedEndpoint endpoint) 
                              // Read on the I/O thread, so that the shared transaction only stores.
                              GroupCommit::Work work;
                              try {
-                                 work = endpoint(RequestInput::FromJson(request.body));
+                                 work = Owned(endpoint, request);
                              } catch (const InputError& e) {
                                  SendJson(response, 200, Refusal(e.what()));
                                  finish();
@@ -334,6 +348,12 @@ void GameServer::Reply(const std::string& name, HttpResponse& response,
                        const std::function<std::string()>& produce) {
     try {
         response.Set(200, produce(), "application/json");
+    } catch (const AccessRefused& e) {
+        // An HTTP error status, so that the game keeps what it sent and takes its way out.
+        SendJson(response, e.Status(), Refusal(e.what()));
+        if (e.RetryAfter() > 0) {
+            response.headers.emplace_back("Retry-After", std::to_string(e.RetryAfter()));
+        }
     } catch (const InputError& e) {
         // A refusal is a reply, not a transport failure: resending would not help.
         SendJson(response, 200, Refusal(e.what()));
@@ -364,7 +384,7 @@ void GameServer::AddRoutes() {
     using Mode = Transaction::Mode;
     Post("Register/register_identity", Body::Form, Mode::Write,
          [this](const RequestInput& in, const HttpRequest& request, Database& db) {
-             return accounts_->Register(in, request.remoteAddress, db);
+             return accounts_->Register(in, request.remoteAddress, request.authorization, db);
          });
     Post("Login/social_login", Body::Form, Mode::Write,
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
@@ -435,8 +455,13 @@ void GameServer::AddRoutes() {
         if (response.status == 404) {
             message = "no such page";
         } else if (response.status == 413) {
+            // The cap the HTTP layer held this body to: a form's is the smaller one.
+            const bool form =
+                request.contentType.rfind("application/x-www-form-urlencoded", 0) == 0;
             message =
-                "request body larger than " + std::to_string(RequestInput::MaxBodyBytes) + " bytes";
+                "request body larger than " +
+                std::to_string(form ? RequestInput::MaxFormBytes : RequestInput::MaxBodyBytes) +
+                " bytes";
         } else if (response.status == 503) {
             message = "the server is stopping, try again";
         } else if (response.status == 500) {
@@ -446,7 +471,9 @@ void GameServer::AddRoutes() {
         } else if (response.status == 400) {
             message = "bad request: conflicting or malformed body length";
         }
-        if (request.path.rfind(ApiBase, 0) == 0) {
+        // The identity pages answer the sign-in sheet, which reads the same envelope.
+        if (request.path.rfind(ApiBase, 0) == 0 ||
+            request.path.rfind(IdentityProvider::PathPrefix, 0) == 0) {
             SendJson(response, response.status, Refusal(message));
         } else {
             response.Set(response.status, message + "\n", "text/plain; charset=utf-8");

@@ -90,6 +90,9 @@ class GameServer {
     // A JSON write whose transactions are shared with the other requests of the same endpoint
     // arriving meanwhile (GroupCommit).
     void PostGrouped(const std::string& name, GroupedEndpoint endpoint);
+    // Reads the request (throws InputError) and returns its work behind the credential check.
+    static std::function<std::string(Database&)> Owned(const GroupedEndpoint& endpoint,
+                                                       const HttpRequest& request);
     // Sends what produce returns, or the refusal or the store failure it throws.
     void Reply(const std::string& name, HttpResponse& response,
                const std::function<std::string()>& produce);

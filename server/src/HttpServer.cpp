@@ -535,6 +535,8 @@ int HttpServer::Access(MHD_Connection* connection, const char* url, const char* 
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
         const auto* type = request.Header("content-type");
         request.contentType = type ? *type : "";
+        const auto* authorization = request.Header("authorization");
+        request.authorization = authorization ? *authorization : "";
         request.remoteAddress = ClientAddress(connection);
         if (Trusted(request.remoteAddress)) {
             const auto* client = request.Header("x-real-ip");

@@ -26,6 +26,7 @@ struct HttpRequest {
     std::string path;  // decoded, without the query
     std::string contentType;
     std::string remoteAddress;  // the client's: its proxy's X-Real-IP when that is trusted
+    std::string authorization;  // the Authorization header; never logged
     std::string body;
     // The request's headers with names in lower case, in the order they came.
     std::vector<std::pair<std::string, std::string>> headers;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "AttemptThrottle.h"
 #include "ConnectionPool.h"
 #include "Database.h"
 #include "DatabaseError.h"
@@ -41,6 +42,11 @@ CREATE TABLE IF NOT EXISTS identity_refresh (
     kind TEXT NOT NULL,
     expires_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS identity_spent_tokens (
+    token_hash TEXT PRIMARY KEY,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS identity_spent_tokens_by_time ON identity_spent_tokens(expires_at);
 )sql";
 
 const char* const Kinds[] = {"facebook", "google"};
@@ -143,6 +149,23 @@ bool PlaceNewSecret(const std::filesystem::path& path, const std::string& bytes)
     throw std::runtime_error("cannot write " + path.string());
 }
 
+std::string HashPassword(const std::string& password) {
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        throw std::runtime_error("out of memory for the password hash");
+    }
+    return hash;
+}
+
+// Too many password hashes in flight: the caller is told at once to come back, not held.
+constexpr const char* BusyMessage = "the server is busy, try again in a moment";
+
+std::string TooManyMessage(const char* what, std::int64_t wait) {
+    return std::string("too many ") + what + "; try again in " + std::to_string(wait) + " s";
+}
+
 }  // namespace
 
 IdentityProvider::IdentityProvider(const std::filesystem::path& dataDir, ServerDay::Clock clock)
@@ -207,11 +230,16 @@ std::string IdentityProvider::SocialId(const std::string& publicId) {
 std::string IdentityProvider::IssueToken(const std::string& kind,
                                          const std::string& socialId) const {
     const std::int64_t now = clock_();
-    return IdentityToken::Sign({kind, socialId, DefaultAudience, now, now + TokenSeconds},
-                               secretKey_);
+    return IdentityToken::Sign(
+        {kind, socialId, DefaultAudience, now, now + TokenSeconds, RandomHex(16)}, secretKey_);
 }
 
 void IdentityProvider::Check(const std::string& token, const std::string& socialId) const {
+    Verified(token, socialId);
+}
+
+IdentityToken::Claims IdentityProvider::Verified(const std::string& token,
+                                                 const std::string& socialId) const {
     if (token.empty()) throw InputError("id_token is missing");
     // The issuer is only read to pick the key; nothing of the claims counts before the
     // signature has been verified with that key.
@@ -233,73 +261,28 @@ void IdentityProvider::Check(const std::string& token, const std::string& social
     if (claims->audience != provider->second.audience) {
         throw InputError("id_token is for another audience");
     }
-    if (claims->expiresAt <= clock_()) throw InputError("id_token has expired");
-    if (claims->subject != socialId) throw InputError("id_token is for another social_id");
-}
-
-std::int64_t IdentityProvider::Delay(int failures, int freeFailures) {
-    if (failures <= freeFailures) return 0;
-    const int doublings = std::min(failures - freeFailures - 1, 20);
-    return std::min<std::int64_t>(std::int64_t{1} << doublings, MaxDelaySeconds);
-}
-
-std::int64_t IdentityProvider::Reserve(Database& db, const std::string& accountKey,
-                                       const std::string& addressKey) {
     const std::int64_t now = clock_();
-    // Every sign-in takes the account's lock first, so two never wait on each other in turn.
-    db.Lock("sign-in " + accountKey);
-    db.Lock("sign-in " + addressKey);
-    std::int64_t wait = 0;
-    {
-        auto rows = db.Prepare(
-            "SELECT attempt_key, failures, last_at FROM identity_attempts "
-            "WHERE attempt_key IN (?1, ?2)");
-        rows.Bind(1, accountKey).Bind(2, addressKey);
-        while (rows.Step()) {
-            const int free = rows.Text(0) == accountKey ? 0 : FreeAddressFailures;
-            const std::int64_t until =
-                rows.Int(2) +
-                Delay(static_cast<int>(std::min<std::int64_t>(rows.Int(1), 1000)), free);
-            wait = std::max(wait, until - now);
-        }
+    if (claims->expiresAt <= now) throw InputError("id_token has expired");
+    if (claims->issuedAt > now + MaxClockSkewSeconds) {
+        throw InputError("id_token is issued in the future");
     }
-    if (wait > 0) return wait;
-    // Counted as failed until the password is found right: sign-ins sent all at once each
-    // wait for the ones before them, as if sent one after another. A count long past starts
-    // again.
-    for (const std::string* key : {&accountKey, &addressKey}) {
-        db.Prepare(R"sql(
-            INSERT INTO identity_attempts (attempt_key, failures, last_at) VALUES (?1, 1, ?2)
-            ON CONFLICT (attempt_key) DO UPDATE SET
-                failures = CASE WHEN identity_attempts.last_at < ?3 THEN 1
-                                ELSE identity_attempts.failures + 1 END,
-                last_at = ?2)sql")
-            .Bind(1, *key)
-            .Bind(2, now)
-            .Bind(3, now - ForgetSeconds)
-            .Run();
-    }
-    // Forget what is long past now and then, so the table stays small however many addresses
-    // try.
-    if (reservations_.fetch_add(1, std::memory_order_relaxed) % 256 == 0) {
-        db.Prepare("DELETE FROM identity_attempts WHERE last_at < ?1")
-            .Bind(1, now - ForgetSeconds)
-            .Run();
-    }
-    return 0;
+    if (claims->subject != socialId) throw InputError("id_token is for another social_id");
+    return *claims;
 }
 
-void IdentityProvider::Forgive(Database& db, const std::string& accountKey,
-                               const std::string& addressKey) {
-    db.Lock("sign-in " + accountKey);
-    db.Lock("sign-in " + addressKey);
-    // The account's count ends with its right password; the address keeps its other failures.
-    db.Prepare("DELETE FROM identity_attempts WHERE attempt_key = ?1").Bind(1, accountKey).Run();
-    db.Prepare(
-          "UPDATE identity_attempts SET failures = failures - 1 "
-          "WHERE attempt_key = ?1 AND failures > 0")
-        .Bind(1, addressKey)
-        .Run();
+void IdentityProvider::Spend(Database& db, const std::string& token,
+                             const std::string& socialId) const {
+    const auto claims = Verified(token, socialId);
+    const std::int64_t now = clock_();
+    auto spent = db.Prepare(R"sql(
+        INSERT INTO identity_spent_tokens (token_hash, expires_at) VALUES (?1, ?2)
+        ON CONFLICT (token_hash) DO NOTHING RETURNING 1)sql");
+    spent.Bind(1, HashToken(token)).Bind(2, claims.expiresAt);
+    if (!spent.Step()) throw InputError("id_token has been used already; sign in again");
+    // A spent token that has expired is refused for its time anyway: forget it now and then.
+    if (spent_.fetch_add(1, std::memory_order_relaxed) % 256 == 0) {
+        db.Prepare("DELETE FROM identity_spent_tokens WHERE expires_at <= ?1").Bind(1, now).Run();
+    }
 }
 
 IdentityProvider::Reply IdentityProvider::SignedIn(Database& db, std::int64_t accountId,
@@ -334,13 +317,20 @@ IdentityProvider::Reply IdentityProvider::SignUp(const HttpRequest& request, Con
     if (name.empty()) throw InputError("name must not be empty");
     const std::string email = ReadEmail(input);
     const std::string password = ReadPassword(input);
-    // The slow hash runs before the write lock is taken.
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        throw std::runtime_error("out of memory for the password hash");
+    // The turn first: a sign-up sent away busy has not been counted against its address.
+    const auto turn = hashes_.Enter();
+    if (!turn) return {503, Json(0, BusyMessage), 1};
+    {
+        auto db = pool.Acquire();
+        std::lock_guard writing(writeMutex);
+        Transaction transaction(*db, Transaction::Mode::Write);
+        const std::int64_t wait = AttemptThrottle::Reserve(
+            *db, {{"sign-up:" + request.remoteAddress, FreeAddressSignUps}}, clock_());
+        if (wait > 0) return {429, Json(0, TooManyMessage("sign-ups", wait)), wait};
+        transaction.Commit();
     }
+    // The slow hash runs before the write lock is taken.
+    const std::string hash = HashPassword(password);
     auto db = pool.Acquire();
     std::lock_guard writing(writeMutex);
     Transaction transaction(*db, Transaction::Mode::Write);
@@ -352,11 +342,7 @@ IdentityProvider::Reply IdentityProvider::SignUp(const HttpRequest& request, Con
         auto insert = db->Prepare(
             "INSERT INTO identity_accounts (public_id, email, name, password_hash, created_at) "
             "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (email) DO NOTHING RETURNING id");
-        insert.Bind(1, publicId)
-            .Bind(2, email)
-            .Bind(3, name)
-            .Bind(4, std::string_view(hash))
-            .Bind(5, clock_());
+        insert.Bind(1, publicId).Bind(2, email).Bind(3, name).Bind(4, hash).Bind(5, clock_());
         if (!insert.Step()) return {409, Json(0, "an account with this e-mail address exists")};
         id = insert.Int(0);
     }
@@ -371,19 +357,19 @@ IdentityProvider::Reply IdentityProvider::SignIn(const HttpRequest& request, Con
     const std::string kind = ReadKind(input);
     const std::string email = ReadEmail(input);
     const std::string password = input.Text("password", MaxPasswordBytes);
-    const std::string accountKey = "account:" + email;
-    const std::string addressKey = "address:" + request.remoteAddress;
+    // The pair first: a good sign-in ends its count, and takes its one attempt back from the
+    // account's.
+    const std::vector<AttemptThrottle::Limit> limits = {
+        {"pair:" + email + " " + request.remoteAddress, FreePairFailures},
+        {"account:" + email, FreeAccountFailures}};
+    const auto turn = hashes_.Enter();
+    if (!turn) return {503, Json(0, BusyMessage), 1};
     {
         auto db = pool.Acquire();
         std::lock_guard writing(writeMutex);
         Transaction transaction(*db, Transaction::Mode::Write);
-        const std::int64_t wait = Reserve(*db, accountKey, addressKey);
-        if (wait > 0) {
-            return {
-                429,
-                Json(0, "too many failed sign-ins; try again in " + std::to_string(wait) + " s"),
-                wait};
-        }
+        const std::int64_t wait = AttemptThrottle::Reserve(*db, limits, clock_());
+        if (wait > 0) return {429, Json(0, TooManyMessage("failed sign-ins", wait)), wait};
         transaction.Commit();
     }
     std::int64_t id = 0;
@@ -402,14 +388,7 @@ IdentityProvider::Reply IdentityProvider::SignIn(const HttpRequest& request, Con
         }
     }
     // An unknown address costs the same hash as a wrong password, so timing tells nothing.
-    static const std::string dummy = [] {
-        char text[crypto_pwhash_STRBYTES];
-        if (crypto_pwhash_str(text, "-", 1, crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-            throw std::runtime_error("out of memory for the password hash");
-        }
-        return std::string(text);
-    }();
+    static const std::string dummy = HashPassword("-");
     const bool good = crypto_pwhash_str_verify(id ? hash.c_str() : dummy.c_str(), password.data(),
                                                password.size()) == 0 &&
                       id != 0;
@@ -418,7 +397,7 @@ IdentityProvider::Reply IdentityProvider::SignIn(const HttpRequest& request, Con
     auto db = pool.Acquire();
     std::lock_guard writing(writeMutex);
     Transaction transaction(*db, Transaction::Mode::Write);
-    Forgive(*db, accountKey, addressKey);
+    AttemptThrottle::Forgive(*db, limits);
     auto reply = SignedIn(*db, id, kind, publicId, name, email, "Signed in");
     transaction.Commit();
     return reply;

@@ -55,6 +55,7 @@ std::string IdentityToken::Sign(const Claims& claims, std::string_view secretKey
     body["aud"] = claims.audience;
     body["iat"] = claims.issuedAt;
     body["exp"] = claims.expiresAt;
+    if (!claims.id.empty()) body["jti"] = claims.id;
     const std::string signedPart = Base64Url(Header) + "." + Base64Url(body.dump());
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(
@@ -100,5 +101,6 @@ std::optional<IdentityToken::Claims> IdentityToken::Verify(std::string_view toke
     const auto iss = text("iss"), sub = text("sub"), aud = text("aud");
     const auto iat = number("iat"), exp = number("exp");
     if (!iss || !sub || !aud || !iat || !exp) return std::nullopt;
-    return Claims{*iss, *sub, *aud, *iat, *exp};
+    const auto jti = text("jti");
+    return Claims{*iss, *sub, *aud, *iat, *exp, jti ? *jti : std::string()};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A short-lived identity token: header.claims.signature, each part base64url without padding,
-// the claims a JSON object {"iss","sub","aud","iat","exp"} and the signature Ed25519 over
-// "header.claims". The game's server checks it before it ties a device to a social account.
+// the claims a JSON object {"iss","sub","aud","iat","exp"} (and "jti" where the issuer gives one)
+// and the signature Ed25519 over "header.claims". The game's server checks it before it ties a
+// device to a social account.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ class IdentityToken {
         std::string audience;
         std::int64_t issuedAt = 0;
         std::int64_t expiresAt = 0;
+        // "jti", when there is one: two tokens for one subject in one second differ by it.
+        std::string id;
     };
 
     // secretKey: the 64 bytes of an Ed25519 secret key.

@@ -129,6 +129,11 @@ std::string RequestInput::Name(const char* key) const {
     return path_.empty() ? std::string(key) : path_ + "." + key;
 }
 
+bool RequestInput::Has(const char* key) const {
+    const auto it = object_.find(key);
+    return it != object_.end() && !it->is_null();
+}
+
 const nlohmann::json& RequestInput::Value(const char* key) const {
     const auto it = object_.find(key);
     if (it == object_.end() || it->is_null()) throw InputError("missing field " + Name(key));

@@ -26,6 +26,8 @@ class RequestInput {
 
     RequestInput(nlohmann::json object, std::string path);
 
+    // Whether the request carries the field at all (null counts as missing, as for the readers).
+    bool Has(const char* key) const;
     std::int64_t Int(const char* key, std::int64_t min, std::int64_t max) const;
     // A user id as the game sends it; 0 (the game's value before registration) is refused.
     std::int64_t UserId() const;

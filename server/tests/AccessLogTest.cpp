@@ -176,7 +176,7 @@ TEST(AccessLogTest, AStoppedServerHasLoggedEveryRequestItAnswered) {
                                                      "application/x-www-form-urlencoded");
         ASSERT_TRUE(result);
         expected +=
-            i % 3 == 2 ? "GET /nothing-here 404\n" : "POST " + api + "Packages/packages 200\n";
+            i % 3 == 2 ? "GET /nothing-here 404\n" : "POST " + api + "Packages/packages 403\n";
     }
     const int status = server.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

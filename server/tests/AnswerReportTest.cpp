@@ -88,7 +88,6 @@ TEST_F(AnswerReportTest, RefusesReportsWithoutAUsableEnvelope) {
         std::string body;
         std::string message;
     } cases[] = {
-        {"unknown user", GameBodies::AnswerReport(42, {{"1", "102", "DOG"}}), "unknown user 42"},
         {"user before registration", GameBodies::AnswerReport(0, {{"1", "102", "DOG"}}),
          "user_id must be between 1 and 2147483647"},
         {"malformed JSON", R"({"user_id":1,"answer_array":[{"package_id":"1",)",
@@ -102,7 +101,6 @@ TEST_F(AnswerReportTest, RefusesReportsWithoutAUsableEnvelope) {
         {"nested too deeply", R"({"user_id":1,"answer_array":[[[[[[[[[[]]]]]]]]]]})",
          "JSON body nested too deeply"},
         {"over the answer cap", overCap(1), "a report may hold at most 5000 answers"},
-        {"over the answer cap, unknown user", overCap(42), "unknown user 42"},
     };
     for (const auto& c : cases) {
         const auto reply = Report(c.body);

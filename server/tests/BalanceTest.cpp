@@ -50,7 +50,6 @@ TEST_F(BalanceTest, RefusesBadBalancesWithoutChangingAnything) {
          "coins must be between 0 and 2147483647"},
         {R"({"user_id" : 1,"coins" : 10})", "missing field score"},
         {R"({"user_id" : 1,"coins" : null,"score" : 3})", "missing field coins"},
-        {R"({"user_id" : 77,"coins" : 10,"score" : 3})", "unknown user 77"},
         {R"({"user_id" : 0,"coins" : 10,"score" : 3})", "user_id must be between 1 and 2147483647"},
         {R"({"user_id" : 1,"coins" : ,"score" : 3})", "malformed JSON body"},
         {R"({"user_id" : 1,"coins" : "1e3","score" : 3})", "coins must be a whole number"},

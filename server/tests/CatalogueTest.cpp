@@ -120,7 +120,6 @@ TEST_F(CatalogueTest, ReadsTheUserIdAsTheGameSendsIt) {
         {"1.5", 0, "user_id must be a whole number"},
         {"", 0, "user_id must be a whole number"},
         {"1; DROP TABLE packs", 0, "user_id must be a whole number"},
-        {"99", 0, "unknown user 99"},
         {"99999999999", 0, "user_id must be between 1 and 2147483647"},
         {"-1", 0, "user_id must be between 1 and 2147483647"},
     };

@@ -24,13 +24,18 @@ constexpr int Questions = 2000;
 constexpr int Posters = 16;
 constexpr std::size_t KillAfterAcks = 200;
 
+// The credential the registration gave, sent with every request as the game sends its own.
+httplib::Headers deviceHeaders;
+
 std::int64_t RegisterOn(int port) {
     httplib::Client client("127.0.0.1", port);
     const auto result = client.Post(std::string(GameServer::ApiBase) + "Register/register_identity",
                                     GameBodies::Form(GameBodies::Registration("crash-device")),
                                     "application/x-www-form-urlencoded");
     if (!result) throw std::runtime_error("registration failed");
-    return std::stoll(nlohmann::json::parse(result->body)["data"]["id"].get<std::string>());
+    const auto reply = nlohmann::json::parse(result->body);
+    deviceHeaders = {{"Authorization", "Bearer " + reply["credential"].get<std::string>()}};
+    return std::stoll(reply["data"]["id"].get<std::string>());
 }
 
 TEST(CrashTest, AcknowledgedAnswersSurviveSigkill) {
@@ -57,7 +62,8 @@ TEST(CrashTest, AcknowledgedAnswersSurviveSigkill) {
                     const auto id = std::to_string(4001 + q);
                     const auto result = client.Post(
                         std::string(GameServer::ApiBase) + "Packages/store_user_answer",
-                        GameBodies::AnswerReport(user, {{"4", id, "WORD"}}), "application/json");
+                        deviceHeaders, GameBodies::AnswerReport(user, {{"4", id, "WORD"}}),
+                        "application/json");
                     if (!result || result->status != 200) return;  // the server is gone
                     if (nlohmann::json::parse(result->body).value("ResultCode", 0) != 1) return;
                     std::lock_guard lock(mutex);
@@ -106,7 +112,7 @@ TEST(CrashTest, AcknowledgedAnswersSurviveSigkill) {
     ChildServer again(db, content, dataDir);
     httplib::Client client("127.0.0.1", again.Port());
     const auto result =
-        client.Post(std::string(GameServer::ApiBase) + "Packages/packages",
+        client.Post(std::string(GameServer::ApiBase) + "Packages/packages", deviceHeaders,
                     "user_id=" + std::to_string(user), "application/x-www-form-urlencoded");
     ASSERT_TRUE(result);
     const auto catalogue = nlohmann::json::parse(result->body);

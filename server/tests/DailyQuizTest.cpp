@@ -115,7 +115,6 @@ TEST_F(DailyQuizTest, RefusesOtherQuestionsAndUsers) {
         {"1", otherId, "question " + otherId + " is not today's quiz"},
         {"1", "101", "question 101 is not today's quiz"},
         {"1", "9001' OR '1'='1", "question_id must be decimal digits"},
-        {"9", id, "unknown user 9"},
         {"", id, "user_id must be a whole number"},
     };
     for (const auto& c : cases) {
@@ -125,7 +124,7 @@ TEST_F(DailyQuizTest, RefusesOtherQuestionsAndUsers) {
         EXPECT_EQ(reply.json["Message"], c.message) << c.questionId;
     }
     EXPECT_EQ(server.Snapshot(), before);
-    EXPECT_EQ(Fetch(9).json["Message"], "unknown user 9");
+    EXPECT_EQ(Fetch(9).status, 403);
 }
 
 }  // namespace

@@ -106,9 +106,10 @@ std::string Chunk(const std::string& bytes) {
     return size + bytes + "\r\n";
 }
 
-std::string ChunkedHead(const std::string& endpoint) {
+std::string ChunkedHead(const std::string& endpoint, const std::string& authorization = "") {
     return "POST " + std::string(GameServer::ApiBase) + endpoint +
-           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+           (authorization.empty() ? "" : "Authorization: " + authorization + "\r\n") +
            "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
 }
 
@@ -124,8 +125,8 @@ TEST_F(HostileClientTest, AChunkedBodyWithinTheCapIsRead) {
     RawClient client(server.Port());
     ASSERT_TRUE(client.Connected());
     const auto body = GameBodies::AnswerReport(user, {{"1", "101", "CAT"}});
-    ASSERT_TRUE(client.Send(ChunkedHead("Packages/store_user_answer") + Chunk(body.substr(0, 10)) +
-                            Chunk(body.substr(10)) + "0\r\n\r\n"));
+    ASSERT_TRUE(client.Send(ChunkedHead("Packages/store_user_answer", server.Authorization(user)) +
+                            Chunk(body.substr(0, 10)) + Chunk(body.substr(10)) + "0\r\n\r\n"));
     const auto reply = client.ReadAll(2000);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
     EXPECT_NE(reply.find(R"("ResultCode":1)"), std::string::npos) << reply;
@@ -202,9 +203,10 @@ TEST_F(HostileClientTest, SlowClientsDoNotHoldBackOthers) {
         EXPECT_EQ(server.Get("/probe.html").status, 200) << round;
     }
     // The slow requests are still whole requests once they end.
-    ASSERT_TRUE(
-        slow.front().Send("Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n"
-                          "Connection: close\r\n\r\nuser_id=1"));
+    ASSERT_TRUE(slow.front().Send(
+        "Authorization: " + server.Authorization(user) +
+        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n"
+        "Connection: close\r\n\r\nuser_id=1"));
     const auto reply = slow.front().ReadAll(2000);
     EXPECT_NE(reply.find(R"("ResultCode":1,"Message":"Packages list")"), std::string::npos)
         << reply.substr(0, 200);
@@ -216,7 +218,9 @@ TEST_F(HostileClientTest, SlowClientsDoNotHoldBackOthers) {
 TEST_F(HostileClientTest, OddFramingIsAnsweredAtOnce) {
     const std::string form = "POST " + std::string(GameServer::ApiBase) +
                              "Packages/packages HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                             "Content-Type: application/x-www-form-urlencoded\r\n";
+                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                             "Authorization: " +
+                             server.Authorization(user) + "\r\n";
     std::string query;
     for (int i = 0; i < 500; ++i) query += (i ? "&p" : "?p") + std::to_string(i) + "=" + "v";
     const struct {

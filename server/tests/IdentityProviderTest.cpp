@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Balancer.h"
 #include "GameServer.h"
 #include "IdentityProvider.h"
 #include "IdentityToken.h"
@@ -168,12 +169,15 @@ TEST_F(IdentityProviderTest, BadSignUpsAreRefusedAndStoreNothing) {
     EXPECT_EQ(server.Snapshot(), before);
 }
 
-TEST_F(IdentityProviderTest, AWrongPasswordSlowsTheNextSignInOfThatAccount) {
+TEST_F(IdentityProviderTest, WrongPasswordsSlowTheNextSignInOfThatAccountFromThatAddress) {
     ASSERT_EQ(SignUp("ada@example.com").status, 200);
-    auto wrong = SignIn("ada@example.com", "wrong horse");
-    EXPECT_EQ(wrong.status, 401);
-    EXPECT_EQ(wrong.json["Message"], "wrong e-mail address or password");
-    // Even the right password waits out the delay.
+    for (int i = 0; i < IdentityProvider::FreePairFailures; ++i) {
+        const auto wrong = SignIn("ada@example.com", "wrong horse");
+        EXPECT_EQ(wrong.status, 401);
+        EXPECT_EQ(wrong.json["Message"], "wrong e-mail address or password");
+    }
+    // One more failure and even the right password waits out the delay.
+    EXPECT_EQ(SignIn("ada@example.com", "wrong horse").status, 401);
     auto early = SignIn("ada@example.com", "correct horse");
     EXPECT_EQ(early.status, 429);
     EXPECT_EQ(early.json["Message"], "too many failed sign-ins; try again in 1 s");
@@ -186,21 +190,139 @@ TEST_F(IdentityProviderTest, AWrongPasswordSlowsTheNextSignInOfThatAccount) {
     server.SetClock(TestServer::StartTime + 3);
     const auto good = SignIn("ada@example.com", "correct horse");
     EXPECT_EQ(good.status, 200) << good.body;
-    // A good sign-in clears the account's count.
+    // A good sign-in clears the pair's count.
     EXPECT_EQ(SignIn("ada@example.com", "correct horse").status, 200);
     // An unknown address fails like a wrong password.
     EXPECT_EQ(SignIn("nobody@example.com", "correct horse").status, 401);
 }
 
-TEST_F(IdentityProviderTest, ManyFailuresFromOneAddressSlowEveryAccountTriedFromIt) {
-    ASSERT_EQ(SignUp("ada@example.com").status, 200);
-    for (int i = 0; i < IdentityProvider::FreeAddressFailures + 1; ++i) {
-        EXPECT_EQ(SignIn("guess" + std::to_string(i) + "@example.com", "password").status, 401);
+// Who is slowed by whose failures, at one instant (no delay has run out): a stranger who knows
+// the player's e-mail slows only itself, players behind one address (NAT) do not slow each other,
+// and only guessers spread over many addresses reach the account's own bound.
+TEST(SignInLockoutTest, FailuresSlowThePairThatMadeThemAndTheAccountOnlyPastItsBound) {
+    // Behind nginx, the balancer names the client itself.
+    if (Balancer::Requested()) GTEST_SKIP() << "the test names its client addresses";
+    TestServer server{TestServer::BehindProxy{}};
+    const auto signIn = [&](const std::string& from, const std::string& email,
+                            const std::string& password) {
+        return server
+            .PostPathFrom(from, "/identity/sign_in",
+                          {{"kind", "facebook"}, {"email", email}, {"password", password}})
+            .status;
+    };
+    for (const char* email : {"ada@example.com", "bob@example.com"}) {
+        ASSERT_EQ(server
+                      .PostPathFrom("198.51.100.50", "/identity/sign_up",
+                                    {{"kind", "facebook"},
+                                     {"name", "Player"},
+                                     {"email", email},
+                                     {"password", "correct horse"}})
+                      .status,
+                  200);
     }
-    const auto held = SignIn("ada@example.com", "correct horse");
-    EXPECT_EQ(held.status, 429) << held.body;
+    // A stranger tries Ada's password from its own address until it is slowed, and goes on.
+    const std::string stranger = "203.0.113.66";
+    int strangerFailures = 0, strangerHeld = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int status = signIn(stranger, "ada@example.com", "guess " + std::to_string(i));
+        strangerFailures += status == 401;
+        strangerHeld += status == 429;
+    }
+    EXPECT_EQ(strangerFailures, IdentityProvider::FreePairFailures + 1);
+    EXPECT_EQ(strangerHeld, 40 - strangerFailures);
+    // Bob mistypes many times from the address Ada's household shares with him.
+    const std::string household = "198.51.100.7";
+    for (int i = 0; i < 20; ++i) signIn(household, "bob@example.com", "typo");
+
+    const struct {
+        const char* name;
+        std::string from;
+        const char* email;
+        int status;
+    } cases[] = {
+        {"the owner from her own address", household, "ada@example.com", 200},
+        {"the owner from another address", "192.0.2.10", "ada@example.com", 200},
+        {"the stranger, even with the right password", stranger, "ada@example.com", 429},
+        {"Bob from the address he failed from", household, "bob@example.com", 429},
+        {"Bob from elsewhere", "192.0.2.11", "bob@example.com", 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(signIn(c.from, c.email, "correct horse"), c.status) << c.name;
+    }
+
+    // Guessers on many addresses, each under its pair's bound, together pass the account's.
+    bool held = false;
+    for (int i = 0; !held && i < 100; ++i) {
+        const std::string from = "10.9.0." + std::to_string(i);
+        for (int k = 0; !held && k < IdentityProvider::FreePairFailures; ++k) {
+            const int status = signIn(from, "bob@example.com", "guess");
+            held = status == 429;
+            if (!held) {
+                ASSERT_EQ(status, 401) << from;
+            }
+        }
+    }
+    EXPECT_TRUE(held);
+    EXPECT_EQ(server.Scalar("SELECT failures FROM identity_attempts "
+                            "WHERE attempt_key = 'account:bob@example.com'"),
+              IdentityProvider::FreeAccountFailures + 1);
+    EXPECT_EQ(signIn("192.0.2.12", "bob@example.com", "correct horse"), 429);
+    EXPECT_EQ(signIn("192.0.2.13", "ada@example.com", "correct horse"), 200);
+}
+
+TEST(SignUpFloodTest, SignUpsFromOneAddressAreSlowedOthersAreNot) {
+    // Behind nginx, the balancer names the client itself.
+    if (Balancer::Requested()) GTEST_SKIP() << "the test names its client addresses";
+    TestServer server{TestServer::BehindProxy{}};
+    const auto signUp = [&](const std::string& from, int n) {
+        return server.PostPathFrom(from, "/identity/sign_up",
+                                   {{"kind", "google"},
+                                    {"name", "Player"},
+                                    {"email", "p" + std::to_string(n) + "@example.com"},
+                                    {"password", "correct horse"}});
+    };
+    // The free ones, and one more that starts the count of delays.
+    for (int i = 0; i <= IdentityProvider::FreeAddressSignUps; ++i) {
+        EXPECT_EQ(signUp("203.0.113.5", i).status, 200) << i;
+    }
+    const auto held = signUp("203.0.113.5", 100);
+    EXPECT_EQ(held.status, 429);
+    EXPECT_EQ(held.json["Message"], "too many sign-ups; try again in 1 s");
+    EXPECT_EQ(signUp("203.0.113.6", 101).status, 200);
     server.SetClock(TestServer::StartTime + 1);
-    EXPECT_EQ(SignIn("ada@example.com", "correct horse").status, 200);
+    EXPECT_EQ(signUp("203.0.113.5", 102).status, 200);
+    EXPECT_EQ(server.Scalar("SELECT count(*) FROM identity_accounts"),
+              IdentityProvider::FreeAddressSignUps + 3);
+}
+
+// The sign-in sheet reads the identity pages' envelope: a body over the limit must come in it,
+// naming the limit that applied, or the sheet can only call the server unreachable.
+TEST_F(IdentityProviderTest, ABodyOverTheLimitIsRefusedInTheEnvelopeWithItsLimit) {
+    const struct {
+        const char* path;
+        std::string body;
+        const char* type;
+        const char* message;
+    } cases[] = {
+        {"/identity/sign_in", "kind=facebook&email=" + std::string(9000, 'a'),
+         "application/x-www-form-urlencoded", "request body larger than 8192 bytes"},
+        {"/identity/sign_up", "kind=facebook&name=" + std::string(40000, 'a'),
+         "application/x-www-form-urlencoded", "request body larger than 8192 bytes"},
+        {"/identity/sign_in", std::string(1100000, ' '), "application/json",
+         "request body larger than 1048576 bytes"},
+        {"/brennick_admin/api_v1_0/Login/social_login", "user_id=" + std::string(9000, '1'),
+         "application/x-www-form-urlencoded", "request body larger than 8192 bytes"},
+    };
+    for (const auto& c : cases) {
+        httplib::Client client("127.0.0.1", server.Port());
+        const auto reply = client.Post(c.path, c.body, c.type);
+        ASSERT_TRUE(reply) << c.path;
+        EXPECT_EQ(reply->status, 413) << c.path;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json") << c.path;
+        const auto json = nlohmann::json::parse(reply->body, nullptr, false);
+        EXPECT_EQ(json.value("ResultCode", -1), 0) << reply->body;
+        EXPECT_EQ(json.value("Message", ""), c.message) << c.path;
+    }
 }
 
 // A caller naming its own address in X-Real-IP is not believed: the header counts only from a
@@ -219,13 +341,12 @@ TEST_F(IdentityProviderTest, AnAddressTheCallerNamesItselfIsIgnored) {
         server.Scalar("SELECT count(*) FROM users WHERE id = ?1 AND peer_ip = '127.0.0.1'", id), 1);
 
     ASSERT_EQ(SignUp("ada@example.com").status, 200);
-    for (int i = 0; i < IdentityProvider::FreeAddressFailures + 1; ++i) {
-        const auto wrong =
-            client.Post("/identity/sign_in", {{"X-Real-IP", "10.0.1." + std::to_string(i)}},
-                        GameBodies::Form({{"kind", "facebook"},
-                                          {"email", "guess" + std::to_string(i) + "@example.com"},
-                                          {"password", "password"}}),
-                        "application/x-www-form-urlencoded");
+    for (int i = 0; i <= IdentityProvider::FreePairFailures; ++i) {
+        const auto wrong = client.Post(
+            "/identity/sign_in", {{"X-Real-IP", "10.0.1." + std::to_string(i)}},
+            GameBodies::Form(
+                {{"kind", "facebook"}, {"email", "ada@example.com"}, {"password", "password"}}),
+            "application/x-www-form-urlencoded");
         ASSERT_TRUE(wrong);
         EXPECT_EQ(wrong->status, 401);
     }
@@ -255,7 +376,9 @@ TEST(SignInAttemptsTest, ServersOnOneStoreSlowTheSameGuesser) {
                                                   {"password", "correct horse"}})
                   .status,
               200);
-    EXPECT_EQ(signIn(first, "ada@example.com", "wrong horse").status, 401);
+    for (int i = 0; i <= IdentityProvider::FreePairFailures; ++i) {
+        EXPECT_EQ(signIn(first, "ada@example.com", "wrong horse").status, 401);
+    }
     const auto held = signIn(second, "ada@example.com", "correct horse");
     EXPECT_EQ(held.status, 429) << held.body;
     EXPECT_EQ(held.json["Message"], "too many failed sign-ins; try again in 1 s");
@@ -265,7 +388,8 @@ TEST(SignInAttemptsTest, ServersOnOneStoreSlowTheSameGuesser) {
     // The good sign-in on the second cleared the count the first made.
     EXPECT_EQ(signIn(first, "ada@example.com", "correct horse").status, 200);
 
-    // Sent together to both servers, at one second: one is looked at, the others wait for it.
+    // Sent together to both servers, at one second: as many are looked at as the pair may fail,
+    // the others wait for them.
     constexpr int Tries = 8;
     std::vector<int> statuses(Tries);
     std::vector<std::thread> tries;
@@ -277,11 +401,12 @@ TEST(SignInAttemptsTest, ServersOnOneStoreSlowTheSameGuesser) {
         });
     }
     for (auto& t : tries) t.join();
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 1);
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), Tries - 1);
+    constexpr int Looked = IdentityProvider::FreePairFailures + 1;
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), Looked);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), Tries - Looked);
     EXPECT_EQ(first.Scalar("SELECT failures FROM identity_attempts "
                            "WHERE attempt_key = 'account:bob@example.com'"),
-              1);
+              Looked);
 }
 
 // Servers started together on an empty data directory: one key is made and every one signs
@@ -360,7 +485,7 @@ TEST_F(IdentityProviderTest, TheSocialLoginRefusesEveryTokenThatIsNotTheProvider
         return IdentityToken::Sign(claims, secret);
     };
     const std::int64_t now = TestServer::StartTime;
-    const IdentityToken::Claims good{"facebook", socialId, "marlowen", now, now + 600};
+    const IdentityToken::Claims good{"facebook", socialId, "marlowen", now, now + 600, ""};
     std::string forged = sign(good, key);
     forged[forged.size() - 5] = forged[forged.size() - 5] == 'A' ? 'B' : 'A';
     auto late = good;
@@ -445,7 +570,7 @@ TEST(IdentityProvidersFileTest, AConfiguredProviderTakesTheLocalOnesPlaceForItsI
     std::int64_t now = 1700000000;  // a clock the provider reads
     IdentityProvider provider(dir.path(), [now] { return now; });
     const std::string fromOther =
-        IdentityToken::Sign({"google", "g-1", "client-42", now, now + 60}, other.secretKey);
+        IdentityToken::Sign({"google", "g-1", "client-42", now, now + 60, ""}, other.secretKey);
     EXPECT_NO_THROW(provider.Check(fromOther, "g-1"));
     // The local key no longer speaks for that issuer, but still for the other kind.
     EXPECT_THROW(provider.Check(provider.IssueToken("google", "g-1"), "g-1"), InputError);

@@ -30,11 +30,15 @@ struct Reply {
     nlohmann::json json;
 };
 
+// The credential the last registration gave, sent with every request as the game sends its own.
+httplib::Headers deviceHeaders;
+
 Reply Post(int port, const std::string& endpoint, const std::string& body,
            const std::string& type) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(10);
-    const auto result = client.Post(std::string(GameServer::ApiBase) + endpoint, body, type);
+    const auto result =
+        client.Post(std::string(GameServer::ApiBase) + endpoint, deviceHeaders, body, type);
     if (!result) return {};
     return {result->status, nlohmann::json::parse(result->body, nullptr, false)};
 }
@@ -95,6 +99,8 @@ class MultiInstanceTest : public ::testing::Test {
         const auto reply =
             PostForm(Front(), "Register/register_identity", GameBodies::Registration(device));
         if (reply.json.value("ResultCode", 0) != 1) throw std::runtime_error(reply.json.dump());
+        deviceHeaders = {
+            {"Authorization", "Bearer " + reply.json["credential"].get<std::string>()}};
         return std::stoll(reply.json["data"]["id"].get<std::string>());
     }
 
@@ -267,7 +273,8 @@ TEST_F(MultiInstanceTest, NothingAcknowledgedIsLostWhenAnInstanceIsKilled) {
                 for (int attempt = 0; attempt < 5; ++attempt) {
                     const auto result = client.Post(
                         std::string(GameServer::ApiBase) + "Packages/store_user_answer",
-                        GameBodies::AnswerReport(user, {{"4", id, "WORD"}}), "application/json");
+                        deviceHeaders, GameBodies::AnswerReport(user, {{"4", id, "WORD"}}),
+                        "application/json");
                     const bool acked = result && result->status == 200 &&
                                        nlohmann::json::parse(result->body, nullptr, false)
                                                .value("ResultCode", 0) == 1;

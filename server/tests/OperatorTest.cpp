@@ -137,6 +137,20 @@ std::vector<std::string> Slugs(httplib::Client& client, std::int64_t user) {
     return slugs;
 }
 
+// Registers a device and sends its credential with every later request of the client, as the
+// game does.
+bool RegisterDevice(httplib::Client& client) {
+    const auto reply = client.Post(Api + "Register/register_identity",
+                                   GameBodies::Form(GameBodies::Registration("reload-device")),
+                                   "application/x-www-form-urlencoded");
+    if (!reply) return false;
+    const auto json = nlohmann::json::parse(reply->body, nullptr, false);
+    if (!json.is_object() || !json.contains("credential")) return false;
+    client.set_default_headers(
+        {{"Authorization", "Bearer " + json["credential"].get<std::string>()}});
+    return true;
+}
+
 class ReloadTest : public ::testing::Test {
   protected:
     void SetUp() override { TestContent::Write(content); }
@@ -161,9 +175,7 @@ class ReloadTest : public ::testing::Test {
 TEST_F(ReloadTest, SighupAddsAPackToARunningServer) {
     ChildServer server(db.Target(), content, {"--data-dir", dir.path().string(), "--log", log});
     httplib::Client client("127.0.0.1", server.Port());
-    ASSERT_TRUE(client.Post(Api + "Register/register_identity",
-                            GameBodies::Form(GameBodies::Registration("reload-device")),
-                            "application/x-www-form-urlencoded"));
+    ASSERT_TRUE(RegisterDevice(client));
     const std::vector<std::string> before = {"animals", "food", "space"};
     ASSERT_EQ(Slugs(client, 1), before);
 
@@ -183,9 +195,7 @@ TEST_F(ReloadTest, SighupAddsAPackToARunningServer) {
 TEST_F(ReloadTest, ABrokenCatalogueIsRefusedAndTheOldOneKeptServing) {
     ChildServer server(db.Target(), content, {"--data-dir", dir.path().string(), "--log", log});
     httplib::Client client("127.0.0.1", server.Port());
-    ASSERT_TRUE(client.Post(Api + "Register/register_identity",
-                            GameBodies::Form(GameBodies::Registration("reload-device")),
-                            "application/x-www-form-urlencoded"));
+    ASSERT_TRUE(RegisterDevice(client));
     std::ofstream(content / "catalogue.json") << R"({"packs": [{"package_id": "x"}]})";
     server.Signal(SIGHUP);
     std::string text;

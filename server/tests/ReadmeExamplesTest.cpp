@@ -47,7 +47,12 @@ TEST(ReadmeExamplesTest, EveryExampleRunsAgainstTheServer) {
         std::ofstream(script) << Replace(examples[i], "http://127.0.0.1:8080", server.Url());
 
         std::string output;
-        FILE* pipe = popen(("/bin/sh -e " + script.string() + " 2>&1").c_str(), "r");
+        // In the server's own directory, where an example may keep what a later one reads (the
+        // device credential).
+        FILE* pipe =
+            popen(("cd '" + server.Dir().string() + "' && /bin/sh -e " + script.string() + " 2>&1")
+                      .c_str(),
+                  "r");
         ASSERT_NE(pipe, nullptr);
         char buffer[4096];
         while (const auto n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);

@@ -17,7 +17,8 @@ TEST_F(RegistrationTest, NewDeviceGetsGuestWithStartingCoinsAndStarterPacks) {
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.contentType, "application/json");
     const auto json = nlohmann::ordered_json::parse(reply.body);
-    EXPECT_EQ(KeysOf(json), (std::vector<std::string>{"ResultCode", "Message", "data"}));
+    EXPECT_EQ(KeysOf(json),
+              (std::vector<std::string>{"ResultCode", "Message", "data", "credential"}));
     EXPECT_EQ(json["ResultCode"], 1);
     EXPECT_EQ(json["Message"], "User registered");
     const auto& data = json["data"];

@@ -94,16 +94,25 @@ TEST_F(SharedStoreTest, AGuestMergedWhileTheAccountReportsKeepsItsProgressCounti
               stored);
 }
 
-TEST_F(SharedStoreTest, ANewDeviceRegisteringWithBothGetsOneGuest) {
+// Of two registrations of one new device at once, the second shows no credential of the guest the
+// first made: it is not handed that guest (nor its credential) but gets one of its own.
+TEST_F(SharedStoreTest, ANewDeviceRegisteringWithBothGetsTwoGuestsEachWithItsCredential) {
     for (int round = 0; round < Rounds; ++round) {
         const std::string device = "device-" + std::to_string(round);
         const auto replies = AtOnce([&](const TestServer& server) {
-            return server.PostForm("Register/register_identity", GameBodies::Registration(device));
+            return server.PostRawAs("Register/register_identity",
+                                    GameBodies::Form(GameBodies::Registration(device)),
+                                    "application/x-www-form-urlencoded", "");
         });
-        for (const auto& reply : replies) ASSERT_EQ(reply.json["ResultCode"], 1) << reply.body;
-        EXPECT_EQ(replies[0].json["data"]["id"], replies[1].json["data"]["id"]) << device;
+        for (const auto& reply : replies) {
+            ASSERT_EQ(reply.json["ResultCode"], 1) << reply.body;
+            EXPECT_TRUE(reply.json["credential"].is_string()) << reply.body;
+        }
+        EXPECT_NE(replies[0].json["data"]["id"], replies[1].json["data"]["id"]) << device;
+        EXPECT_NE(replies[0].json["credential"], replies[1].json["credential"]) << device;
     }
-    EXPECT_EQ(first.Scalar("SELECT COUNT(*) FROM users"), Rounds);
+    EXPECT_EQ(first.Scalar("SELECT COUNT(*) FROM users"), 2 * Rounds);
+    EXPECT_EQ(first.Scalar("SELECT COUNT(DISTINCT user_id) FROM device_credentials"), 2 * Rounds);
 }
 
 TEST_F(SharedStoreTest, ARefreshTokenUsedAtBothSignsInOnce) {
@@ -128,6 +137,9 @@ TEST_F(SharedStoreTest, ARefreshTokenUsedAtBothSignsInOnce) {
 
 TEST_F(SharedStoreTest, OneAddressSigningUpAtBothMakesOneAccountAndOneRefusal) {
     for (int round = 0; round < Rounds; ++round) {
+        // Past the hour that slows sign-ups from one address.
+        first.SetClock(TestServer::StartTime + round * 3601);
+        second.SetClock(TestServer::StartTime + round * 3601);
         const std::string email = "user" + std::to_string(round) + "@example.com";
         const auto replies = AtOnce([&](const TestServer& server) {
             return server.PostPath("/identity/sign_up", {{"kind", "facebook"},

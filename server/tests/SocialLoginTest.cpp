@@ -70,12 +70,20 @@ TEST_F(SocialLoginTest, GuestMergedIntoAnExistingAccountBringsItsProgress) {
     EXPECT_EQ(catalogue["your_packages"][2]["total_attemping"], 1);
 
     const auto merged = server.PostForm("Packages/packages", {{"user_id", std::to_string(guest)}});
+    EXPECT_EQ(merged.status, 403);
     EXPECT_EQ(merged.json["ResultCode"], 0);
     EXPECT_EQ(merged.json["Message"],
               "user " + std::to_string(guest) + " has been merged into an account; register again");
-    const auto fresh = server.Register("device-b");
-    EXPECT_NE(fresh, guest);
-    EXPECT_NE(fresh, account);
+    // The device took the account's credential from the reply; signed out, it registers with it
+    // and gets a fresh guest.
+    ASSERT_TRUE(reply.json["credential"].is_string()) << reply.body;
+    const auto fresh = server.PostRawAs("Register/register_identity",
+                                        GameBodies::Form(GameBodies::Registration("device-b")),
+                                        "application/x-www-form-urlencoded",
+                                        "Bearer " + reply.json["credential"].get<std::string>());
+    EXPECT_EQ(fresh.json["Message"], "User registered");
+    EXPECT_NE(fresh.json["data"]["id"], std::to_string(guest));
+    EXPECT_NE(fresh.json["data"]["id"], std::to_string(account));
 }
 
 TEST_F(SocialLoginTest, AnAccountSigningInWithAnotherIdentityGetsASecondAccount) {
@@ -121,7 +129,6 @@ TEST_F(SocialLoginTest, RefusesBadLoginsWithoutChangingAnything) {
         GameBodies::Fields fields;
         const char* message;
     } cases[] = {
-        {"unknown user", with("user_id", "99"), "unknown user 99"},
         {"user before registration", with("user_id", "0"),
          "user_id must be between 1 and 2147483647"},
         {"user id not a number", with("user_id", "1 OR 1=1"), "user_id must be a whole number"},

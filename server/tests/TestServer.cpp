@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "Balancer.h"
@@ -29,11 +30,17 @@ TestServer::TestServer(int bulkQuestions)
     Start(Dir(), bulkQuestions);
 }
 
-TestServer::TestServer(SameStoreAs shared, int bulkQuestions) : db_(shared.first.Db()) {
+TestServer::TestServer(BehindProxy)
+    : ownDb_(std::make_unique<TestDatabase>(dir_.path())), db_(ownDb_->Target()) {
+    Start(Dir(), 0, true);
+}
+
+TestServer::TestServer(SameStoreAs shared, int bulkQuestions)
+    : credentials_(shared.first.credentials_), db_(shared.first.Db()) {
     Start(shared.first.Dir(), bulkQuestions);
 }
 
-void TestServer::Start(const std::filesystem::path& dataDir, int bulkQuestions) {
+void TestServer::Start(const std::filesystem::path& dataDir, int bulkQuestions, bool behindProxy) {
     TestContent::Write(ContentDir(), bulkQuestions);
     ServerOptions options;
     options.port = 0;
@@ -41,6 +48,7 @@ void TestServer::Start(const std::filesystem::path& dataDir, int bulkQuestions) 
     options.dataDir = dataDir;
     options.content = ContentDir();
     options.threads = 4;
+    if (behindProxy) options.trustedProxies = {"127.0.0.1"};
     const bool balanced = Balancer::Requested();
     const int front = balanced ? Balancer::FreePort() : 0;
     if (balanced) {
@@ -82,10 +90,85 @@ std::string TestServer::Url() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
+namespace {
+
+// The user a body names, as the server reads it: a form field or a key of the JSON object.
+std::optional<std::int64_t> NamedUser(const std::string& body, const std::string& contentType) {
+    std::string text;
+    if (contentType == "application/json") {
+        const auto json = nlohmann::json::parse(body, nullptr, false);
+        if (!json.is_object() || !json.contains("user_id")) return std::nullopt;
+        const auto& id = json["user_id"];
+        text = id.is_string() ? id.get<std::string>() : id.is_number_integer() ? id.dump() : "";
+    } else {
+        const auto at = ("&" + body).find("&user_id=");
+        if (at == std::string::npos) return std::nullopt;
+        const std::string encoded = body.substr(at + 8, body.find('&', at + 8) - (at + 8));
+        for (std::size_t i = 0; i < encoded.size(); ++i) {
+            if (encoded[i] == '+') continue;  // a blank, which the server trims
+            if (encoded[i] == '%' && encoded.compare(i, 3, "%20") == 0) {
+                i += 2;
+                continue;
+            }
+            text += encoded[i];
+        }
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 18) {
+        return std::nullopt;
+    }
+    return std::stoll(text);
+}
+
+}  // namespace
+
 TestServer::Reply TestServer::PostRaw(const std::string& endpoint, const std::string& body,
                                       const std::string& contentType) const {
+    const auto user = NamedUser(body, contentType);
+    std::string authorization = user ? Authorization(*user) : "";
+    // A device registering again shows the credential it was given last.
+    std::string device;
+    if (endpoint == "Register/register_identity") {
+        const auto at = ("&" + body).find("&identity_id=");
+        if (at != std::string::npos) {
+            device = body.substr(at + 12, body.find('&', at + 12) - (at + 12));
+            std::lock_guard lock(credentials_->mutex);
+            const auto found = credentials_->byDevice.find(device);
+            if (found != credentials_->byDevice.end()) authorization = "Bearer " + found->second;
+        }
+    }
+    auto reply = PostRawAs(endpoint, body, contentType, authorization);
+    if (!device.empty() && reply.json.is_object() && reply.json.contains("credential") &&
+        reply.json["credential"].is_string()) {
+        std::lock_guard lock(credentials_->mutex);
+        credentials_->byDevice[device] = reply.json["credential"].get<std::string>();
+    }
+    return reply;
+}
+
+TestServer::Reply TestServer::PostRawAs(const std::string& endpoint, const std::string& body,
+                                        const std::string& contentType,
+                                        const std::string& authorization) const {
     httplib::Client client("127.0.0.1", port_);
-    return ToReply(client.Post(GameServer::ApiBase + endpoint, body, contentType.c_str()));
+    httplib::Headers headers;
+    if (!authorization.empty()) headers.emplace("Authorization", authorization);
+    auto reply =
+        ToReply(client.Post(GameServer::ApiBase + endpoint, headers, body, contentType.c_str()));
+    // Kept as the game keeps its credential: the one a reply gives is the device's from now on.
+    if (reply.json.is_object() && reply.json.contains("credential") &&
+        reply.json["credential"].is_string() && reply.json.contains("data") &&
+        reply.json["data"].is_object() && reply.json["data"].contains("id")) {
+        const auto id = std::stoll(reply.json["data"]["id"].get<std::string>());
+        std::lock_guard lock(credentials_->mutex);
+        credentials_->byUser[id] = reply.json["credential"].get<std::string>();
+    }
+    return reply;
+}
+
+std::string TestServer::Authorization(std::int64_t userId) const {
+    std::lock_guard lock(credentials_->mutex);
+    const auto found = credentials_->byUser.find(userId);
+    return found == credentials_->byUser.end() ? "" : "Bearer " + found->second;
 }
 
 TestServer::Reply TestServer::PostForm(const std::string& endpoint,
@@ -137,6 +220,8 @@ std::string TestServer::Snapshot() const {
         "SELECT * FROM packs ORDER BY id",
         "SELECT * FROM questions ORDER BY id",
         "SELECT * FROM quiz_questions ORDER BY id",
+        "SELECT * FROM device_credentials ORDER BY secret_hash",
+        "SELECT * FROM identity_spent_tokens ORDER BY token_hash",
     };
     Database db(Db());
     std::string dump;
@@ -172,4 +257,11 @@ TestServer::Reply TestServer::PostPath(const std::string& path,
     httplib::Client client("127.0.0.1", port_);
     return ToReply(
         client.Post(path, GameBodies::Form(fields), "application/x-www-form-urlencoded"));
+}
+
+TestServer::Reply TestServer::PostPathFrom(const std::string& address, const std::string& path,
+                                           const GameBodies::Fields& fields) const {
+    httplib::Client client("127.0.0.1", port_);
+    return ToReply(client.Post(path, {{"X-Real-IP", address}}, GameBodies::Form(fields),
+                               "application/x-www-form-urlencoded"));
 }

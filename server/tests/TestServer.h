@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -30,6 +32,10 @@ class TestServer {
     };
 
     explicit TestServer(int bulkQuestions = 0);
+    // A server that takes the client's address from X-Real-IP, as behind nginx: tests name the
+    // address each request comes from.
+    struct BehindProxy {};
+    explicit TestServer(BehindProxy);
     // A second server on the store (and the signing key) of `first`, with content of its own of
     // the same shape: two servers behind one balancer.
     struct SameStoreAs {
@@ -47,12 +53,20 @@ class TestServer {
     TestDatabase& Store() const { return *ownDb_; }
     std::filesystem::path ContentDir() const { return dir_.path() / "content"; }
 
-    // endpoint is relative to /brennick_admin/api_v1_0/.
+    // endpoint is relative to /brennick_admin/api_v1_0/. As the game does, a request whose body
+    // names a user_id carries that user's device credential when this test has been given one
+    // (by a registration or a social login through any server on the store); a registration
+    // carries the credential its identity_id was given last.
     Reply PostForm(const std::string& endpoint, const GameBodies::Fields& fields) const;
     Reply PostRaw(const std::string& endpoint, const std::string& body,
                   const std::string& contentType) const;
     Reply PostJson(const std::string& endpoint, const std::string& body) const;
     Reply Get(const std::string& path) const;  // a path from the server root
+    // The same with this Authorization header, or none when it is empty.
+    Reply PostRawAs(const std::string& endpoint, const std::string& body,
+                    const std::string& contentType, const std::string& authorization) const;
+    // "Bearer " and the credential this test was given for userId; "" when none.
+    std::string Authorization(std::int64_t userId) const;
 
     // Registers a device as the game does and returns the user id.
     std::int64_t Register(const std::string& identity) const;
@@ -71,11 +85,20 @@ class TestServer {
                               const std::string& kind = "facebook") const;
     // A path from the server root, as a form.
     Reply PostPath(const std::string& path, const GameBodies::Fields& fields) const;
+    // The same from this client address, for a server BehindProxy.
+    Reply PostPathFrom(const std::string& address, const std::string& path,
+                       const GameBodies::Fields& fields) const;
 
   private:
-    void Start(const std::filesystem::path& dataDir, int bulkQuestions);
+    struct Credentials {
+        std::mutex mutex;
+        std::map<std::int64_t, std::string> byUser;
+        std::map<std::string, std::string> byDevice;  // the identity_id's last registration's
+    };
+    void Start(const std::filesystem::path& dataDir, int bulkQuestions, bool behindProxy = false);
 
     Testing::TempDir dir_;
+    std::shared_ptr<Credentials> credentials_ = std::make_shared<Credentials>();
     std::unique_ptr<TestDatabase> ownDb_;  // none for a server on another's store
     std::string db_;
     std::atomic<std::int64_t> now_{StartTime};

@@ -106,17 +106,17 @@ TEST_F(TrustedProxyTest, TheStoredAddressAndTheSlowdownAreTheClients) {
                     {"password", "correct horse"}})
                   ->status,
               200);
-    // One player's guesses behind the proxy slow that player's address, not the proxy's.
-    for (int i = 0; i <= IdentityProvider::FreeAddressFailures; ++i) {
-        EXPECT_EQ(SignIn(server.Port(), "198.51.100.1",
-                         "guess" + std::to_string(i) + "@example.com", "password"),
-                  401);
+    // One player's guesses behind the proxy slow that player's pair, not the proxy's.
+    for (int i = 0; i <= IdentityProvider::FreePairFailures; ++i) {
+        EXPECT_EQ(SignIn(server.Port(), "198.51.100.1", "ada@example.com", "guess"), 401);
     }
-    EXPECT_EQ(Failures("address:198.51.100.1"), IdentityProvider::FreeAddressFailures + 1);
-    EXPECT_EQ(Failures("address:127.0.0.1"), std::nullopt);
+    EXPECT_EQ(Failures("pair:ada@example.com 198.51.100.1"),
+              IdentityProvider::FreePairFailures + 1);
+    EXPECT_EQ(Failures("pair:ada@example.com 127.0.0.1"), std::nullopt);
     EXPECT_EQ(SignIn(server.Port(), "198.51.100.2", "ada@example.com", "correct horse"), 200);
-    // The good sign-in takes its own attempt back.
-    EXPECT_EQ(Failures("address:198.51.100.2"), 0);
+    // The good sign-in ends its pair's count and takes its own attempt back from the account's.
+    EXPECT_EQ(Failures("pair:ada@example.com 198.51.100.2"), std::nullopt);
+    EXPECT_EQ(Failures("account:ada@example.com"), IdentityProvider::FreePairFailures + 1);
 }
 
 }  // namespace

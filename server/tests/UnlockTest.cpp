@@ -59,7 +59,6 @@ TEST_F(UnlockTest, RefusesBadReportsWithoutChangingAnything) {
         std::string message;
     } cases[] = {
         {"unknown package", GameBodies::UnlockReport(user, "77", 8), "unknown package 77"},
-        {"unknown user", GameBodies::UnlockReport(5, "3", 8), "unknown user 5"},
         {"no packages", R"({"user_id":1,"unlock_packages":[]})",
          "unlock_packages must hold 1 to 100 entries"},
         {"package not an object", R"({"user_id":1,"unlock_packages":["3"]})",

@@ -33,6 +33,9 @@ using namespace Platform;
 
 namespace {
 
+constexpr Vec2 BarButtonSize{330, 120};
+constexpr float BarButtonGap = 50;
+
 // An image from the shared art (a white rounded tile, a circle ...) tinted `colour`; without the
 // art file, a plain rounded rectangle of the same colour.
 Image& ArtPanel(GameObject& parent, const std::string& name, const std::string& art, Vec2 at,
@@ -146,8 +149,8 @@ GameObject& GridRow(GameObject& parent, const std::string& name, Vec2 size, Vec2
 Button& BarButton(GameObject& bar, const std::string& name, float x, Colour face,
                   const Picture& symbol, const std::string& caption, Text** captionText,
                   Image** symbolImage) {
-    Button& button =
-        ViewBuilder::TextButton(bar, name, "", {x, 0}, {330, 120}, face, UiPalette::OnColour, 52);
+    Button& button = ViewBuilder::TextButton(bar, name, "", {x, 0}, BarButtonSize, face,
+                                             UiPalette::OnColour, 52);
     GameObject& object = button.gameObject();
     Image& mark = ViewBuilder::Panel(object, "Symbol", {-92, 4}, {80, 80}, Colour::White(), 0);
     mark.picture = symbol;
@@ -167,14 +170,17 @@ Button& BarButton(GameObject& bar, const std::string& name, float x, Colour face
     return button;
 }
 
-// A dialog's card over a transparent screen-sized blocker, so that nothing under an open dialog
-// takes a tap; the blocker scales with the dialog and takes none while it is closed.
-GameObject& DialogCard(GameObject& safe, const std::string& name, Vec2 at, Vec2 size) {
+// A dialog's card, over a transparent screen-sized blocker laid just under it: the blocker is
+// the dialog's own sibling, so that it covers the whole screen from the dialog's first frame while
+// the dialog itself still grows from nothing; the dialog shows and hides it.
+GameObject& DialogCard(GameObject& safe, const std::string& name, Vec2 at, Vec2 size,
+                       GameObject*& blocker) {
+    blocker = &ViewBuilder::Backdrop(safe, name + "Blocker", Colour::Black().WithAlpha(0), true)
+                   .gameObject();
+    blocker->SetActive(false);
     GameObject& dialog = safe.AddChild(name);
     dialog.localPosition = {at.x, at.y, 0};
     dialog.size = size;
-    ViewBuilder::Panel(dialog, "Blocker", {-at.x, -at.y}, ViewBuilder::ScreenSize,
-                       Colour::Black().WithAlpha(0), 0);
     ViewBuilder::Panel(dialog, "Shadow", {0, -22}, size, UiPalette::Shadow, 80).raycastTarget =
         false;
     return ViewBuilder::Panel(dialog, "Card", {0, 0}, size, UiPalette::Card, 80).gameObject();
@@ -317,6 +323,10 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     bar.localPosition = {0, BarY, 0};
     bar.size = {1536, 140};
     view.bottomContainer = &bar;
+    // A row of the shown buttons, centred: the quiz of the day's two as well as a pack's three.
+    GridLayout& barRow = bar.AddComponent<GridLayout>();
+    barRow.cellSize = {BarButtonSize.x, BarButtonSize.y};
+    barRow.spacing = {BarButtonGap, 0};
     view.hintCoinButton = &BarButton(bar, "HintCoins", -380, UiPalette::LavenderDeep,
                                      BoardArt::Coin(), "10", &view.hintCoinTxt, nullptr);
     view.hintCoinButton->onClick.Add([&view] { view.OnHintClickForCoins(); });
@@ -350,9 +360,12 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
         &ViewBuilder::Backdrop(safe, "BlackOverlay", Colour::Black().WithAlpha(0), false)
              .gameObject();
 
-    GameObject& completeCard = DialogCard(safe, "CompletePopUp", {0, 60}, {1240, 1040});
+    GameObject* completeBlocker = nullptr;
+    GameObject& completeCard =
+        DialogCard(safe, "CompletePopUp", {0, 60}, {1240, 1040}, completeBlocker);
     GameObject& complete = *completeCard.parent();
     auto& completePopUp = complete.AddComponent<QuizView::GameCompletePopUp>();
+    completePopUp.blocker = completeBlocker;
     completePopUp.gameSceneView = &view;
     completePopUp.canvasGroup = &complete.AddComponent<CanvasGroup>();
     ViewBuilder::Label(completeCard, "Title", "Well done!", {0, 410}, {1100, 110}, 88,
@@ -360,17 +373,20 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     completePopUp.txtDescription = &ViewBuilder::Label(completeCard, "Message", "", {0, 240},
                                                        {1120, 200}, 62, UiPalette::InkSoft, true);
     // The completion coin appears at the dialog's point, in this halo.
-    ViewBuilder::Panel(completeCard, "CoinHalo", {0, 0}, {300, 300},
-                       UiPalette::Gold.WithAlpha(0.28f), 150)
-        .raycastTarget = false;
+    Image& halo = ViewBuilder::Panel(completeCard, "CoinHalo", {0, 0}, {300, 300},
+                                     UiPalette::Gold.WithAlpha(0.28f), 150);
+    halo.raycastTarget = false;
+    completePopUp.rewardHalo = &halo.gameObject();
     ViewBuilder::TextButton(completeCard, "Okay", "Okay", {0, -370}, {520, 170},
                             UiPalette::LeafDeep, UiPalette::OnColour, 72)
         .onClick.Add([&completePopUp] { completePopUp.OkayClick(); });
     view.completePopUp = &completePopUp;
 
-    GameObject& smallCard = DialogCard(safe, "GamePlayPopUp", {0, 0}, {1240, 780});
+    GameObject* smallBlocker = nullptr;
+    GameObject& smallCard = DialogCard(safe, "GamePlayPopUp", {0, 0}, {1240, 780}, smallBlocker);
     auto& popUp = smallCard.parent()->AddComponent<QuizView::GamePlayPopUp>();
-    popUp.txtDescription = &ViewBuilder::Label(smallCard, "Message", "", {0, 130}, {1120, 380}, 68,
+    popUp.blocker = smallBlocker;
+    popUp.txtDescription = &ViewBuilder::Label(smallCard, "Message", "", {0, 130}, {1180, 380}, 62,
                                                UiPalette::Ink, true);
     GameObject& buttons = smallCard.AddChild("Buttons");
     buttons.localPosition = {0, -240, 0};

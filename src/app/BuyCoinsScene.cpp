@@ -65,16 +65,19 @@ QuizView::BuyCoinsView& BuyCoinsScene::Build(Scene& scene, GameObject* parent, f
         ViewBuilder::Panel(card, "VideoOffer", {0, -160}, {1120, 820}, Colour::Hex(0xFFF4D6), 60);
     offer.raycastTarget = false;
     GameObject& offerObject = offer.gameObject();
-    ViewBuilder::Label(offerObject, "Heading", "Watch a video", {0, 300}, {1000, 110}, 72,
+    ViewBuilder::Label(offerObject, "Heading", "Watch a video", {0, 320}, {1000, 110}, 72,
                        UiPalette::Ink, true)
         .wrap = false;
-    Art(offerObject, "Coin", "coin", {-150, 110}, {200, 200});
-    Text& amount = ViewBuilder::Label(offerObject, "Amount", "0", {110, 110}, {340, 160}, 110,
+    Art(offerObject, "Coin", "coin", {-150, 150}, {200, 200});
+    Text& amount = ViewBuilder::Label(offerObject, "Amount", "0", {110, 150}, {340, 160}, 110,
                                       UiPalette::GoldInk, true);
     amount.wrap = false;
     ViewBuilder::Label(offerObject, "Explain",
-                       "Watch a short ad to the end and the coins are yours.", {0, -70}, {980, 160},
+                       "Watch a short ad to the end and the coins are yours.", {0, -20}, {980, 110},
                        50, UiPalette::InkSoft);
+    store.videosLeftTxt = &ViewBuilder::Label(offerObject, "VideosLeft", "", {0, -125}, {980, 46},
+                                              40, UiPalette::InkSoft, true);
+    store.videosLeftTxt->wrap = false;
     // Seen only while no video is ready: the button covers it otherwise.
     ViewBuilder::Label(offerObject, "NoVideo", "No video right now, try later", {0, -270},
                        {820, 120}, 48, UiPalette::InkSoft);

@@ -73,12 +73,24 @@ QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* par
 
     const Picture check = UiArt::Art("check");
     for (int i = 0; i < QuizView::DailyRewardView::DayCount; ++i) {
-        const bool last = i == QuizView::DailyRewardView::DayCount - 1;
+        // Every day alike but the one offered: a gold cell with a "Today" tab (drawn first, under
+        // the day's name, coin and amount).
         Image& panel = ViewBuilder::Panel(card, "Day" + std::to_string(i + 1), CellAt(i), CellSize,
-                                          last ? Colour::Hex(0xFFE7A3) : UiPalette::Sky, 40);
+                                          UiPalette::Sky, 40);
         panel.raycastTarget = false;
         GameObject& cell = panel.gameObject();
         auto& day = cell.AddComponent<QuizView::RewardDay>();
+        Image& today =
+            ViewBuilder::Panel(cell, "Today", {0, 0}, CellSize, Colour::Hex(0xFFE7A3), 40);
+        today.raycastTarget = false;
+        Image& tab = ViewBuilder::Panel(today.gameObject(), "Tab", {0, CellSize.y / 2}, {200, 64},
+                                        UiPalette::LeafDeep, 32);
+        tab.raycastTarget = false;
+        ViewBuilder::Label(tab.gameObject(), "Text", "Today", {0, 0}, {190, 60}, 40,
+                           UiPalette::OnColour, true)
+            .wrap = false;
+        today.gameObject().SetActive(false);
+        day.todayMark = &today.gameObject();
         day.canvasGroup = &cell.AddComponent<CanvasGroup>();
         ViewBuilder::Label(cell, "Name", "Day " + std::to_string(i + 1), {0, 140}, {280, 80}, 50,
                            UiPalette::Ink, true)

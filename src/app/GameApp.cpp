@@ -177,7 +177,8 @@ void GameApp::Build() {
     BoardAudio::Build(scene, host_->sound());
     // Keys reach the scene as taps: the focus ring on every screen, the letters on the board.
     KeyboardFocus& keys = scene.CreateObject("KeyboardFocus").AddComponent<KeyboardFocus>();
-    keys.backNames = {"Back", "Close", "CancelButton", "Cancel", "Okay", "Collect", "TryAgain"};
+    keys.backNames = {"Back",  "Close", "CancelButton", "Cancel",
+                      "Later", "Okay",  "Collect",      "TryAgain"};
     keys.confirmNames = {"Okay", "Collect", "TryAgain", "Submit"};
     host_->SetKeyboard(&keys);
     QuizView::BoardKeyboard& boardKeys =

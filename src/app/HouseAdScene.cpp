@@ -51,12 +51,13 @@ HouseAdScene::Parts HouseAdScene::Build(Scene& scene) {
     Button& close = ViewBuilder::TextButton(panel, "Close", "\u2715", {540, 740}, {140, 140},
                                             UiPalette::Sky, UiPalette::Ink, 70);
     view.closeButton = &close;
+    // Below the close button's corner, so that the button never lies on the picture.
     Image& frame =
-        ViewBuilder::Panel(panel, "Frame", {0, 220}, {1000, 1000}, Colour::Hex(0xEDE8FF), 60);
+        ViewBuilder::Panel(panel, "Frame", {0, 170}, {900, 900}, Colour::Hex(0xEDE8FF), 60);
     Button& open = frame.gameObject().AddComponent<Button>();
     view.pictureButton = &open;
     Image& picture =
-        ViewBuilder::Panel(frame.gameObject(), "Picture", {0, 0}, {900, 900}, Colour::White());
+        ViewBuilder::Panel(frame.gameObject(), "Picture", {0, 0}, {810, 810}, Colour::White());
     picture.preserveAspect = true;
     picture.raycastTarget = false;
     view.picture = &picture;
@@ -66,11 +67,12 @@ HouseAdScene::Parts HouseAdScene::Build(Scene& scene) {
     view.title =
         &ViewBuilder::Label(panel, "Title", "", {0, -500}, {1180, 120}, 84, UiPalette::Ink, true);
     view.title->wrap = false;
-    Image& pill = ViewBuilder::Panel(panel, "CountdownPill", {0, -700}, {640, 140},
-                                     UiPalette::LavenderDeep, 70);
+    // A status, not a button: a pale band with dark text, unlike the game's filled buttons.
+    Image& pill =
+        ViewBuilder::Panel(panel, "CountdownPill", {0, -700}, {640, 140}, UiPalette::Sky, 70);
     pill.raycastTarget = false;
     view.countdown = &ViewBuilder::Label(pill.gameObject(), "Countdown", "", {0, 0}, {600, 120}, 60,
-                                         UiPalette::OnColour, true);
+                                         UiPalette::Ink, true);
     view.countdown->wrap = false;
     view.card = card.view;
 

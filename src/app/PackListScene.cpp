@@ -25,9 +25,12 @@ namespace {
 
 constexpr Colour Pill = Colour::Hex(0x5B4B9E);  // white text on it reads at 7:1
 constexpr float HeaderY = 890;
+constexpr float HeaderBarBelow = 110;  // the bar's reach below the header's centre
 constexpr float ListTop = 780;
 constexpr float ListBottom = -1024;
 constexpr float SectionGap = 24;
+constexpr float QuizRowHeight = 200;
+constexpr float SectionHeaderHeight = 110;
 
 Image& Art(GameObject& parent, const std::string& name, const std::string& art, Vec2 at, Vec2 size,
            Colour tint) {
@@ -39,9 +42,14 @@ Image& Art(GameObject& parent, const std::string& name, const std::string& art, 
 }
 
 // A round button with a symbol; hidden until the screen it leads to exists.
-GameObject& IconButton(GameObject& parent, const std::string& name, Vec2 at, const char* label) {
-    Button& button = ViewBuilder::TextButton(parent, name, label, at, {150, 150}, UiPalette::Card,
+// A symbol says little to a new player: a word under it says what the button opens.
+GameObject& IconButton(GameObject& parent, const std::string& name, Vec2 at, const char* label,
+                       const char* caption) {
+    Button& button = ViewBuilder::TextButton(parent, name, label, at, {150, 130}, UiPalette::Card,
                                              UiPalette::Ink, 56);
+    ViewBuilder::Label(button.gameObject(), "Caption", caption, {0, -88}, {170, 36}, 28,
+                       UiPalette::Ink, true)
+        .wrap = false;
     button.gameObject().SetActive(false);
     return button.gameObject();
 }
@@ -104,7 +112,7 @@ GameObject& TileTemplate(GameObject& parent) {
 GameObject& Section(GameObject& content, const std::string& name, const std::string& title,
                     GameObject*& container) {
     GameObject& header = content.AddChild(name + "Header");
-    header.size = {1536, 110};
+    header.size = {1536, SectionHeaderHeight};
     ViewBuilder::Label(header, "Title", title, {0, -10}, {1400, 90}, 62, UiPalette::Ink, true,
                        TextAlignment::MiddleLeft)
         .wrap = false;
@@ -150,7 +158,7 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     scroll.fitSpacing = SectionGap;
     // The quiz of the day heads the column; its badge shows while today's quiz is unsolved.
     GameObject& quizRow = content.AddChild("QuizOfDayRow");
-    quizRow.size = {1536, 200};
+    quizRow.size = {1536, QuizRowHeight};
     Button& quiz =
         ViewBuilder::TextButton(quizRow, "QuizOfDay", "Quiz of the day", {0, 0}, {1400, 180},
                                 UiPalette::LavenderDeep, UiPalette::OnColour, 66);
@@ -177,7 +185,10 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     GameObject& header = area.AddChild("Header");
     header.localPosition = {0, HeaderY, 0};
     header.size = {1536, 200};
-    ViewBuilder::Panel(header, "Bar", {0, 0}, {1536, 220}, UiPalette::Card.WithAlpha(0.94f), 0)
+    // The bar reaches the screen's top edge: no strip of the backdrop shows above it.
+    const float barTop = ViewBuilder::ScreenSize.y / 2 - HeaderY;
+    ViewBuilder::Panel(header, "Bar", {0, (barTop - HeaderBarBelow) / 2},
+                       {1536, barTop + HeaderBarBelow}, UiPalette::Card.WithAlpha(0.94f), 0)
         .raycastTarget = true;
     ViewBuilder::Label(header, "Title", "Marlowen", {-380, 0}, {700, 120}, 84, UiPalette::Ink, true,
                        TextAlignment::MiddleLeft)
@@ -189,18 +200,22 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     packs.coinsTxt = &ViewBuilder::Label(coinPill.gameObject(), "Coins", "0", {40, 0}, {220, 100},
                                          60, UiPalette::GoldInk, true);
     packs.coinsTxt->wrap = false;
-    packs.settingsButton = &IconButton(header, "Settings", {140, 0}, "\u2699");
-    packs.rateButton = &IconButton(header, "Rate", {-10, 0}, "\u2605");
-    packs.storeButton = &IconButton(header, "Store", {290, 0}, "+");
+    packs.settingsButton = &IconButton(header, "Settings", {140, 14}, "\u2699", "Settings");
+    packs.rateButton = &IconButton(header, "Rate", {-10, 14}, "\u2605", "Rate us");
+    packs.storeButton = &IconButton(header, "Store", {290, 14}, "+", "Coins");
     packs.settingsButton->GetComponent<Button>()->onClick.Add(
         [&packs] { packs.SettingsClickEvent(); });
     packs.rateButton->GetComponent<Button>()->onClick.Add([&packs] { packs.OpenRatePopUp(); });
     packs.storeButton->GetComponent<Button>()->onClick.Add([&packs] { packs.StoreClickEvent(); });
 
-    // --- the tutorial's hint: a hand on the first of your packs, as the list shows at its top
-    // (below the quiz of the day's row and the section's title), over the list ---
-    GameObject& hint = area.AddChild("TutorialHint");
-    hint.localPosition = {-390, 150, 0};
+    // --- the tutorial's hint: a hand on the first of your packs (below the quiz of the day's row
+    // and the section's title), drawn over the column and scrolled with it ---
+    GameObject& hint = content.AddChild("TutorialHint");
+    hint.ignoreLayout = true;
+    hint.anchor = {0.5f, 1};
+    hint.localPosition = {
+        -390,
+        -(QuizRowHeight + SectionHeaderHeight + 2 * SectionGap + PackListScene::TileHeight / 2), 0};
     hint.size = {220, 220};
     Art(hint, "Hand", "hand", {0, 0}, {200, 200}, Colour::White());
     // Beside the section's title.

@@ -33,9 +33,11 @@ struct Choice {
     std::function<void()> click;
 };
 
-// One panel of a prompt: a card with a star, a question and its buttons, one above the other.
+// One panel of a prompt: a card with a star, a question and its buttons, one above the other;
+// with `close`, a ✕ in the corner (and the back key) leaves a panel whose buttons are all answers.
 GameObject& PromptPanel(GameObject& parent, const std::string& name, const std::string& title,
-                        const std::string& body, const std::vector<Choice>& choices) {
+                        const std::string& body, const std::vector<Choice>& choices,
+                        std::function<void()> close = {}) {
     Image& card = ViewBuilder::Panel(parent, name, {0, 0}, CardSize, UiPalette::Card, 60);
     card.raycastTarget = true;
     GameObject& panel = card.gameObject();
@@ -52,6 +54,12 @@ GameObject& PromptPanel(GameObject& parent, const std::string& name, const std::
                                 UiPalette::OnColour, 60)
             .onClick.Add(choice.click);
         y -= 180;
+    }
+    if (close) {
+        ViewBuilder::TextButton(panel, "Close", "\u2715",
+                                {CardSize.x / 2 - 100, CardSize.y / 2 - 100}, {130, 130},
+                                UiPalette::Sky, UiPalette::Ink, 64)
+            .onClick.Add(std::move(close));
     }
     return panel;
 }
@@ -73,7 +81,8 @@ RateScene::Parts RateScene::Build(Scene& scene, GameObject* parent, float depth,
         area, "RatePopup", "Enjoying Marlowen?", "Tell us how the game is treating you.",
         {{"Yes", "Yes, I love it!", UiPalette::LeafDeep,
           [&rate] { rate.RatePopUpYesClickEvent(); }},
-         {"No", "Not really", UiPalette::CoralDeep, [&rate] { rate.RatePopUpNoClickEvent(); }}});
+         {"No", "Not really", UiPalette::CoralDeep, [&rate] { rate.RatePopUpNoClickEvent(); }}},
+        [&rate] { rate.PopUpDisableClick(); });
     rate.rateShowPopup = &PromptPanel(
         area, "RateShowPopup", "Rate Marlowen",
         "A few stars in the store help other players find the game.",
@@ -98,18 +107,23 @@ RateScene::Parts RateScene::Build(Scene& scene, GameObject* parent, float depth,
         Log::Error("RateScene: the pack list has no safe area to lay the review over");
         return parts;
     }
+    // Swallows the taps meant for the list below while the overlay is up: beside the overlay, not
+    // in it, so that it covers the list from the overlay's first frame while the overlay grows.
+    GameObject& blocker =
+        ViewBuilder::Backdrop(*listArea, "ReviewBlocker", Colour::White().WithAlpha(0), true)
+            .gameObject();
+    blocker.SetActive(false);
     GameObject& overlay = listArea->AddChild("ReviewAndRatePopUp");
     overlay.size = ViewBuilder::ScreenSize;
     auto& review = overlay.AddComponent<ReviewAndRatePopUp>();
+    review.blocker = &blocker;
     parts.review = &review;
-    // Swallows the taps meant for the list below while the overlay is up.
-    ViewBuilder::Backdrop(overlay, "Blocker", Colour::White().WithAlpha(0), true);
-    review.ratePopup = &PromptPanel(overlay, "RatePopup", "Enjoying Marlowen?",
-                                    "Tell us how the game is treating you.",
-                                    {{"Yes", "Yes, I love it!", UiPalette::LeafDeep,
-                                      [&review] { review.RatePopUpYesClickEvent(); }},
-                                     {"No", "Not really", UiPalette::CoralDeep,
-                                      [&review] { review.RatePopUpNoClickEvent(); }}});
+    review.ratePopup = &PromptPanel(
+        overlay, "RatePopup", "Enjoying Marlowen?", "Tell us how the game is treating you.",
+        {{"Yes", "Yes, I love it!", UiPalette::LeafDeep,
+          [&review] { review.RatePopUpYesClickEvent(); }},
+         {"No", "Not really", UiPalette::CoralDeep, [&review] { review.RatePopUpNoClickEvent(); }}},
+        [&review] { review.PopUpDisableClick(); });
     review.rateShowPopup = &PromptPanel(
         overlay, "RateShowPopup", "Rate Marlowen",
         "A few stars in the store help other players find the game.",

@@ -23,6 +23,7 @@ using namespace UIToolkit::UI;
 namespace {
 
 constexpr float HeaderY = 890;
+constexpr float HeaderBarBelow = 110;  // the bar's reach below the header's centre
 constexpr float RowWidth = 1240;
 constexpr Colour FacebookBlue = Colour::Hex(0x1459B8);  // white text on it reads at 6.4:1
 
@@ -78,7 +79,10 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     GameObject& header = area.AddChild("Header");
     header.localPosition = {0, HeaderY, 0};
     header.size = {1536, 200};
-    ViewBuilder::Panel(header, "Bar", {0, 0}, {1536, 220}, UiPalette::Card.WithAlpha(0.94f), 0)
+    // The bar reaches the screen's top edge: no strip of the backdrop shows above it.
+    const float barTop = ViewBuilder::ScreenSize.y / 2 - HeaderY;
+    ViewBuilder::Panel(header, "Bar", {0, (barTop - HeaderBarBelow) / 2},
+                       {1536, barTop + HeaderBarBelow}, UiPalette::Card.WithAlpha(0.94f), 0)
         .raycastTarget = true;
     Button& back = ViewBuilder::TextButton(header, "Back", "\u2190", {-640, 0}, {150, 130},
                                            UiPalette::Sky, UiPalette::Ink, 70);

@@ -19,6 +19,8 @@ using namespace Platform;
 namespace {
 
 constexpr float FieldWidth = 1100;
+// DejaVu Sans's average advance of the letters of an e-mail address, in ems.
+constexpr float AverageGlyphWidth = 0.6f;
 
 // A caption over a white box; a tap on the box gives the field the keyboard.
 TextField& Field(GameObject& parent, const std::string& name, const std::string& caption, float y,
@@ -39,7 +41,11 @@ TextField& Field(GameObject& parent, const std::string& name, const std::string&
         ViewBuilder::Label(border.gameObject(), "Text", "", {0, 0}, {FieldWidth - 60, 110}, 54,
                            UiPalette::Ink, false, TextAlignment::MiddleLeft);
     label.wrap = false;
+    label.clip = true;
     TextField& field = border.gameObject().AddComponent<TextField>();
+    // About as many characters of an address as the box holds; the clip keeps wide ones inside.
+    field.visibleCharacters =
+        static_cast<std::size_t>(label.gameObject().size.x / (label.fontSize * AverageGlyphWidth));
     field.label = &label;
     field.placeholder = placeholder;
     field.masked = masked;

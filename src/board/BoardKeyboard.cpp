@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "board/AnswerCharacters.h"
 #include "board/GamePlayPopUp.h"
@@ -11,10 +12,12 @@
 #include "board/QuestionCharacter.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
+#include "platform/InputDispatcher.h"
 #include "platform/KeyboardFocus.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
 #include "platform/Utf8.h"
+#include "play/GameplayController.h"
 #include "ui/ModalView.h"
 
 namespace QuizView {
@@ -90,7 +93,26 @@ void BoardKeyboard::OnDestroy() {
 }
 
 void BoardKeyboard::Update() {
+    TypeKept();
     TrackPlaced();
+}
+
+bool BoardKeyboard::Arriving() const {
+    // Not while the screen is left or entered (isTransition), a right answer is celebrated or a
+    // skipped one shows its answer: only a question that is about to take taps.
+    return view && view->IsVisible() && view->currentQuestionData && !view->isJudgedRight &&
+           !GameSceneView::isTransition && !QuizController::GameplayController::isSkipAnswer &&
+           !gameObject().scene().Input().enabled();
+}
+
+void BoardKeyboard::TypeKept() {
+    if (kept_.empty()) return;
+    if (!view || view->currentQuestionData.get() != keptFor_ || !view->IsVisible()) {
+        kept_.clear();
+        return;
+    }
+    if (!gameObject().scene().Input().enabled()) return;
+    for (const std::string& letter : std::exchange(kept_, {})) TypeOne(letter);
 }
 
 void BoardKeyboard::TrackPlaced() {
@@ -117,7 +139,16 @@ void BoardKeyboard::TrackPlaced() {
 bool BoardKeyboard::TypeText(const std::string& utf8) {
     if (!view) return false;
     bool took = false;
-    for (const std::string& character : Characters(utf8)) took |= TypeOne(Fold(character));
+    for (const std::string& character : Characters(utf8)) {
+        const std::string folded = Fold(character);
+        if (Arriving()) {
+            if (kept_.empty()) keptFor_ = view->currentQuestionData.get();
+            if (kept_.size() < view->questionCharacters.size()) kept_.push_back(folded);
+            took = true;
+            continue;
+        }
+        took |= TypeOne(folded);
+    }
     return took;
 }
 

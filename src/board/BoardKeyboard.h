@@ -4,7 +4,8 @@
 // letter placed last; over the dialog Escape taps its cancel button (its only button when it has
 // one) and Enter its action, unless the focus ring stands on a button. Every key is a tap through
 // the input dispatcher, so a tile the tutorial keeps closed, a board still building or a screen
-// that blocks taps takes no key either.
+// that blocks taps takes no key either. Letters typed while a new picture arrives (its board set
+// up, its taps not yet open) are kept and typed, in order, in the frame the board first takes taps.
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -50,6 +51,13 @@ class BoardKeyboard : public Platform::Behaviour {
     // Follows the board's placed letters, oldest first, whoever placed them (key or tap).
     void TrackPlaced();
 
+    // A picture is arriving: its board is set up but takes no tap yet.
+    bool Arriving() const;
+    void TypeKept();
+
+    // Folded letters typed during the arrival of this question, in order.
+    std::vector<std::string> kept_;
+    const void* keptFor_ = nullptr;
     // Slot number and the tile it took its letter from.
     std::vector<std::pair<std::size_t, int>> placed_;
     int keyHandle_ = 0;

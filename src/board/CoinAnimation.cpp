@@ -1,6 +1,8 @@
 #include "board/CoinAnimation.h"
 
 #include "board/GameSceneView.h"
+#include "core/RunReader.h"
+#include "core/SaveFile.h"
 #include "engage/AudioController.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
@@ -71,7 +73,12 @@ void CoinAnimation::SoundPlay() {
 void CoinAnimation::BoomComplete() {
     if (GameplayController* play = GameplayController::instance) {
         play->UpdateCoins(earnCoins);
-        if (isGameOverCoin) play->PostGameCoins();
+        // Saved as they land: coins that no post follows (the tutorial's) must survive a kill.
+        QuizCore::RunReader("BoomComplete", [] { SaveFile::SaveUserData(); });
+        if (isGameOverCoin) {
+            play->PackCompletionPaid();
+            play->PostGameCoins();
+        }
     }
     Platform::KillTweens(&gameObject());
     gameObject().SetActive(false);

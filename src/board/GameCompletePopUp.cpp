@@ -13,6 +13,7 @@ namespace QuizView {
 
 void GameCompletePopUp::Start() {
     gameObject().localScale = {0, 0, 0};
+    if (blocker) blocker->SetActive(false);
 }
 
 void GameCompletePopUp::OnDestroy() {
@@ -22,6 +23,7 @@ void GameCompletePopUp::OnDestroy() {
 
 void GameCompletePopUp::DisplayPopUp(const std::string& description) {
     closing_ = false;
+    if (blocker) blocker->SetActive(true);
     if (AudioController* audio = AudioController::instance)
         audio->PlaySoundEffect(audio->packComplete);
     if (canvasGroup) canvasGroup->alpha = 1;
@@ -53,6 +55,7 @@ void GameCompletePopUp::tweenOnUpdateCallBack(float newValue) {
 void GameCompletePopUp::BackToMainScreen() {
     if (gameSceneView) gameSceneView->Back();
     gameObject().localScale = {0, 0, 0};
+    if (blocker) blocker->SetActive(false);
 }
 
 }  // namespace QuizView

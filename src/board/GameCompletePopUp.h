@@ -7,6 +7,7 @@
 
 namespace Platform {
 class CanvasGroup;
+class GameObject;
 class Text;
 }  // namespace Platform
 
@@ -20,6 +21,13 @@ class GameCompletePopUp : public Platform::Behaviour {
     GameSceneView* gameSceneView = nullptr;
     Platform::Text* txtDescription = nullptr;
     Platform::CanvasGroup* canvasGroup = nullptr;
+    // A screen-wide catcher of taps beside the dialog (not scaled with it): from the dialog's
+    // first frame until the screen is left, nothing under it takes a tap, Back least of all.
+    // May be absent.
+    Platform::GameObject* blocker = nullptr;
+    // The place of the completion coin on the card; shown only when the dialog pays. May be
+    // absent.
+    Platform::GameObject* rewardHalo = nullptr;
 
     static constexpr double GrowTime = 0.5;
     static constexpr double FadeTime = 0.5;

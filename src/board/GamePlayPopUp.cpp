@@ -24,6 +24,7 @@ GamePlayPopUp::~GamePlayPopUp() {
 void GamePlayPopUp::Awake() {
     instance = this;
     gameObject().localScale = {0, 0, 0};
+    if (blocker) blocker->SetActive(false);
 }
 
 void GamePlayPopUp::OnDestroy() {
@@ -32,6 +33,7 @@ void GamePlayPopUp::OnDestroy() {
 
 void GamePlayPopUp::DisplayPopUp(const std::string& description, const std::string& actionTitle,
                                  const std::string& cancelTitle, std::function<void()> onAction) {
+    if (blocker) blocker->SetActive(true);
     Platform::SceneTweens::Scale(gameObject(), 1.0f, ScaleTime).SetEase(Platform::Ease::OutCubic);
     action = std::move(onAction);
     if (txtDescription) txtDescription->text = description;
@@ -56,7 +58,12 @@ void GamePlayPopUp::CancelClickEvent() {
 }
 
 void GamePlayPopUp::Shrink() {
-    Platform::SceneTweens::Scale(gameObject(), 0.0f, ScaleTime).SetEase(Platform::Ease::OutCubic);
+    // The blocker goes with the dialog, unless the dialog was shown again meanwhile.
+    Platform::SceneTweens::Scale(gameObject(), 0.0f, ScaleTime)
+        .SetEase(Platform::Ease::OutCubic)
+        .OnComplete([this] {
+            if (blocker && gameObject().localScale.x == 0) blocker->SetActive(false);
+        });
 }
 
 }  // namespace QuizView

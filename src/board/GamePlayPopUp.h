@@ -7,8 +7,9 @@
 #include "platform/Behaviour.h"
 
 namespace Platform {
+class GameObject;
 class Text;
-}
+}  // namespace Platform
 
 namespace QuizView {
 
@@ -27,6 +28,10 @@ class GamePlayPopUp : public Platform::Behaviour {
     Platform::Text* txtCancel = nullptr;
     // Run by the confirm button; may be empty.
     std::function<void()> action;
+    // A screen-wide catcher of taps beside the dialog (not scaled with it): shown from the
+    // dialog's first frame until it has shrunk away, so that nothing under a dialog still growing
+    // takes a tap. May be absent.
+    Platform::GameObject* blocker = nullptr;
 
     static constexpr double ScaleTime = 0.5;
 

@@ -155,6 +155,8 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
         return;
     }
     SetInput(false);
+    // A hint on its way belongs to the board that leaves.
+    DropPendingHint();
     currentWordIndex = 0;
     answerWordList.clear();
     if (GameplayController::isSkipAnswer) {
@@ -215,7 +217,8 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
                     packAttemptsquestion->text = std::to_string(pack->total_attemping + 1) + "/" +
                                                  std::to_string(pack->total_question);
                 }
-                Platform::StartRoutine(
+                Platform::StopRoutine(pictureLoad_);
+                pictureLoad_ = Platform::StartRoutine(
                     this, LoadPackPicture(pack->package_slug, questionData->question_image),
                     "LoadPackPicture");
             }
@@ -301,6 +304,10 @@ void GameSceneView::ResetPictureImage() {
 }
 
 void GameSceneView::Back() {
+    // Its price comes back, and its letter never lands on the pack list as a wrong answer.
+    DropPendingHint();
+    // A picture still on its way would land on the screen just left.
+    Platform::StopRoutine(pictureLoad_);
     if (backBtnObj) backBtnObj->SetActive(true);
     // Leaving ends quiz-of-the-day play; the next board is a pack's again.
     UserGameData::isQuizOfDayPlay = false;
@@ -373,9 +380,12 @@ void GameSceneView::ShowGameOver(const std::string& message) {
         Platform::Log::Error("ShowGameOver: the screen has no completion dialog");
         return;
     }
+    if (completePopUp->rewardHalo)
+        completePopUp->rewardHalo->SetActive(UserGameData::totalWinReward > 0);
     completePopUp->DisplayPopUp(message);
     ActionEvents::FadeInEvent(0.5f);
-    if (!gameOverCoinsObj) return;
+    // A pack whose completion was paid before shows no coin: it has none to give.
+    if (!gameOverCoinsObj || UserGameData::totalWinReward <= 0) return;
     GameObject& coin = gameOverCoinsObj->gameObject();
     coin.SetWorldPosition(completePopUp->gameObject().WorldPosition());
     Platform::Invoke(this, "ActiveCOmpletedCoin", 0.5, [&coin] {
@@ -385,7 +395,8 @@ void GameSceneView::ShowGameOver(const std::string& message) {
 }
 
 void GameSceneView::GameOverCoinAnimation() {
-    if (gameOverCoinsObj) gameOverCoinsObj->SetTotalCoins(UserGameData::totalWinReward, 0.2f, 4);
+    if (gameOverCoinsObj && UserGameData::totalWinReward > 0)
+        gameOverCoinsObj->SetTotalCoins(UserGameData::totalWinReward, 0.2f, 4);
 }
 
 }  // namespace QuizView

@@ -224,6 +224,9 @@ class GameSceneView : public UIToolkit::UI::UIView {
     // The video button: live while a rewarded video is ready, else grey and tested every 2 s.
     void CheckRewardAdsLoadOrNot();
     void SkipQuestion();
+    // The hint paid for (or earned) whose letter has not come yet is given up: its price comes
+    // back and its late callback does nothing. For a board judged, skipped or left first.
+    void DropPendingHint();
 
     // --- the tutorial (GameSceneViewTutorial.cpp) ---
     void CheckTutorialIndex();
@@ -248,8 +251,21 @@ class GameSceneView : public UIToolkit::UI::UIView {
     void GiveHint();
     // The hint's board into the current question (pack play only).
     void SaveHintBoard();
+    // Skip reveals the answer: every slot shows its right letter, fixed, and the pool's tiles go,
+    // until the next picture's set-up clears the board.
+    void ShowSkippedAnswer();
+    void TakeBackPlacedLetters();
     Platform::Routine LoadQuizOfDayPicture(std::string address);
     void StopTutorialHand();
+
+    // One hint at a time, from its tap (or its video's reward) until its letter is given: both
+    // hint buttons stay dead meanwhile. Its price, and a ticket that tells its callback whether
+    // it is still the one awaited.
+    bool hintPending_ = false;
+    int hintPrice_ = 0;
+    int hintTicket_ = 0;
+    // The picture on its way to the frame; stopped when the screen is left.
+    Platform::RoutineId pictureLoad_;
 
     std::mt19937 handRandom_{std::random_device{}()};
     Platform::Event<std::shared_ptr<QuizCore::PackageData>, Platform::Picture, int>::Handle

@@ -209,6 +209,8 @@ void GameSceneView::FillWordAnswer(int index) {
 }
 
 void GameSceneView::CheckAnswer() {
+    // A skipped question's board shows the answer it was given, which is not the player's to win.
+    if (GameplayController::isSkipAnswer) return;
     std::string text;
     for (AnswerCharacters* slot : answerCharacters) {
         if (slot->shown()) text += slot->GetCharacter();
@@ -345,6 +347,8 @@ void GameSceneView::BoardSequences(std::vector<std::string>& sequence,
 
 void GameSceneView::AnswerTrue() {
     isJudgedRight = true;
+    // A hint still on its way would judge the right board again when it lands.
+    DropPendingHint();
     for (AnswerCharacters* slot : answerCharacters) {
         if (slot->shown() && !slot->isSpace) slot->FillTrueColor();
     }

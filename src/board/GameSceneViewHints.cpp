@@ -2,12 +2,14 @@
 // the skip with its confirmation.
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "board/AnswerCharacters.h"
 #include "board/BoardText.h"
 #include "board/GamePlayPopUp.h"
 #include "board/GameSceneView.h"
 #include "board/QuestionCharacter.h"
+#include "board/SlotLayout.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
 #include "core/UserData.h"
@@ -57,6 +59,9 @@ void GameSceneView::EnableHintButtons() {
 }
 
 void GameSceneView::EnableHintCoinsButton() {
+    // Not while a hint is on its way: the controller keeps one hint callback, and a second hint
+    // bought meanwhile would take its price and give nothing.
+    if (hintPending_) return;
     if (hintCoinButton) hintCoinButton->interactable = true;
 }
 
@@ -64,7 +69,7 @@ void GameSceneView::CheckRewardAdsLoadOrNot() {
     const GoolgeAdsManager* ads = GoolgeAdsManager::instance;
     if (ads && ads->isRewardLoad()) {
         if (adsImage) adsImage->colour = Platform::Colour::White();
-        if (adsButton) adsButton->interactable = true;
+        if (adsButton) adsButton->interactable = !hintPending_;
         return;
     }
     if (adsImage) adsImage->colour = {VideoGrey, VideoGrey, VideoGrey, 1.0f};
@@ -86,15 +91,23 @@ void GameSceneView::GiveHint() {
 void GameSceneView::OnHintClickEvent() {
     if (AudioController::instance) AudioController::instance->TapOpenSound();
     GoolgeAdsManager* ads = GoolgeAdsManager::instance;
-    if (!ads || !ads->isRewardLoad()) return;
+    if (!ads || !ads->isRewardLoad() || hintPending_) return;
     DisableHintsButtons();
-    ads->ShowRewardsAds([this] {
+    const std::shared_ptr<QuizCore::QuestionData> asked = currentQuestionData;
+    ads->ShowRewardsAds([this, asked] {
         if (adsImage) adsImage->colour = {VideoGrey, VideoGrey, VideoGrey, 1.0f};
         if (adsButton) adsButton->interactable = false;
-        if (GameplayController::instance) GameplayController::instance->ResetAllAnswer();
-        GiveHint();
         Platform::Invoke(this, "CheckRewardAdsLoadOrNot", 2.0,
                          [this] { CheckRewardAdsLoadOrNot(); });
+        // A reward for a board that is gone (or judged) has no letter to give.
+        if (hintPending_ || isJudgedRight || currentQuestionData != asked) return;
+        hintPending_ = true;
+        hintPrice_ = 0;
+        ++hintTicket_;
+        if (hintCoinButton) hintCoinButton->interactable = false;
+        if (GameplayController::instance) GameplayController::instance->ResetAllAnswer();
+        GiveHint();
+        Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] { EnableHintCoinsButton(); });
     });
     Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] { EnableHintCoinsButton(); });
 }
@@ -121,18 +134,52 @@ void GameSceneView::OnHintClickForCoins() {
         }
         return;
     }
-    if (hintCoinButton) hintCoinButton->interactable = false;
     GameplayController* play = GameplayController::instance;
-    if (!play) return;
+    if (!play || hintPending_) return;
+    if (hintCoinButton) hintCoinButton->interactable = false;
+    // The video waits its turn too: one hint at a time.
+    if (adsButton) adsButton->interactable = false;
+    hintPending_ = true;
+    hintPrice_ = price;
+    const int ticket = ++hintTicket_;
     play->ResetAllAnswer();
     play->UpdateCoins(-price);
-    play->HintCoinsUpdate([this] {
+    play->HintCoinsUpdate([this, ticket] {
+        // Dropped (the board was judged, skipped or left first, and the price given back).
+        if (!hintPending_ || ticket != hintTicket_) return;
         GiveHint();
-        Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] { EnableHintCoinsButton(); });
+        Platform::Invoke(this, "EnableHintCoinsButton", 0.5, [this] {
+            EnableHintCoinsButton();
+            CheckRewardAdsLoadOrNot();
+        });
     });
 }
 
+void GameSceneView::DropPendingHint() {
+    if (!hintPending_) return;
+    hintPending_ = false;
+    ++hintTicket_;
+    // A first hint whose letter removal has not run yet leaves the question as it found it.
+    if (Platform::IsInvoking(this, "RemoveCharacters")) isHintUse = false;
+    Platform::CancelInvoke(this, "RemoveCharacters");
+    Platform::CancelInvoke(this, "FillHintCharacter");
+    const int price = std::exchange(hintPrice_, 0);
+    GameplayController* play = GameplayController::instance;
+    if (price > 0 && play) {
+        play->UpdateCoins(price);
+        play->PostGameCoins();
+    }
+}
+
+void GameSceneView::TakeBackPlacedLetters() {
+    // The player may have placed letters since the hint's tap (while its coin post ran, or
+    // between the letter removal and the letter): they go back first, as at the tap, so that the
+    // lowest free slot is the hint letter's own position.
+    if (GameplayController* play = GameplayController::instance) play->ResetAllAnswer();
+}
+
 void GameSceneView::RemoveCharacters() {
+    TakeBackPlacedLetters();
     hintIndex = 0;
     hintOptionList.clear();
     hintLetters.clear();
@@ -177,10 +224,13 @@ void GameSceneView::RemoveCharacters() {
 }
 
 void GameSceneView::FillHintCharacter() {
+    // Given from here on: the letter may complete the answer, whose verdict must not take it back.
+    hintPending_ = false;
     if (hintOptionList.empty()) {
         CheckAnswer();
         return;
     }
+    TakeBackPlacedLetters();
     if (hintIndex < 0 || static_cast<std::size_t>(hintIndex) >= hintOptionList.size()) return;
     const std::string& letter = hintLetters[static_cast<std::size_t>(hintIndex)];
     QuestionCharacter* chosen = nullptr;
@@ -219,10 +269,16 @@ void GameSceneView::SkipQuestion() {
     ActionEvents::FadeInEvent(0.5f);
     GamePlayPopUp* popUp = GamePlayPopUp::instance;
     if (!popUp) return;
-    popUp->DisplayPopUp(SkipMessage, "Yes", "No", [this] {
+    const std::shared_ptr<QuizCore::QuestionData> asked = currentQuestionData;
+    popUp->DisplayPopUp(SkipMessage, "Yes", "No", [this, asked] {
         ActionEvents::FadeOutEvent(0.5f);
+        // Answered meanwhile (a hint's last letter landed while the dialog was open): nothing is
+        // left to skip, and the next question is not this one.
+        if (isJudgedRight || currentQuestionData != asked) return;
+        DropPendingHint();
         SetInput(false);
         if (GameplayController::instance) GameplayController::instance->SkipAnswer();
+        ShowSkippedAnswer();
         if (AnalyticsController* analytics = AnalyticsController::instance) {
             analytics->LogEventCalled("Game_Play_Screen", "Skip_Answer", 1.0);
             if (UserGameData::currentPackage) {
@@ -231,6 +287,26 @@ void GameSceneView::SkipQuestion() {
             }
         }
     });
+}
+
+void GameSceneView::ShowSkippedAnswer() {
+    for (const SlotLayout::Placement& placed : SlotLayout::Place(wordList, answerCharArray)) {
+        if (placed.slot < 0 || static_cast<std::size_t>(placed.slot) >= answerCharacters.size())
+            continue;
+        AnswerCharacters& slot = *answerCharacters[static_cast<std::size_t>(placed.slot)];
+        if (!slot.shown() || slot.isSpace) continue;
+        // Taken by its label, not placed from a tile: nothing goes back to the pool.
+        slot.questionIndex = -1;
+        slot.SetCharacter(placed.character);
+    }
+    for (QuestionCharacter* tile : questionCharacters) {
+        if (!tile->shown()) continue;
+        Platform::KillTweens(&tile->gameObject());
+        Platform::CancelInvoke(tile);
+        tile->gameObject().localScale = {0, 0, 0};
+        // As if placed: a hint that lands during the wait finds no tile to bring back.
+        tile->isClick = true;
+    }
 }
 
 }  // namespace QuizView

@@ -258,6 +258,7 @@ void QuizPacksView::StartQuizOfDay() {
         }
         UserGameData::isQuizOfDayPlay = true;
         UserGameData::totalWinReward = 0;
+        UserGameData::hintCoinValue = QuizOfDayHintPrice;
         gameplay->ShowQuizOfDayQuestion();
         if (packDetailsView) packDetailsView->GotoGamePlayView();
     });

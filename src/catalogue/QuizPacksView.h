@@ -60,6 +60,8 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     // The quiz of the day's entry, and its mark shown while today's quiz is still to be solved.
     Platform::GameObject* quizOfDayButton = nullptr;
     Platform::GameObject* quizOfDayMark = nullptr;
+    // The quiz of the day belongs to no pack: its hints cost the game's starting price.
+    static constexpr const char* QuizOfDayHintPrice = "10";
     static constexpr const char* QuizOfDaySolvedMessage =
         "You have solved today's quiz.\nCome back tomorrow for a new one!";
     std::vector<Platform::GameObject*> tutorialParts;

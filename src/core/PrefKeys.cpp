@@ -10,4 +10,8 @@ std::string PrefKeys::QuizRevealPart(int tile) {
     return QuizRevealPartPrefix + std::to_string(tile);
 }
 
+std::string PrefKeys::PackCompletionPaid(const std::string& userId, const std::string& packId) {
+    return PackCompletionPaidPrefix + userId + "/" + packId;
+}
+
 }  // namespace QuizCore

@@ -35,10 +35,14 @@ class PrefKeys {
 
     static constexpr const char* InAppCoinsPrefix = "InAppCoins";
     static constexpr const char* QuizRevealPartPrefix = "QuizRevealPart";
+    // int: 1 once the pack's completion reward has been paid to that user
+    static constexpr const char* PackCompletionPaidPrefix = "PackCompletionPaid";
 
     // The prefix followed directly by the decimal index: InAppCoins0, QuizRevealPart3.
     static std::string InAppCoins(int row);
     static std::string QuizRevealPart(int tile);
+    // The prefix, the user id, "/" and the pack id: PackCompletionPaid57/12.
+    static std::string PackCompletionPaid(const std::string& userId, const std::string& packId);
 };
 
 }  // namespace QuizCore

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/JsonWriter.h"
+#include "core/LogPrivacy.h"
 #include "core/PackageListData.h"
 #include "core/PackageQuestion.h"
 #include "core/QuizPack.h"
@@ -29,12 +30,12 @@ bool SaveFile::IsSafeName(std::string_view name) {
 bool SaveFile::IsGameFileName(std::string_view name) {
     // The stems of everything the game itself keeps in P: the JSON files, the picture cache, the
     // settings of old versions and the log, analytics.jsonl (and its rotated files), the
-    // preference store with its journal files, the installation's identifier and the local
-    // server's directory. Compared without case, since the data directory may sit on a file
-    // system that ignores it.
+    // preference store with its journal files, the installation's identifier, the device
+    // credential and the local server's directory. Compared without case, since the data
+    // directory may sit on a file system that ignores it.
     static constexpr std::string_view Own[] = {
-        "user",     "QuizPack",  "StoreData", "DailyReward", "DownloadFile",
-        "marlowen", "analytics", "prefs",     "device-id",   "local-server"};
+        "user",      "QuizPack", "StoreData", "DailyReward", "DownloadFile", "marlowen",
+        "analytics", "prefs",    "device-id", "device-key",  "local-server"};
     const std::string_view stem = name.substr(0, name.find('.'));
     for (std::string_view own : Own) {
         if (stem.size() != own.size()) continue;
@@ -79,7 +80,7 @@ void SaveFile::SaveUserData() {
     file.data->your_packages = UserData::your_packages;
     const std::string json = QuizCore::JsonWriter::Write(file);
     WriteJson(InDataDir(UserFile), json);
-    Platform::Log::Info("SaveUser " + json);
+    Platform::Log::Info("SaveUser " + QuizCore::LogPrivacy::WithoutIdentifiers(json));
 }
 
 void SaveFile::SaveQuizPack() {

@@ -47,7 +47,8 @@ class SaveFile {
     static bool IsSafeName(std::string_view name);
     // True for a name that, as a pack's file or directory directly in P, would take the place of
     // one of the game's own files: its part before the first "." is, in any case, one of user,
-    // QuizPack, StoreData, DailyReward, DownloadFile, marlowen, analytics, prefs or device-id.
+    // QuizPack, StoreData, DailyReward, DownloadFile, marlowen, analytics, prefs, device-id or
+    // device-key.
     static bool IsGameFileName(std::string_view name);
 
     // Writes JSON text as the whole file at path; the daily reward handler writes

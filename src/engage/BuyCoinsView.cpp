@@ -1,5 +1,6 @@
 #include "engage/BuyCoinsView.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
 #include "platform/GameObject.h"
+#include "platform/HouseAdNetwork.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
@@ -72,6 +74,7 @@ void BuyCoinsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {
     Log::Info("ViewWillAppear");
     if (GameplayController::instance) GameplayController::instance->EventObjDisable();
     Platform::Invoke(this, "EnableEvents", EnableEventsDelay, [this] { EnableEvents(); });
+    open_ = true;
     CheckRewardAdsLoadOrNot();
     // The amounts the player is about to read, and the video's pay, as the server has them now.
     if (!NetworkController::isDisconnect) GetInAppCoins();
@@ -85,6 +88,7 @@ void BuyCoinsView::ViewAppeared() {
 
 void BuyCoinsView::ViewWillDissappear() {
     UIView::ViewWillDissappear();
+    open_ = false;
 }
 
 void BuyCoinsView::CoinUpdateEvent(int totalCoins) {
@@ -98,11 +102,29 @@ void BuyCoinsView::EnableEvents() {
 void BuyCoinsView::CheckRewardAdsLoadOrNot() {
     const GoolgeAdsManager* ads = GoolgeAdsManager::instance;
     // A video whose amount was never fetched would pay 0 coins: it is not offered until it is.
-    if (adsButton) adsButton->SetActive(ads && ads->isRewardLoad() && VideoAmountKnown());
+    const bool ready = ads && ads->isRewardLoad() && VideoAmountKnown();
+    if (adsButton) adsButton->SetActive(ready);
+    ShowVideosLeft();
+    // Open without a video, the store looks again, so one that loads shows without reopening;
+    // not while a video plays, nor beside a look already due (the one after a watched video).
+    if (!ready && open_ && !Platform::HouseAdNetwork::Showing() &&
+        !Platform::IsInvoking(this, "CheckRewardAdsLoadOrNot")) {
+        Platform::Invoke(this, "CheckRewardAdsLoadOrNot", WaitingRecheck,
+                         [this] { CheckRewardAdsLoadOrNot(); });
+    }
 }
 
 bool BuyCoinsView::VideoAmountKnown() {
     return Platform::Prefs::HasKey(QuizCore::PrefKeys::InAppCoins(VideoRow));
+}
+
+void BuyCoinsView::ShowVideosLeft() {
+    if (!videosLeftTxt) return;
+    const int left = std::max(
+        0, Platform::HouseAdNetwork::videosPerDay - Platform::HouseAdNetwork::VideosShownToday());
+    videosLeftTxt->text = left == 0   ? "No more videos today: come back tomorrow"
+                          : left == 1 ? "1 video left today"
+                                      : std::to_string(left) + " videos left today";
 }
 
 void BuyCoinsView::WatchVideoClickEvent() {

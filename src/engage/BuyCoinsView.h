@@ -39,6 +39,10 @@ class BuyCoinsView : public UIToolkit::UI::UIView {
     // Scene values.
     UIToolkit::UI::UISegue* segueQuizPacksView = nullptr;
     Platform::GameObject* adsButton = nullptr;
+    // "N videos left today"; optional.
+    Platform::Text* videosLeftTxt = nullptr;
+    // While the store is open without a video, how often it looks for one that has loaded.
+    static constexpr double WaitingRecheck = 1.0;
     std::vector<Platform::Text*> coinsTextList;
     // The player's balance, kept current while the store exists; optional.
     Platform::Text* coinsTxt = nullptr;
@@ -67,6 +71,8 @@ class BuyCoinsView : public UIToolkit::UI::UIView {
 
   private:
     void CoinUpdateEvent(int totalCoins);
+    void ShowVideosLeft();
+    bool open_ = false;
     Platform::Event<int>::Handle coinsHandle_ = 0;
     Platform::Routine WaitForCoins(Platform::HttpClient::Request request);
     void WatchConnection();

@@ -150,6 +150,8 @@ void DailyRewardView::CheckRewardDay() {
         }
         if (collected >= 0 && collected < static_cast<int>(rewardDayObjects.size())) {
             currentRewardDay = rewardDayObjects[static_cast<std::size_t>(collected)];
+            for (RewardDay* cell : rewardDayObjects)
+                if (cell) cell->SetOffered(cell == currentRewardDay);
         } else {
             Log::Error("CheckRewardDay: RewardDay " + std::to_string(collected) +
                        " names no day cell");

@@ -94,8 +94,7 @@ void RateAppPopUp::OnRateAppClickEvent() {
 }
 
 void RateAppPopUp::OnEmailClickEvent() {
-    ReviewAndRatePopUp::OpenAddress(
-        ReviewAndRatePopUp::MailAddress("My Subject", "My Body\r\nFull of non-escaped chars"));
+    ReviewAndRatePopUp::OpenAddress(ReviewAndRatePopUp::MailAddress(FeedbackSubject, FeedbackBody));
     if (AudioController::instance) AudioController::instance->TapOpenSound();
     PopUpDisableClick();
 }

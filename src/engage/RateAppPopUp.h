@@ -14,6 +14,9 @@ class UISegue;
 class RateAppPopUp : public UIToolkit::UI::UIView {
   public:
     static RateAppPopUp* instance;
+    // The mail a player who would change something writes to us.
+    static constexpr const char* FeedbackSubject = "Marlowen feedback";
+    static constexpr const char* FeedbackBody = "Hi Support,\r\nHere is what I would change:";
 
     // Scene values.
     UIToolkit::UI::UISegue* segueRateShow = nullptr;

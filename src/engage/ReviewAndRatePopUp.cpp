@@ -3,6 +3,7 @@
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "engage/AudioController.h"
+#include "engage/LinkOpener.h"
 #include "engage/SettingsView.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"
@@ -29,6 +30,7 @@ void ReviewAndRatePopUp::Awake() {
 
 void ReviewAndRatePopUp::Start() {
     gameObject().localScale = {0, 0, 0};
+    if (blocker) blocker->SetActive(false);
     ShowPopup();
 }
 
@@ -51,6 +53,7 @@ void ReviewAndRatePopUp::OnApplicationFocus(bool focused) {
 }
 
 void ReviewAndRatePopUp::PopUpShow() {
+    if (blocker) blocker->SetActive(true);
     Platform::SceneTweens::Scale(gameObject(), 1.0f, ShowSeconds)
         .SetEase(Platform::Ease::InOutCubic);
 }
@@ -104,7 +107,10 @@ void ReviewAndRatePopUp::ReviewDisable() {
 
 void ReviewAndRatePopUp::PopUpDisableClick() {
     Platform::SceneTweens::Scale(gameObject(), 0.0f, HideSeconds)
-        .SetEase(Platform::Ease::InOutCubic);
+        .SetEase(Platform::Ease::InOutCubic)
+        .OnComplete([this] {
+            if (blocker && gameObject().localScale.x == 0) blocker->SetActive(false);
+        });
     ActionEvents::FadeOutEvent(0.5f);
 }
 
@@ -124,7 +130,5 @@ std::string ReviewAndRatePopUp::MyEscapeURL(std::string_view text) {
 }
 
 void ReviewAndRatePopUp::OpenAddress(const std::string& address) {
-    if (!Platform::Device::OpenURL(address)) {
-        Platform::Log::Error("no handler opened " + address);
-    }
+    QuizView::LinkOpener::Open(address);
 }

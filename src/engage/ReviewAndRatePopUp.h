@@ -26,6 +26,9 @@ class ReviewAndRatePopUp : public Platform::Behaviour {
     Platform::GameObject* rateShowPopup = nullptr;
     Platform::GameObject* emailPopUp = nullptr;
     Platform::GameObject* reviewPopUp = nullptr;
+    // A screen-wide catcher of taps beside the overlay (not scaled with it): shown from the
+    // overlay's first frame until it has shrunk away. May be absent.
+    Platform::GameObject* blocker = nullptr;
     // Between accepting the review and the game's next regained focus: the reward is due.
     bool isRateClick = false;
 

@@ -33,6 +33,10 @@ void RewardDay::CurrentDay() {
     if (collectedMark) collectedMark->SetActive(true);
 }
 
+void RewardDay::SetOffered(bool offered) {
+    if (todayMark) todayMark->SetActive(offered);
+}
+
 void RewardDay::CheckMarkStampEffect() {
     if (!collectedMark) return;
     collectedMark->SetActive(true);

@@ -19,6 +19,8 @@ class RewardDay : public Platform::Behaviour {
     // Scene values.
     Platform::CanvasGroup* canvasGroup = nullptr;
     Platform::GameObject* collectedMark = nullptr;
+    // Shown on the day the pop-up offers now, so the player sees which reward is today's.
+    Platform::GameObject* todayMark = nullptr;
     Platform::Text* coinValueTxt = nullptr;
     int rewardCoins = 0;
     Platform::GameObject* coinImage = nullptr;
@@ -32,6 +34,8 @@ class RewardDay : public Platform::Behaviour {
     // Not collected: full colour, no mark.
     void ClearReward();
     void CurrentDay();
+    // Marks this cell as the day offered now, or not.
+    void SetOffered(bool offered);
     void CheckMarkStampEffect();
 };
 

@@ -13,6 +13,7 @@
 #include "core/UserSocialData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
+#include "engage/LinkOpener.h"
 #include "net/FBcontroller.h"
 #include "net/GoogleSignInManager.h"
 #include "net/SocialLoginController.h"
@@ -69,7 +70,7 @@ void Analytics(const char* parameter, double value) {
 }
 
 void Open(const std::string& url) {
-    if (!Platform::Device::OpenURL(url)) Log::Error("Settings: could not open " + url);
+    LinkOpener::Open(url);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class SettingsView : public UIToolkit::UI::UIView {
     static constexpr double CheckLoginDelay = 2.0;
     static constexpr double NewUserDataDelay = 1.0;
     static constexpr double ShareNoticeSeconds = 2.5;
-    static constexpr const char* SignOutMessage = "This will reset the game to the begining.";
+    static constexpr const char* SignOutMessage = "This will reset the game to the beginning.";
     // A sign-in or sign-out that would leave coins behind unposted does not happen.
     static constexpr const char* CoinsNotSavedMessage =
         "Your coins could not be saved. Please try again when you're online.";

@@ -1,25 +1,48 @@
 #include "net/ServerRequest.h"
 
 #include <utility>
+#include <vector>
 
+#include "net/APIConstant.h"
+#include "net/DeviceCredential.h"
 #include "platform/Utf8.h"
 
+namespace {
+
+ServerRequest::Request Send(Platform::HttpMethod method, std::string url, std::string body,
+                            std::vector<Platform::HttpHeader> headers) {
+    std::string authorization = ServerRequest::AuthorizationFor(url);
+    if (!authorization.empty()) headers.push_back({"Authorization", std::move(authorization)});
+    auto request = std::make_shared<Platform::HttpRequest>(method, std::move(url), std::move(body),
+                                                           std::move(headers));
+    return Platform::HttpClient::Send(std::move(request));
+}
+
+}  // namespace
+
+std::string ServerRequest::AuthorizationFor(std::string_view url) {
+    const std::string& base = APIConstant::baseUrl;
+    if (base.empty() || url.substr(0, base.size()) != base) return {};
+    return DeviceCredential::Header();
+}
+
 ServerRequest::Request ServerRequest::FormPost(std::string url, const Platform::HttpForm& form) {
-    return Platform::HttpClient::Post(std::move(url), form);
+    return Send(Platform::HttpMethod::Post, std::move(url), form.Encode(),
+                {{"Content-Type", "application/x-www-form-urlencoded"}});
 }
 
 ServerRequest::Request ServerRequest::JsonUtf8(std::string url, std::string json) {
-    return Platform::HttpClient::PostRaw(std::move(url), std::move(json), "Content-Type",
-                                         JsonContentType);
+    return Send(Platform::HttpMethod::Post, std::move(url), std::move(json),
+                {{"Content-Type", JsonContentType}});
 }
 
 ServerRequest::Request ServerRequest::JsonAscii(std::string url, std::string_view json) {
-    return Platform::HttpClient::PostRaw(std::move(url), ToAscii(json), "Content-Type",
-                                         JsonContentType);
+    return Send(Platform::HttpMethod::Post, std::move(url), ToAscii(json),
+                {{"Content-Type", JsonContentType}});
 }
 
 ServerRequest::Request ServerRequest::Get(std::string url) {
-    return Platform::HttpClient::Get(std::move(url));
+    return Send(Platform::HttpMethod::Get, std::move(url), {}, {});
 }
 
 std::string ServerRequest::ToAscii(std::string_view utf8) {

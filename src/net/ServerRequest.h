@@ -1,7 +1,8 @@
 #pragma once
 // The three ways the game sends to its server, shared by every exchange: a form post, a raw JSON
-// body and a plain GET. None sets a time limit, cookies or credentials; the only header beyond
-// the client's own is the JSON body's Content-Type.
+// body and a plain GET. None sets a time limit or cookies; beyond the client's own headers a
+// request carries the JSON body's Content-Type and, to the game's API (APIConstant::baseUrl),
+// the device credential (DeviceCredential) once the device has one.
 #include <string>
 #include <string_view>
 
@@ -28,4 +29,8 @@ class ServerRequest {
     // One "?" per UTF-8 encoded character above U+007F; a byte that starts no valid sequence is
     // one character of its own.
     static std::string ToAscii(std::string_view utf8);
+
+    // The Authorization header a request to this address carries: the device credential for
+    // the game's API, nothing for anything else (the identity provider, pictures, pages).
+    static std::string AuthorizationFor(std::string_view url);
 };

@@ -56,7 +56,11 @@ void SignInSheet::Open(const std::string& kind, Done done) {
     Say("");
     ShowMode();
     if (sheet) sheet->SetActive(true);
-    if (emailField) emailField->Focus();
+    if (emailField) {
+        emailField->Focus();
+        // The last address is offered, and what is typed replaces it.
+        emailField->SelectAll();
+    }
 }
 
 void SignInSheet::ShowMode() {
@@ -64,6 +68,14 @@ void SignInSheet::ShowMode() {
     if (submitLabel) submitLabel->text = creating_ ? CreateTitle : SignInTitle;
     if (switchLabel) switchLabel->text = creating_ ? "I have an account" : CreateTitle;
     if (nameRow) nameRow->SetActive(creating_);
+}
+
+std::string SignInSheet::Sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?')
+        text += '.';
+    return text;
 }
 
 void SignInSheet::Say(const std::string& text) {
@@ -123,7 +135,7 @@ Platform::Routine SignInSheet::Send(Platform::HttpClient::Request request) {
     }
     if (reply.value("ResultCode", 0) != 1 || !reply.contains("data") ||
         !reply["data"].is_object()) {
-        Say(reply.value("Message", std::string("The sign-in was refused.")));
+        Say(Sentence(reply.value("Message", std::string("The sign-in was refused."))));
         co_return;
     }
     const auto& data = reply["data"];

@@ -71,6 +71,8 @@ class SignInSheet : public Platform::Behaviour {
     void Close(const Outcome& outcome);
     void ShowMode();
     void Say(const std::string& text);
+    // The provider's reason as the sheet says it: a capital first, a full stop last.
+    static std::string Sentence(std::string text);
 
     std::string kind_;
     bool creating_ = false;

@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "core/JsonReader.h"
+#include "core/LogPrivacy.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
 #include "core/UserData.h"
 #include "core/UserSocialData.h"
 #include "net/APIConstant.h"
+#include "net/DeviceCredential.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
 #include "platform/HttpForm.h"
@@ -85,7 +87,7 @@ Platform::Routine SocialLoginController::WaitForSocialLogin(Platform::HttpClient
 bool SocialLoginController::ResponseLoginAccount(const std::string& response) {
     bool replaced = false;
     const bool read = QuizCore::RunReader("ResponseLoginAccount", [&] {
-        Log::Info(response);
+        Log::Info(QuizCore::LogPrivacy::WithoutIdentifiers(DeviceCredential::Redacted(response)));
         const auto reply = ServerReply::Parse(response);
         if (!ServerReply::IsSuccess(reply)) {
             Log::Error(ServerReply::RefusalLine(reply));
@@ -103,6 +105,9 @@ bool SocialLoginController::ResponseLoginAccount(const std::string& response) {
         const std::string email = JsonReader::OptionalText(data, "email");
 
         SaveFile::DeleteAllJsonFiles();
+        // The account's credential when the device moves to another user; a guest that became
+        // the account keeps its own.
+        DeviceCredential::TakeFrom(reply);
         Platform::Prefs::SetString(QuizCore::PrefKeys::UserID, id);
         UserData::id = id;
         UserData::identity_id = identity;

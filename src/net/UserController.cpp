@@ -9,6 +9,7 @@
 #include "catalogue/QuizPacksController.h"
 #include "core/GameSettings.h"
 #include "core/JsonReader.h"
+#include "core/LogPrivacy.h"
 #include "core/PostScore.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
@@ -21,6 +22,7 @@
 #include "engage/AnalyticsController.h"
 #include "engage/PushNotification.h"
 #include "net/APIConstant.h"
+#include "net/DeviceCredential.h"
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
 #include "net/ServerReply.h"
@@ -92,6 +94,30 @@ class DisposeUnlessDone {
 void UserController::Awake() {
     instace = this;
     if (Prefs::GetInt(PrefKeys::AppOpen) == 0) QuizCore::UserGameData::isTutorialStart = true;
+    refusals_ = Platform::HttpClient::failed.Add(
+        [this](const Platform::HttpRequest& request) { OnRequestFailed(request); });
+}
+
+void UserController::OnRequestFailed(const Platform::HttpRequest& request) {
+    if (request.ResponseCode() != CredentialRefusedStatus) return;
+    // Only a refusal of the credential the device holds now: one sent before the last
+    // registration replaced it says nothing about the new one.
+    if (request.Url().rfind(APIConstant::baseUrl, 0) != 0) return;
+    std::string sent;
+    for (const auto& header : request.Headers()) {
+        if (header.name == "Authorization") sent = header.value;
+    }
+    // Once per credential: should the server refuse the one a registration left as well, the
+    // device does not register round and round.
+    if (sent != DeviceCredential::Header() || recovering_ || sent == lastRefused_) return;
+    lastRefused_ = sent;
+    // The user was merged into an account, or this device's credential is not the user's: every
+    // request would be refused from now on. What was sent stays queued (a refusal is a failed
+    // transfer); the device registers again and goes on as that user.
+    recovering_ = true;
+    Log::Info("The server refused this device as user " + UserData::id +
+              "; the device registers again");
+    UserRegister();
 }
 
 void UserController::Start() {
@@ -105,10 +131,19 @@ void UserController::Start() {
 }
 
 void UserController::OnDestroy() {
+    Platform::HttpClient::failed.Remove(refusals_);
     if (instace == this) instace = nullptr;
 }
 
 void UserController::CheckUserAlreadyPlayed() {
+    if (Platform::Files::Exists(SaveFile::InDataDir(SaveFile::UserFile)) &&
+        !DeviceCredential::Has()) {
+        // An install from before credentials: the server serves its user only with one, which
+        // the registration gives it for the same user.
+        Log::Info("No device credential; the device registers for one");
+        Platform::Invoke(this, "UserRegister", CheckDelaySeconds, [this] { UserRegister(); });
+        return;
+    }
     if (Platform::Files::Exists(SaveFile::InDataDir(SaveFile::UserFile))) {
         ipAddress = "local";
         Platform::Invoke(this, "LoadLocalJson", CheckDelaySeconds, [this] { LoadLocalJson(); });
@@ -172,6 +207,7 @@ Platform::Routine UserController::Registration() {
         }
     }
     if (offline) {
+        recovering_ = false;
         Log::Info("UserRegister: offline; the connection notice is shown");
         // The busy veil would lie over the notice and take its taps.
         if (busy) ShowLoading(false);
@@ -239,9 +275,11 @@ Platform::Routine UserController::WaitForRequestRegisterAccount(
     if (!request->Succeeded()) {
         ShowLoading(false);
         Log::Error(request->Error());
+        recovering_ = false;
         co_return;
     }
     ResponseRegisterAccount(request->ResponseCode(), request->ResponseBody(), true);
+    recovering_ = false;
 }
 
 bool UserController::ResponseRegisterAccount(long responseCode, const std::string& response,
@@ -253,7 +291,7 @@ bool UserController::ResponseRegisterAccount(long responseCode, const std::strin
 UserController::Taken UserController::TakeUser(const std::string& response, bool isSave) {
     Taken taken = Taken::User;
     const bool read = QuizCore::RunReader("ResponseRegisterAccount", [&] {
-        Log::Info(response);
+        Log::Info(QuizCore::LogPrivacy::WithoutIdentifiers(DeviceCredential::Redacted(response)));
         const auto reply = ServerReply::Parse(response);
         const std::string message = JsonReader::Message(reply);
         if (!ServerReply::IsSuccess(reply)) {
@@ -290,6 +328,9 @@ UserController::Taken UserController::TakeUser(const std::string& response, bool
             UserData::your_packages.push_back(QuizPacksController::PaserPackageData(package));
         });
         if (isSave) {
+            // Before user.json: a kill between the two leaves a user whose credential is kept,
+            // which the next start's registration gives back.
+            DeviceCredential::TakeFrom(reply);
             SaveFile::SaveUserData();
             if (auto* gameplay = GameplayController::instance) {
                 // Every fresh registration fetches the whole chain, a second one in the same run

@@ -19,6 +19,10 @@ class UserController : public Platform::Behaviour {
     // The registration waits no longer than this for the echo page.
     static constexpr double AddressLookupSeconds = 5.0;
 
+    // What the server answers a request whose user this device's credential does not prove (or
+    // whose user was merged into an account).
+    static constexpr long CredentialRefusedStatus = 403;
+
     // The one controller of the scene, set when its object is created; not owned.
     static UserController* instace;
 
@@ -31,8 +35,9 @@ class UserController : public Platform::Behaviour {
     void Start() override;
     void OnDestroy() override;
 
-    // user.json present: LoadLocalJson in 1 s; otherwise UserRegister in 1 s. Also run by the
-    // connection notice once online again, and after a logout.
+    // user.json present: LoadLocalJson in 1 s; otherwise, or when the device holds no credential
+    // (an older install), UserRegister in 1 s. Also run by the connection notice once online
+    // again, and after a logout.
     void CheckUserAlreadyPlayed();
     // A user.json that cannot be read as a user is kept aside as user.json.broken and the device
     // registers anew at once, so that a damaged file never ends the start-up. A user.json whose
@@ -71,7 +76,14 @@ class UserController : public Platform::Behaviour {
     Taken TakeUser(const std::string& response, bool isSave);
     Platform::Routine Registration();
 
+    // A request to the API refused with CredentialRefusedStatus under the credential held now:
+    // the device registers again (once at a time), keeping everything it has queued.
+    void OnRequestFailed(const Platform::HttpRequest& request);
+
     Platform::RoutineId registration_;
+    Platform::Event<const Platform::HttpRequest&>::Handle refusals_ = 0;
+    bool recovering_ = false;
+    std::string lastRefused_;
 
     static void Reset();
     static const bool registered;

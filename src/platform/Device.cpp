@@ -27,6 +27,14 @@ namespace Platform {
 
 namespace {
 
+void PutOnClipboard(std::string_view text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    const std::string copy(text);
+    if (SDL_SetClipboardText(copy.c_str()) != 0) {
+        Log::Info("clipboard unavailable: " + std::string(SDL_GetError()));
+    }
+}
+
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     static constexpr char Digits[] = "0123456789abcdef";
     std::string out;
@@ -210,6 +218,7 @@ bool Device::OpenURL(std::string_view url) {
         return false;
     }
     if (DeviceRecorder* recorder = DeviceRecorder::Active()) {
+        if (recorder->noHandler) return false;
         recorder->RecordOpen(std::string(url));
         return true;
     }
@@ -236,13 +245,16 @@ bool Device::Share(std::string_view title, std::string_view text) {
         recorder->RecordShare(std::string(title), std::string(text));
         return true;
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        const std::string copy(text);
-        if (SDL_SetClipboardText(copy.c_str()) != 0) {
-            Log::Info("clipboard unavailable: " + std::string(SDL_GetError()));
-        }
-    }
+    PutOnClipboard(text);
     return true;
+}
+
+void Device::CopyToClipboard(std::string_view text) {
+    if (DeviceRecorder* recorder = DeviceRecorder::Active()) {
+        recorder->RecordCopy(std::string(text));
+        return;
+    }
+    PutOnClipboard(text);
 }
 
 }  // namespace Platform

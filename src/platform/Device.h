@@ -35,6 +35,9 @@ class Device {
     // Puts the text on the clipboard (the desktop's share); quietly does nothing without a video
     // subsystem. The game shows its own toast. Always true.
     static bool Share(std::string_view title, std::string_view text);
+    // The clipboard alone, for an address the player is to paste elsewhere; quietly nothing
+    // without a video subsystem.
+    static void CopyToClipboard(std::string_view text);
 };
 
 }  // namespace Platform

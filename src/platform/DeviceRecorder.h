@@ -21,6 +21,9 @@ class DeviceRecorder {
 
     static DeviceRecorder* Active();
 
+    // As on a desktop without xdg-open: OpenURL records nothing and says it failed.
+    bool noHandler = false;
+
     const std::vector<std::string>& OpenedUrls() const { return opened_; }
     const std::vector<Shared>& Shares() const { return shares_; }
     // Empty when nothing was opened or shared.
@@ -28,15 +31,19 @@ class DeviceRecorder {
     std::string LastSharedText() const {
         return shares_.empty() ? std::string() : shares_.back().text;
     }
+    // What CopyToClipboard was given last; empty when nothing.
+    std::string LastCopiedText() const { return copied_.empty() ? std::string() : copied_.back(); }
 
     void RecordOpen(std::string url) { opened_.push_back(std::move(url)); }
     void RecordShare(std::string title, std::string text) {
         shares_.push_back(Shared{std::move(title), std::move(text)});
     }
+    void RecordCopy(std::string text) { copied_.push_back(std::move(text)); }
 
   private:
     std::vector<std::string> opened_;
     std::vector<Shared> shares_;
+    std::vector<std::string> copied_;
     DeviceRecorder* previous_;
 };
 

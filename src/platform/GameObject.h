@@ -90,6 +90,9 @@ class GameObject {
     Vec2 size{100, 100};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchor{0.5f, 0.5f};
+    // Left alone by its parent's layouts and by a scroll view's fitting: an overlay that moves
+    // with laid-out siblings (a pointer over a list's tile) without taking a place among them.
+    bool ignoreLayout = false;
 
     void SetLocalX(float x) { localPosition.x = x; }
     void SetLocalY(float y) { localPosition.y = y; }

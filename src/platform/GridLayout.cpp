@@ -12,7 +12,7 @@ void GridLayout::Apply() const {
     const GameObject& owner = gameObject();
     std::vector<GameObject*> cells;
     for (const auto& child : owner.children()) {
-        if (child->activeSelf()) cells.push_back(child.get());
+        if (child->activeSelf() && !child->ignoreLayout) cells.push_back(child.get());
     }
     if (cells.empty()) return;
     const int n = static_cast<int>(cells.size());

@@ -505,10 +505,17 @@ void Renderer::DrawText(const Text& text, const GameObject& object, const Affine
     const float left = -object.pivot.x * size.x, bottom = -object.pivot.y * size.y;
     const float x0 = column == 0 ? left : column == 1 ? left + (size.x - w) / 2 : left + size.x - w;
     const float y0 = row == 0 ? bottom + size.y - h : row == 1 ? bottom + (size.y - h) / 2 : bottom;
+    const bool clipped = text.clip && (w > size.x || h > size.y);
+    if (clipped) {
+        float l, t, r, b;
+        PixelBounds({left, bottom, left + size.x, bottom + size.y}, toPixels, l, t, r, b);
+        PushClip(l, t, r, b);
+    }
     const std::size_t before = commands_.size();
     DrawQuad(texture, nullptr, {x0, y0, x0 + w, y0 + h}, toPixels, colour);
     if (commands_.size() > before && !clips_.empty())
         texts_.push_back({raster, commands_.size() - 1, clips_.back()});
+    if (clipped) PopClip();
 }
 
 namespace {

@@ -371,6 +371,7 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject& parent, Clon
     copy.size = original.size;
     copy.pivot = original.pivot;
     copy.anchor = original.anchor;
+    copy.ignoreLayout = original.ignoreLayout;
     map.Add(&original, &copy);
     for (const auto& slot : original.slots_) {
         std::unique_ptr<Component> component = slot.clone(*slot.component);

@@ -113,10 +113,11 @@ void ScrollView::FitContent() {
     float total = 0;
     int shown = 0;
     for (const auto& child : content->children()) {
-        if (!child->activeSelf()) continue;
+        if (!child->activeSelf() || child->ignoreLayout) continue;
         if (auto* grid = child->GetComponent<GridLayout>(); grid && grid->columnCount > 0) {
             int cells = 0;
-            for (const auto& cell : child->children()) cells += cell->activeSelf() ? 1 : 0;
+            for (const auto& cell : child->children())
+                cells += cell->activeSelf() && !cell->ignoreLayout ? 1 : 0;
             child->size.y = GridHeight(*grid, cells);
         }
         total += child->RectSize().y;

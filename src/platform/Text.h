@@ -26,6 +26,8 @@ class Text : public Component {
     TextAlignment alignment = TextAlignment::MiddleCentre;
     // Break lines at the rectangle's width; without it only "\n" breaks lines.
     bool wrap = true;
+    // Nothing of the text is drawn outside the rectangle (a field's box).
+    bool clip = false;
     bool raycastTarget = false;
 
     // The renderer's cached raster; shared by a copy until either of them changes.

@@ -46,6 +46,7 @@ void TextField::Update() {
 void TextField::SetText(std::string text) {
     text_.clear();
     caret_ = 0;
+    allSelected_ = false;
     Insert(std::move(text));
     Refresh();
 }
@@ -68,11 +69,25 @@ void TextField::Focus() {
     Refresh();
 }
 
+void TextField::SelectAll() {
+    if (!focused() || text_.empty()) return;
+    allSelected_ = true;
+    caret_ = text_.size();
+    Refresh();
+}
+
+void TextField::DropSelected() {
+    if (!std::exchange(allSelected_, false)) return;
+    text_.clear();
+    caret_ = 0;
+}
+
 void TextField::Blur() {
     if (focused_ != this) return;
     focused_ = nullptr;
     composition_.clear();
     compositionCursor_ = 0;
+    allSelected_ = false;
     if (startedTextInput_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
     startedTextInput_ = false;
     if (watching_) {
@@ -87,6 +102,7 @@ void TextField::TypeText(const std::string& utf8) {
     // A commit ends the composition it came from.
     composition_.clear();
     compositionCursor_ = 0;
+    DropSelected();
     Insert(OneLine(utf8));
     focusedAt_ = Loop::Current().Time();
     Refresh();
@@ -116,22 +132,35 @@ void TextField::PressKey(Key key) {
     if (!focused()) return;
     // The start of the character that ends just before `at`.
     const auto back = [this](std::size_t at) { return Utf8::Back(text_, at); };
+    const bool selected = std::exchange(allSelected_, false);
     switch (key) {
         case Key::Backspace:
+        case Key::Delete:
+            if (selected) {
+                text_.clear();
+                caret_ = 0;
+                break;
+            }
+            if (key == Key::Delete) {
+                if (caret_ < text_.size()) text_.erase(caret_, Utf8::Step(text_, caret_));
+                break;
+            }
             if (caret_ > 0) {
                 const std::size_t start = back(caret_);
                 text_.erase(start, caret_ - start);
                 caret_ = start;
             }
             break;
-        case Key::Delete:
-            if (caret_ < text_.size()) text_.erase(caret_, Utf8::Step(text_, caret_));
-            break;
         case Key::Left:
-            if (caret_ > 0) caret_ = back(caret_);
+            // Out of a selection the caret goes to its start, as Right goes to its end.
+            if (selected) {
+                caret_ = 0;
+            } else if (caret_ > 0) {
+                caret_ = back(caret_);
+            }
             break;
         case Key::Right:
-            if (caret_ < text_.size()) caret_ += Utf8::Step(text_, caret_);
+            if (!selected && caret_ < text_.size()) caret_ += Utf8::Step(text_, caret_);
             break;
         case Key::Home:
             caret_ = 0;
@@ -143,16 +172,25 @@ void TextField::PressKey(Key key) {
             if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_HasClipboardText()) {
                 char* clip = SDL_GetClipboardText();
                 if (clip) {
+                    if (selected) {
+                        text_.clear();
+                        caret_ = 0;
+                    }
                     Insert(OneLine(clip));
                     SDL_free(clip);
                 }
             }
             break;
         case Key::Tab:
+            allSelected_ = selected;
             onTab.Invoke();
             return;
         case Key::Enter:
+            allSelected_ = selected;
             onSubmit.Invoke();
+            return;
+        case Key::SelectAll:
+            SelectAll();
             return;
     }
     focusedAt_ = Loop::Current().Time();
@@ -208,6 +246,9 @@ void TextField::HandleEvent(const SDL_Event& event) {
         case SDLK_v:
             if (ctrl) field->PressKey(Key::Paste);
             break;
+        case SDLK_a:
+            if (ctrl) field->PressKey(Key::SelectAll);
+            break;
         default:
             break;
     }
@@ -241,17 +282,24 @@ std::string TextField::Shown() const {
             cursorBytes = std::string(CompositionOpen).size() + at;
         }
     }
+    // The window [first_, first_ + count) of the text's characters, with the caret's place in it.
+    const std::size_t total = CharacterCount(text_);
+    const std::size_t before = CharacterCount(text_.substr(0, caret_));
+    const std::size_t count = visibleCharacters > 0 ? std::min(visibleCharacters, total) : total;
+    const std::size_t first = std::min(first_, total - count);
     std::string shown;
-    std::size_t caretAt = caret_;
-    if (masked) {
-        shown.clear();
-        const std::size_t before = CharacterCount(text_.substr(0, caret_));
-        const std::size_t total = CharacterCount(text_);
-        for (std::size_t i = 0; i < total; ++i) shown += Bullet;
-        caretAt = before * std::string(Bullet).size();
-    } else {
-        shown = text_;
+    std::size_t caretAt = 0;
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < text_.size();) {
+        const std::size_t next = at + Utf8::Step(text_, at);
+        if (index >= first && index < first + count) {
+            if (index == before) caretAt = shown.size();
+            shown += masked ? std::string(Bullet) : text_.substr(at, next - at);
+        }
+        ++index;
+        at = next;
     }
+    if (before >= first + count) caretAt = shown.size();
     if (!composing.empty()) {
         shown.insert(caretAt, composing);
         caretAt += cursorBytes;
@@ -265,10 +313,25 @@ std::string TextField::Shown() const {
     return shown;
 }
 
+void TextField::Scroll() {
+    const std::size_t total = CharacterCount(text_);
+    if (visibleCharacters == 0 || total <= visibleCharacters) {
+        first_ = 0;
+        return;
+    }
+    const std::size_t before = CharacterCount(text_.substr(0, caret_));
+    if (before < first_) first_ = before;
+    if (before > first_ + visibleCharacters) first_ = before - visibleCharacters;
+    first_ = std::min(first_, total - visibleCharacters);
+}
+
 void TextField::Refresh() {
+    Scroll();
     if (!label) return;
     label->text = Shown();
-    label->colour = text_.empty() && !focused() ? placeholderColour : textColour;
+    label->colour = text_.empty() && !focused() ? placeholderColour
+                    : allSelected_              ? selectionColour
+                                                : textColour;
 }
 
 }  // namespace Platform

@@ -1,11 +1,13 @@
 #pragma once
 // A one-line text field: typing through SDL's text input, a caret that Left, Right, Home and End
-// move, Backspace and Delete, paste (Ctrl+V) from the clipboard, a masked form for passwords,
-// Tab to the next field and Enter to submit. The field shows itself through its `label` Text:
-// the text (or one bullet a character), with a blinking bar at the caret while it has focus, or
-// the placeholder while it is empty. One field of a scene has focus at a time. While an input
-// method composes (SDL_TEXTEDITING), what it has so far shows at the caret, between
-// CompositionOpen and CompositionClose, until it commits the text (SDL_TEXTINPUT) or drops it.
+// move, Backspace and Delete, paste (Ctrl+V) from the clipboard, select all (Ctrl+A, replaced by
+// what is typed, pasted or erased next), a masked form for passwords, Tab to the next field and
+// Enter to submit. The field shows itself through its `label` Text: the text (or one bullet a
+// character), with a blinking bar at the caret while it has focus, or the placeholder while it is
+// empty; a text longer than the box shows a window of it that follows the caret. One field of a
+// scene has focus at a time. While an input method composes (SDL_TEXTEDITING), what it has so
+// far shows at the caret, between CompositionOpen and CompositionClose, until it commits the text
+// (SDL_TEXTINPUT) or drops it.
 #include <cstddef>
 #include <string>
 
@@ -21,7 +23,7 @@ class Text;
 
 class TextField : public Behaviour {
   public:
-    enum class Key { Backspace, Delete, Left, Right, Home, End, Tab, Enter, Paste };
+    enum class Key { Backspace, Delete, Left, Right, Home, End, Tab, Enter, Paste, SelectAll };
 
     static constexpr double BlinkSeconds = 0.5;
     static constexpr const char* Bullet = "\u2022";
@@ -38,6 +40,10 @@ class TextField : public Behaviour {
     std::size_t maxBytes = 254;
     Colour textColour = Colour::Black();
     Colour placeholderColour = Colour::Hex(0x6B6B6B);
+    // The label's colour while the whole text is selected.
+    Colour selectionColour = Colour::Hex(0x1F5FBF);
+    // Characters the box shows at most (0: all); a longer text scrolls with the caret.
+    std::size_t visibleCharacters = 0;
 
     // Tab (the form moves the focus on) and Enter (the form submits).
     Event<> onTab;
@@ -55,6 +61,9 @@ class TextField : public Behaviour {
     void SetText(std::string text);
     // Caret position in bytes, always on a character boundary.
     std::size_t caret() const { return caret_; }
+    // Selects the whole text, with the caret at its end; only a focused field with text.
+    void SelectAll();
+    bool allSelected() const { return allSelected_; }
 
     // Takes the keyboard from whichever field had it, and starts SDL's text input.
     void Focus();
@@ -77,6 +86,10 @@ class TextField : public Behaviour {
 
   private:
     void Insert(std::string utf8);
+    // A selection is replaced by what comes next: the text goes before that is inserted.
+    void DropSelected();
+    // Moves the shown window so that the caret stays inside it.
+    void Scroll();
     void Refresh();
     static int Watch(void* data, SDL_Event* event);
 
@@ -84,6 +97,8 @@ class TextField : public Behaviour {
     std::size_t caret_ = 0;
     std::string composition_;
     int compositionCursor_ = 0;
+    bool allSelected_ = false;
+    std::size_t first_ = 0;  // the first character shown
     double focusedAt_ = 0;
     static TextField* focused_;
     static bool watching_;

@@ -11,7 +11,7 @@ void VerticalLayout::Apply() const {
     std::vector<GameObject*> items;
     float total = 0;
     for (const auto& child : owner.children()) {
-        if (!child->activeSelf()) continue;
+        if (!child->activeSelf() || child->ignoreLayout) continue;
         if (!items.empty()) total += spacing;
         total += child->RectSize().y;
         items.push_back(child.get());

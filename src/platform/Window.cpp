@@ -22,7 +22,9 @@ Size Window::FitPortrait(Size area) {
     return {width, height};
 }
 
-Size Window::OpeningSize(Size area, Size remembered) {
+Size Window::OpeningSize(Size usable, Size remembered) {
+    // The window manager's title bar is not known before the window shows; room is left for one.
+    const Size area{usable.width, usable.height - TitleBarAllowance};
     const Size fit = FitPortrait(area);
     if (remembered.width < MinWidth || remembered.height < MinHeight)
         return {std::max(fit.width, MinWidth), std::max(fit.height, MinHeight)};
@@ -130,11 +132,39 @@ void Window::Resize(int width, int height) {
 }
 
 bool Window::fullScreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return window_ &&
+           (covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
+bool Window::Framed() const {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Borders the driver cannot tell are left to the window manager it then has.
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return true;
+    return top + left + bottom + right > 0;
 }
 
 void Window::ToggleFullScreen() {
     if (!window_ || headless_) return;
+    if (covering_) {
+        covering_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        return;
+    }
+    SDL_Rect display{0, 0, 0, 0};
+    if (!fullScreen() && !Framed() &&
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0) {
+        // No window manager: SDL's request would only resize what it draws, leaving the window
+        // where it stood and cropping the picture; the window covers the display itself.
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+        covering_ = true;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+        return;
+    }
     if (SDL_SetWindowFullscreen(window_, fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         Log::Error(std::string("full screen refused: ") + SDL_GetError());
 }

@@ -38,8 +38,10 @@ class Window {
 
     // The largest 3:4 (width:height) size inside an area, in whole units.
     static Size FitPortrait(Size area);
-    // What a window opens at in this area: the remembered size cut to the area, or the fit.
-    static Size OpeningSize(Size area, Size remembered);
+    // What a window opens at in the display's usable area, less TitleBarAllowance: the
+    // remembered size cut to it, or the fit.
+    static Size OpeningSize(Size usable, Size remembered);
+    static constexpr int TitleBarAllowance = 40;
 
     // False when SDL could not make a window (the reason is in the log).
     bool ok() const { return window_ != nullptr; }
@@ -61,7 +63,14 @@ class Window {
     void RememberSize() const;
 
   private:
+    // Whether a window manager frames the window (false on a bare X server, where nothing would
+    // answer a full-screen request).
+    bool Framed() const;
+
     SDL_Window* window_ = nullptr;
+    // Full screen by covering the display ourselves, with the windowed place to go back to.
+    bool covering_ = false;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
     bool headless_;
     int density_ = 1;
     bool videoReady_ = false;

@@ -139,11 +139,23 @@ void GameplayController::NextQuestion() {
         return;
     }
     SetInput(true);
-    UserGameData::totalWinReward = 2 * pack->total_question;
+    const bool paid = Platform::Prefs::GetInt(QuizCore::PrefKeys::PackCompletionPaid(
+                          UserData::id, pack->package_id)) == 1;
+    UserGameData::totalWinReward = paid ? 0 : 2 * pack->total_question;
     if (gameSceneView) {
-        gameSceneView->ShowGameOver("You have completed the pack!\nYou won " +
-                                    std::to_string(UserGameData::totalWinReward) + " coins.");
+        // Said only when it is paid: a finished pack entered again has nothing more to give.
+        gameSceneView->ShowGameOver(paid ? std::string("You have completed the pack!")
+                                         : "You have completed the pack!\nYou won " +
+                                               std::to_string(UserGameData::totalWinReward) +
+                                               " coins.");
     }
+}
+
+void GameplayController::PackCompletionPaid() {
+    if (!UserGameData::currentPackage) return;
+    Platform::Prefs::SetInt(QuizCore::PrefKeys::PackCompletionPaid(
+                                UserData::id, UserGameData::currentPackage->package_id),
+                            1);
 }
 
 Platform::Routine GameplayController::AnswerTrue() {
@@ -162,6 +174,9 @@ Platform::Routine GameplayController::AnswerTrue() {
 
 void GameplayController::CheckAnswer(const std::string& str) {
     if (UserGameData::isQuizOfDayPlay && !UserGameData::isTutorialStart) return;
+    // A newer verdict overtakes a wrong one still to send its letters back: a board retyped
+    // right within that moment keeps its letters.
+    Platform::CancelInvoke(this, "WrongAnswer");
 
     if (UserGameData::isTutorialStart) {
         using QuizCore::PackageListData;

@@ -75,8 +75,13 @@ class GameplayController : public Platform::Behaviour {
     void GetPackageQuestions(const std::shared_ptr<QuizCore::PackageData>& data, int packageIndex);
     // A question list reply or question file; isSave writes the pack's question file from it.
     void ResponseGetQuestion(long responseCode, const std::string& response, bool isSave);
-    // The question at the pack's total_attemping, or the pack's end.
+    // The question at the pack's total_attemping, or the pack's end: its dialog pays the
+    // completion reward once per pack and user; a pack entered again after that shows the
+    // dialog without a reward.
     void NextQuestion();
+    // The completion reward of the current pack has landed on the balance: it is not paid again,
+    // after a restart or a sign-in to the same account either.
+    void PackCompletionPaid();
     // Judges the answer text the game screen put together (exact, case-sensitive).
     void CheckAnswer(const std::string& str);
     void SkipAnswer();

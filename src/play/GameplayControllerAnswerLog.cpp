@@ -378,6 +378,13 @@ void GameplayController::CheckIsPostRewardFailed() {
 
 void GameplayController::HintCoinsUpdate(std::function<void()> onAsction) {
     OnHintSuccess = std::move(onAsction);
+    // The hint comes within the post's own 5 s, whatever the post waits for first (the queued
+    // answers' resend may hold it back that long again).
+    Platform::CancelInvoke(this, "HintPostLimit");
+    Platform::Invoke(this, "HintPostLimit", ReportTimeoutSeconds, [this] {
+        Log::Error("HintCoinsUpdate: the balance post has not ended; the hint comes");
+        if (auto action = std::exchange(OnHintSuccess, nullptr)) action();
+    });
     PostGameCoins();
 }
 
@@ -449,7 +456,10 @@ void GameplayController::KeepCoinsLocally() {
 
 void GameplayController::RunWaitingActions() {
     if (auto action = std::exchange(OnPostScore, nullptr)) action();
-    if (auto action = std::exchange(OnHintSuccess, nullptr)) action();
+    if (auto action = std::exchange(OnHintSuccess, nullptr)) {
+        Platform::CancelInvoke(this, "HintPostLimit");
+        action();
+    }
 }
 
 }  // namespace QuizController

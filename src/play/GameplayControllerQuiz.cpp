@@ -229,6 +229,9 @@ void GameplayController::ResponseQuizAnswer(const std::string& response) {
     // The question's own amount; for a report sent again after a restart, the server's.
     std::string amount = todays ? today->level : "";
     if (amount.empty() && repliedReward) amount = std::to_string(*repliedReward);
+    // The answer check turned the board's input off; the dialog's button and the back key need it,
+    // as at the end of a pack.
+    SetInput(true);
     int reward = 0;
     if (!QuizCore::RunReader("QuizGamePost", [&] {
             reward = QuizCore::JsonReader::ParseInt(amount, "reward_point");

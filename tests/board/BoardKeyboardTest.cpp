@@ -138,25 +138,42 @@ TEST_F(BoardKeyboardTest, NoKeyReachesTheBoardWhileItTakesNoTaps) {
     }
 }
 
-// While a question comes on, its board takes no tap for a while; a key typed every frame lands
-// in the very frame a tap first could.
-TEST_F(BoardKeyboardTest, KeysComeBackInTheFrameTapsDo) {
+// While a question comes on, its board takes no tap for a while; letters typed then are kept and
+// land, in order, in the very frame a tap first could ("ambulance" typed as the picture slides in
+// is not cut to its last letters).
+TEST_F(BoardKeyboardTest, KeysTypedWhileAPictureArrivesLandWhenTheBoardTakesTaps) {
     MakePack({MakeQuestion("CAT", "XY")});
     controller_->NextQuestion();
-    int tappableFrom = -1, typedAt = -1;
-    for (int frame = 0; frame < 90 && typedAt < 0; ++frame) {
-        QuizView::QuestionCharacter* c = nullptr;
-        for (auto* tile : view_->questionCharacters)
-            if (tile->shown() && tile->currentChar == "C") c = tile;
-        if (tappableFrom < 0 && c &&
-            KeyboardFocus::IsReachable(scene_->Input(), c->questionButton->gameObject()))
+    loop().RunFor(0.3);
+    ASSERT_FALSE(scene_->Input().enabled()) << "the picture is still arriving";
+    Type("ca");
+    EXPECT_EQ(Rows(), "...---------|------------") << "nothing placed before the board takes taps";
+    int tappableFrom = -1, landedAt = -1;
+    for (int frame = 0; frame < 90 && landedAt < 0; ++frame) {
+        QuizView::QuestionCharacter* t = TileWith("T");
+        if (tappableFrom < 0 && t &&
+            KeyboardFocus::IsReachable(scene_->Input(), t->questionButton->gameObject()))
             tappableFrom = frame;
-        focus_->TypeText("c");
-        if (Rows().substr(0, 1) == "C") typedAt = frame;
+        if (Rows().substr(0, 2) == "CA") landedAt = frame;
         loop().Step();
     }
-    EXPECT_GT(tappableFrom, 0) << "the board takes no tap at first";
-    EXPECT_EQ(typedAt, tappableFrom);
+    EXPECT_GT(tappableFrom, 0);
+    EXPECT_EQ(landedAt, tappableFrom) << "the kept letters land with the first possible tap";
+    EXPECT_EQ(Rows(), "CA.---------|------------");
+}
+
+// Letters typed as the screen is left, or during a right answer's celebration, are not kept for
+// the next picture.
+TEST_F(BoardKeyboardTest, KeysTypedDuringTheCelebrationAreNotKeptForTheNextPicture) {
+    MakePack({MakeQuestion("OX"), MakeQuestion("COW")});
+    controller_->NextQuestion();
+    loop().RunFor(1.5);
+    Type("ox");
+    ASSERT_FALSE(scene_->Input().enabled()) << "the right answer is celebrated";
+    Type("c");
+    loop().RunFor(6.0);
+    ASSERT_EQ(view_->currentQuestionData->answer, "COW");
+    EXPECT_EQ(Rows(), "...---------|------------");
 }
 
 TEST_F(BoardKeyboardTest, TheTutorialsClosedTilesTakeNoKey) {

@@ -92,9 +92,10 @@ TEST_F(HintsTest, AHintTakesThePlacedLettersBackFirstAndFixesTheFirstOpenPositio
     EXPECT_EQ(Pool(), "01100") << "C used, A and T left, X and O taken away";
 }
 
-// The hint comes when the coin post is over. A letter the player places meanwhile keeps its
-// slot; its tile must not be chosen for the hint, or the paid hint would place nothing.
-TEST_F(HintsTest, ALetterPlacedWhileTheCoinPostRunsKeepsItsSlotAndTheHintStillGivesOne) {
+// The hint comes when the coin post is over. A letter the player places meanwhile would take
+// the lowest free slot and push the hint letter out of its own: the letters placed since the tap
+// go back when the hint lands, and the hint letter takes its own position.
+TEST_F(HintsTest, ALetterPlacedWhileTheCoinPostRunsGoesBackAndTheHintLandsInItsOwnSlot) {
     using Reply = Platform::HttpScriptedTransport::Reply;
     NetworkController::isDisconnect = false;
     UserData::id = "57";
@@ -106,14 +107,18 @@ TEST_F(HintsTest, ALetterPlacedWhileTheCoinPostRunsKeepsItsSlotAndTheHintStillGi
                           .AfterSeconds(1.0));
     Play(MakeQuestion("CAT", "XO"));
     ASSERT_TRUE(BuyHint());
-    TapLetter("C");  // 0.25 s later, while the post runs
-    EXPECT_EQ(Rows(), "C..---------|------------");
+    TapLetter("T");  // 0.25 s later, while the post runs
+    EXPECT_EQ(Rows(), "T..---------|------------");
     loop().RunFor(1.2);
-    EXPECT_EQ(Rows(), "CA.---------|------------") << "the hint gives the next letter";
+    EXPECT_EQ(Rows(), "C..---------|------------") << "the hint letter in its own slot";
+    EXPECT_TRUE(Slot(0).isLock);
+    EXPECT_NE(TileWith("T"), nullptr) << "the player's letter is back in the pool";
     EXPECT_EQ(UserData::coins, 90);
-    ASSERT_TRUE(Tap(Slot(0).gameObject()));
-    EXPECT_EQ(Rows(), ".A.---------|------------");
-    EXPECT_NE(TileWith("C"), nullptr) << "the player's letter goes back to the pool";
+    EXPECT_EQ(Saved()["sequence"], (Strings{"C", "", ""}));
+    sound_.ClearPlayed();
+    TapLetters("AT");
+    EXPECT_EQ(Played(), (Strings{"tapLetter.wav", "correctAnswer.wav", "tapLetter.wav"}))
+        << "the question stays solvable";
 }
 
 TEST_F(HintsTest, AFullyFixedQuestionIsJudgedByTheFirstHint) {
@@ -273,6 +278,40 @@ TEST_F(HintsTest, SkipAsksFirstNoChangesNothingAndYesSkipsWithItsEvents) {
     loop().Step();
     EXPECT_EQ(pack->total_attemping, 1) << "reported 2.5 s after the confirmation";
     EXPECT_EQ(UserData::coins, 100) << "a skip costs and earns nothing";
+}
+
+// Skip says it reveals the answer: the slots show it, fixed, from the confirmation until the next
+// picture, and a hint that lands in that wait neither brings tiles back nor judges the answer as
+// the player's own.
+TEST_F(HintsTest, SkipShowsTheAnswerInTheSlotsUntilTheNextPicture) {
+    using Reply = Platform::HttpScriptedTransport::Reply;
+    auto pack = MakePack({MakeQuestion("AB CD", "XY"), MakeQuestion("OX")});
+    NetworkController::isDisconnect = false;
+    UserData::id = "57";
+    auto net = std::make_shared<Platform::HttpScriptedTransport>();
+    Platform::HttpClient::SetTransport(net);
+    net->On(QuizCore::GameSettings::Current().serverBaseUrl + "Rewards/update_reward_points",
+            Reply::Ok(R"({"ResultCode":1,"Message":"Updated","response":{"coins":90}})")
+                .AfterSeconds(1.0));
+    controller_->NextQuestion();
+    loop().RunFor(0.9);
+    TapLetters("X");
+    ASSERT_EQ(Rows(), "X._---------|..----------");
+    ASSERT_TRUE(BuyHint());
+    ASSERT_TRUE(Tap(skip_->gameObject()));
+    loop().RunFor(0.5);
+    ASSERT_TRUE(Tap(*popUp_->txtAction->gameObject().parent()));
+    EXPECT_EQ(Rows(), "AB_---------|CD----------") << "the answer is shown at once";
+    for (int i : {0, 1, 12, 13}) {
+        EXPECT_EQ(SlotColour(i), FixedColour) << "slot " << i;
+        EXPECT_FALSE(Slot(i).markedWrong()) << "slot " << i;
+    }
+    EXPECT_EQ(Pool(), "000000") << "the pool makes way for the answer";
+    loop().RunFrames(Frames(2.5) - 1);
+    EXPECT_EQ(Rows(), "AB_---------|CD----------") << "still shown just before the report";
+    EXPECT_EQ(Pool(), "000000") << "the late hint brought no tile back";
+    EXPECT_EQ(UserData::coins, 90) << "the shown answer paid nothing";
+    EXPECT_FALSE(Platform::IsInvoking(controller_, "WrongAnswer")) << "nor was it judged";
 }
 
 }  // namespace

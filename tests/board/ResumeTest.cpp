@@ -61,7 +61,9 @@ class ResumeTest : public BoardTest {
     bool TapSlot(int i) { return Tap(Slot(i).gameObject()); }
 };
 
-TEST_F(ResumeTest, TheFileKeepsTypedLettersApartFromTheHintsLetters) {
+// A letter typed while the hint's coin post runs goes back when the hint lands, so the file the
+// hint writes holds the hint's letter alone, at its own position, and no letter of the player's.
+TEST_F(ResumeTest, ALetterTypedWhileTheHintIsOnItsWayIsNotSavedWithIt) {
     SlowCoinPost();
     auto q = MakeQuestion("CAT", "XO");
     q->question_id = "7";
@@ -69,17 +71,17 @@ TEST_F(ResumeTest, TheFileKeepsTypedLettersApartFromTheHintsLetters) {
     q->question_image_name = "q.jpg";
     Play(q);
     ASSERT_TRUE(Tap(view_->hintCoinButton->gameObject()));
-    TapLetter("C");  // while the post runs: the hint then gives A, the next open position
+    TapLetter("T");  // while the post runs
     loop().RunFor(1.5);
-    ASSERT_EQ(Rows(), "CA.---------|------------");
+    ASSERT_EQ(Rows(), "C..---------|------------");
     const auto text = Platform::Files::ReadAll(dataDir() / "testpack.json");
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, R"({"ResultCode":"1","Message":"Packages list","hint_coin":"10","questions":[)"
                      R"({"question_id":"7","package_id":"","question_image":"pictures/q.jpg",)"
                      R"("question_image_name":"q.jpg","answer":"CAT","level":"","level_name":"",)"
-                     R"("sequence":["","A",""],"correct_answer":["C","A","T"],)"
-                     R"("randomize_character":["C","?","T","?","?"],"reveal_part":[0,0,0,0],)"
-                     R"("sequence_fit":["0","1","2"],"sequence_placed":["C","",""]}]})");
+                     R"("sequence":["C","",""],"correct_answer":["C","A","T"],)"
+                     R"("randomize_character":["?","A","T","?","?"],"reveal_part":[0,0,0,0],)"
+                     R"("sequence_fit":["0","1","2"]}]})");
 }
 
 TEST_F(ResumeTest, AHintAloneIsSavedAsBefore) {

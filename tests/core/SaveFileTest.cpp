@@ -4,6 +4,7 @@
 
 #include "CoreTest.h"
 #include "core/JsonReader.h"
+#include "core/LogPrivacy.h"
 #include "core/PackageListData.h"
 #include "core/PackageQuestion.h"
 #include "core/PackageReader.h"
@@ -57,7 +58,10 @@ TEST_F(SaveFileTest, UserJsonIsOneExactLine) {
         R"("username":"","phone":"","profile_picture":"","registered_date":"2020-03-07T18:05:09",)"
         R"("score":"33","your_packages":[]}})";
     EXPECT_EQ(FileText("user.json"), expected);
-    EXPECT_TRUE(log_->Contains("SaveUser " + expected));
+    // The log has the record but not the device's identifier.
+    std::string logged = expected;
+    logged.replace(logged.find("dev-1"), 5, QuizCore::LogPrivacy::Hidden);
+    EXPECT_TRUE(log_->Contains("SaveUser " + logged));
 }
 
 TEST_F(SaveFileTest, UserJsonReadsBackCoinsAndScoreAsInts) {

@@ -256,6 +256,21 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     EXPECT_TRUE(catalogue.yourPackageListObj.front()->packPictureLoaded());
     Platform::ScrollView& scroll = app.packScroll();
     EXPECT_GT(scroll.MaxOffset(), 4000);
+    // The first run's hand rides with the list: scrolled, it still points at the first of your
+    // packs, never at whatever tile slid under it.
+    app.packList().currentTutorial = 0;
+    app.packList().TutorialShow();
+    app.RunFor(0.1);
+    const Platform::GameObject& hand = *app.packList().tutorialParts.at(0);
+    const Platform::GameObject& firstPack = catalogue.yourPackageListObj.at(0)->gameObject();
+    const Platform::Vec3 pointed = hand.WorldPosition() - firstPack.WorldPosition();
+    scroll.ScrollTo(300);
+    app.RunFor(0.2);
+    const Platform::Vec3 scrolled = hand.WorldPosition() - firstPack.WorldPosition();
+    EXPECT_NEAR(scrolled.x, pointed.x, 0.5);
+    EXPECT_NEAR(scrolled.y, pointed.y, 0.5) << "the hand stayed put while the list scrolled";
+    Shot("pack-list-tutorial-hint-scrolled.png");
+    app.packList().NextTutorial();
     // The last packs to unlock over the first completed ones.
     scroll.ScrollIntoView(catalogue.completePackListObj.at(0)->gameObject());
     app.RunFor(0.1);

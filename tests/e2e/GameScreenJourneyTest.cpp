@@ -17,6 +17,8 @@
 #include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
 #include "board/TutorialManager.h"
+#include "core/GameSettings.h"
+#include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
@@ -24,6 +26,8 @@
 #include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/Host.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpScriptedTransport.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Loop.h"
 #include "platform/NullSoundPlayer.h"
@@ -183,6 +187,15 @@ TEST_F(GameScreenJourneyTest, AFirstRunPlaysTheTutorialWithItsHandThenAShortPack
     EXPECT_EQ(popUp->txtDescription->text, "Reveal the answer\nand go to next picture?");
     Shot("skip-dialog");
     ASSERT_TRUE(Tap(*popUp->txtAction->gameObject().parent()));
+    // The dialog promised the answer: it stands in the slots while the next picture waits.
+    loop().RunFor(1.0);
+    const auto skipped = QuizCore::PackageQuestion::packageQuestionList.at(1);
+    std::string shown;
+    for (auto* slot : view.answerCharacters) {
+        if (slot->shown()) shown += slot->GetCharacter();
+    }
+    EXPECT_EQ(shown, skipped->answer);
+    Shot("skip-answer-shown");
     ASSERT_TRUE(RunUntil([&] { return demo_->pack()->total_attemping == 2 && Ready(); }, 8));
     EXPECT_EQ(UserData::coins, 115) << "a skip costs and earns nothing";
 
@@ -213,6 +226,58 @@ TEST_F(GameScreenJourneyTest, AFirstRunPlaysTheTutorialWithItsHandThenAShortPack
     const int before = UserData::coins;
     ASSERT_TRUE(Tap(*complete->gameObject().FindInDescendants("Okay")));
     ASSERT_TRUE(RunUntil([&] { return UserData::coins == before + 10; }, 3)) << "paid on landing";
+
+    // The finished pack entered again: the dialog says so, with nothing more to pay.
+    loop().RunFor(3.0);
+    demo_->Enter(5);
+    ASSERT_TRUE(RunUntil([&] { return complete->gameObject().localScale.x == 1.0f; }, 3));
+    EXPECT_EQ(complete->txtDescription->text, "You have completed the pack!");
+    loop().RunFor(0.6);
+    EXPECT_FALSE(view.gameOverCoinsObj->gameObject().activeSelf()) << "no coin to give";
+    EXPECT_FALSE(complete->gameObject().FindInDescendants("CoinHalo")->activeSelf());
+    Shot("completion-dialog-already-paid");
+    ASSERT_TRUE(Tap(*complete->gameObject().FindInDescendants("Okay")));
+    loop().RunFor(3.5);
+    EXPECT_EQ(UserData::coins, before + 10) << "paid once";
+}
+
+// Letters placed while a paid hint's coin post is still on its way: when the hint lands they go
+// back to the pool, and its letter takes its own position, fixed, not the lowest slot the
+// player left free.
+TEST_F(GameScreenJourneyTest, AHintLandingAfterLettersWerePlacedFixesItsOwnSlot) {
+    using Reply = HttpScriptedTransport::Reply;
+    NetworkController::isDisconnect = false;
+    UserData::id = "57";
+    UserData::coins = 120;
+    auto net = std::make_shared<HttpScriptedTransport>();
+    HttpClient::SetTransport(net);
+    net->On(QuizCore::GameSettings::Current().serverBaseUrl + "Rewards/update_reward_points",
+            Reply::Ok(R"({"ResultCode":1,"Message":"Reward points updated","response":)"
+                      R"({"coins":110}})")
+                .AfterSeconds(1.5));
+    QuizView::GameSceneView& view = View();
+    view.CoinUpdateEvent(UserData::coins);
+    demo_->Enter(0);
+    ASSERT_TRUE(RunUntil([&] { return Ready(); }, 3));
+    const std::string answer = view.currentQuestionData->answer;
+    ASSERT_GE(answer.size(), 3u);
+    ASSERT_TRUE(Tap(view.hintCoinButton->gameObject()));
+    // The second and third letters of the answer, placed in the first two slots meanwhile.
+    for (const std::string& letter : {answer.substr(1, 1), answer.substr(2, 1)}) {
+        loop().RunFor(0.3);
+        QuizView::QuestionCharacter* tile = demo_->TileWith(letter);
+        ASSERT_NE(tile, nullptr) << letter;
+        ASSERT_TRUE(Tap(tile->gameObject())) << letter;
+    }
+    loop().RunFor(0.3);
+    EXPECT_EQ(view.answerCharacters[0]->GetCharacter(), answer.substr(1, 1));
+    Shot("hint-on-its-way-letters-placed");
+    ASSERT_TRUE(RunUntil([&] { return view.answerCharacters[0]->isLock; }, 2)) << "no hint";
+    loop().RunFor(0.5);
+    EXPECT_EQ(view.answerCharacters[0]->GetCharacter(), answer.substr(0, 1));
+    EXPECT_EQ(view.answerCharacters[1]->GetCharacter(), "") << "the player's letters went back";
+    EXPECT_EQ(UserData::coins, 110);
+    Shot("hint-landed-in-its-own-slot");
 }
 
 }  // namespace

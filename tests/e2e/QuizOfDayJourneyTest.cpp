@@ -120,8 +120,11 @@ TEST_F(QuizOfDayJourneyTest, TodaysQuizIsPlayedFromThePackListPaidOnceAndANewOne
     // No pack's after-answer routine: nothing was counted as a pack answer.
     EXPECT_EQ(ServerScalar("SELECT COUNT(*) FROM answers WHERE user_id = " + user), 0);
 
-    // The dialog's button: back to the list, the entry no longer marked.
-    board.completePopUp->OkayClick();
+    // The dialog's button, tapped as a player taps it: back to the list, the entry no longer
+    // marked.
+    Platform::GameObject* okay = board.completePopUp->gameObject().FindInDescendants("Okay");
+    ASSERT_NE(okay, nullptr);
+    ASSERT_EQ(app.scene().Input().TapObject(*okay), okay) << "\"Well done!\" took no tap";
     ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 6)) << "never back on the pack list";
     app.RunFor(1.0);
     EXPECT_FALSE(UserGameData::isQuizOfDayPlay);

@@ -2,6 +2,7 @@
 // prompt over the pack list after thirty answers, accepted, the store page opened and the 50
 // coins paid once the window has its focus back (and on the server); the rate screen from the
 // pack list's button with its three panels.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -17,6 +18,7 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "e2e/ServerGameTest.h"
+#include "engage/LinkOpener.h"
 #include "engage/RateAppPopUp.h"
 #include "engage/ReviewAndRatePopUp.h"
 #include "platform/Button.h"
@@ -36,6 +38,7 @@
 #include "support/ServerProcess.h"
 #include "ui/LoadingManager.h"
 #include "ui/LoadingView.h"
+#include "ui/ModalView.h"
 
 namespace {
 
@@ -59,6 +62,14 @@ class RatePromptsJourneyTest : public Testing::ServerGameTest {
     void Shot(const std::string& name) {
         ASSERT_TRUE(app_->host().SaveScreenshot(shots_.Path(name)));
         shots_.Publish(name);
+    }
+
+    void Escape() {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        app_->host().HandleEvent(e);
+        app_->RunFor(1.0 / 60);
     }
 
     Platform::DeviceRecorder device_;
@@ -123,10 +134,54 @@ TEST_F(RatePromptsJourneyTest, TheRateButtonOpensTheRateScreenWithItsThreePanels
     EXPECT_TRUE(rate.emailPopUp->activeSelf());
     Shot("rate-screen-email.png");
     ASSERT_TRUE(TapIn(*rate.emailPopUp, "Email"));
-    EXPECT_EQ(device_.LastOpenedUrl(),
-              "mailto:" + QuizCore::GameSettings::Current().supportEmail +
-                  "?subject=My%20Subject&body=My%20Body%0D%0AFull%20of%20non-escaped%20chars");
+    EXPECT_EQ(
+        device_.LastOpenedUrl(),
+        "mailto:" + QuizCore::GameSettings::Current().supportEmail +
+            "?subject=Marlowen%20feedback&body=Hi%20Support%2C%0D%0AHere%20is%20what%20I%20would"
+            "%20change%3A");
     ASSERT_TRUE(RunUntil([&] { return !rate.IsVisible() && PackListUp(); }, 2));
+}
+
+// Every panel of the rate screen has a way back by Escape, the first one too, whose two buttons
+// are both answers.
+TEST_F(RatePromptsJourneyTest, EscapeClosesTheRateScreenFromEveryPanel) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 10)) << "the pack list never came";
+    RateAppPopUp& rate = *RateAppPopUp::instance;
+    struct Case {
+        const char* panel;
+        const char* answer;  // the first panel's button tapped before Escape, or none
+    };
+    const std::vector<Case> cases = {{"question", nullptr}, {"store", "Yes"}, {"email", "No"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_NE(app.scene().Input().TapObject(*app.packList().rateButton), nullptr);
+        ASSERT_TRUE(RunUntil([&] { return rate.IsVisible() && rate.InputActive(); }, 2));
+        if (c.answer) {
+            ASSERT_TRUE(TapIn(*rate.ratePopup, c.answer));
+            app.RunFor(0.3);
+        }
+        Escape();
+        ASSERT_TRUE(RunUntil([&] { return !rate.IsVisible() && PackListUp(); }, 2))
+            << "Escape left the rate screen up";
+        EXPECT_EQ(device_.LastOpenedUrl(), "") << "Escape opened a page";
+    }
+
+    // Rate now on a desktop with no handler for links: said over the list, the address copied.
+    device_.noHandler = true;
+    ASSERT_NE(app.scene().Input().TapObject(*app.packList().rateButton), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return rate.IsVisible() && rate.InputActive(); }, 2));
+    ASSERT_TRUE(TapIn(*rate.ratePopup, "Yes"));
+    app.RunFor(0.3);
+    ASSERT_TRUE(TapIn(*rate.rateShowPopup, "RateNow"));
+    const std::string store = QuizCore::GameSettings::Current().storePageUrl;
+    ASSERT_TRUE(RunUntil([&] { return !rate.IsVisible() && app.modal().InputActive(); }, 2));
+    EXPECT_EQ(app.modal().txtDescription->text,
+              std::string(QuizView::LinkOpener::NoHandlerMessage) + store);
+    EXPECT_EQ(device_.LastCopiedText(), store);
+    Escape();
+    ASSERT_TRUE(RunUntil([&] { return !app.modal().IsVisible() && PackListUp(); }, 2));
 }
 
 }  // namespace

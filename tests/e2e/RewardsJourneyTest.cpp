@@ -174,6 +174,7 @@ TEST_F(RewardsJourneyTest, TheStoresVideoPaysItsCoinsAndTheServerKeepsTheBalance
     app.RunFor(3.0);
     EXPECT_EQ(UserData::coins, before + videoCoins);
     EXPECT_EQ(card.countdown->text, "Reward earned!");
+    Shot("rewarded-video-earned.png");
     ASSERT_TRUE(Tap(card.closeButton->gameObject()));
     app.RunFor(0.1);
     EXPECT_FALSE(card.card->activeSelf());

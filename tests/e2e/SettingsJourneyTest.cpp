@@ -22,6 +22,7 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "e2e/ServerGameTest.h"
+#include "engage/LinkOpener.h"
 #include "engage/SettingsView.h"
 #include "net/LocalSignIn.h"
 #include "net/NetworkController.h"
@@ -156,6 +157,23 @@ TEST_F(SettingsJourneyTest, TheSettingsScreenOpensFromThePackListAndLeadsBack) {
         EXPECT_EQ(device.LastOpenedUrl(), link.url) << link.button;
     }
 
+    // On a desktop with no handler for links each one says so, and its address waits on the
+    // clipboard.
+    device.noHandler = true;
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.button);
+        ASSERT_TRUE(Tap(*settings.gameObject().FindInDescendants(link.button)));
+        ASSERT_TRUE(RunUntil(
+            [this] { return app_->modal().IsVisible() && app_->modal().InputActive(); }, 2));
+        EXPECT_EQ(app.modal().txtDescription->text,
+                  std::string(QuizView::LinkOpener::NoHandlerMessage) + link.url);
+        EXPECT_EQ(device.LastCopiedText(), link.url);
+        if (std::string(link.button) == "Privacy") Shot("settings-link-not-opened.png");
+        ASSERT_TRUE(Tap(*app.modal().txtAction->gameObject().parent()));
+        ASSERT_TRUE(RunUntil([this] { return !app_->modal().IsVisible(); }, 2));
+    }
+    device.noHandler = false;
+
     // Share: the text goes to the clipboard and a notice says so for a moment.
     Platform::GameObject& notice = *settings.shareNotice;
     EXPECT_FALSE(notice.activeSelf());
@@ -235,7 +253,18 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     Type(*sheet.nameField, "Ada Lovelace");
     sheet.nameField->PressKey(Platform::TextField::Key::Tab);
     ASSERT_TRUE(sheet.emailField->focused());
+    // A long address scrolls inside its box: its end, where the caret is, stays in sight.
+    const std::string longAddress = "augusta.ada.king.countess.of.lovelace@analytical-engine.org";
+    sheet.emailField->TypeText(longAddress);
+    app.RunFor(0.1);
+    const std::string shown = sheet.emailField->label->text;
+    EXPECT_LT(shown.size(), longAddress.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 5), ".org|") << shown;
+    Shot("sign-in-sheet-long-address.png");
+    // Ctrl+A and the new address replaces it.
+    sheet.emailField->PressKey(Platform::TextField::Key::SelectAll);
     sheet.emailField->TypeText("ada@example.com");
+    EXPECT_EQ(sheet.emailField->text(), "ada@example.com");
     sheet.emailField->PressKey(Platform::TextField::Key::Tab);
     ASSERT_TRUE(sheet.passwordField->focused());
     sheet.passwordField->TypeText("correct horse");
@@ -269,7 +298,7 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
     // Sign out: the question, then a fresh guest.
     ASSERT_TRUE(Tap(Named("SignOut")));
     app.RunFor(0.6);
-    EXPECT_EQ(app.modal().txtDescription->text, "This will reset the game to the begining.");
+    EXPECT_EQ(app.modal().txtDescription->text, "This will reset the game to the beginning.");
     Shot("settings-sign-out-question.png");
     ASSERT_TRUE(Tap(app.modal().txtAction->gameObject()));
     ASSERT_TRUE(RunUntil(
@@ -310,7 +339,7 @@ TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {
                    again.message->text.find("...") == std::string::npos;
         },
         5));
-    EXPECT_EQ(again.message->text, "wrong e-mail address or password");
+    EXPECT_EQ(again.message->text, "Wrong e-mail address or password.");
     EXPECT_TRUE(again.IsOpen());
     // The account's next try waits out the slowdown (the server keeps real time).
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -386,8 +415,12 @@ TEST_F(SettingsJourneyTest, TheNameAndAddressOfASignInOnAGuestDeviceShowAgainAft
     EXPECT_EQ(QuizCore::UserData::id, guest);
     EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
         return line.find(R"("Message":"Account linked")") != std::string::npos &&
-               line.find(R"("name":"Ada Lovelace")") != std::string::npos;
+               line.find(R"j("name":"(hidden)")j") != std::string::npos;
     })) << "the server linked the guest and named the account";
+    EXPECT_TRUE(std::none_of(log_.begin(), log_.end(), [](const std::string& line) {
+        return line.find("Ada Lovelace") != std::string::npos ||
+               line.find("ada@example.com") != std::string::npos;
+    })) << "the log holds the player's name or address";
 
     // What user.json and the screen hold, now and after the next start: the file keeps the
     // user but never the name or the address; the screen shows both all the same.

@@ -13,7 +13,23 @@ fail() {
 }
 export HOME="$tmp/home"
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_STATE_HOME DISPLAY WAYLAND_DISPLAY
-export SDL_AUDIODRIVER=dummy MARLOWEN_BUILD_DIR="$build"
+export SDL_AUDIODRIVER=dummy
+
+# --help answers at once: it builds nothing (a cmake that records being called stands in).
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\necho "cmake $*" >>"%s/built"\nexit 1\n' "$tmp" >"$tmp/bin/cmake"
+chmod +x "$tmp/bin/cmake"
+(unset MARLOWEN_BUILD_DIR; PATH="$tmp/bin:$PATH" "$src/scripts/run" --help >"$tmp/help" 2>&1) || {
+    cat "$tmp/help" >&2
+    fail "--help failed"
+}
+[ ! -e "$tmp/built" ] || fail "--help built first: $(cat "$tmp/built")"
+grep -q "^usage: scripts/run" "$tmp/help" || fail "--help printed no usage"
+# With the game built, its own options follow.
+MARLOWEN_BUILD_DIR="$build" "$src/scripts/run" --help >"$tmp/help2" 2>&1 || fail "--help failed"
+grep -q -- "--board-demo" "$tmp/help2" || fail "--help lacks the game's options"
+
+export MARLOWEN_BUILD_DIR="$build"
 
 MARLOWEN_VAR_DIR="$tmp/var" "$src/scripts/run" --headless --seconds 2 --data-dir "$tmp/data" \
     >"$tmp/out" 2>"$tmp/err" || {

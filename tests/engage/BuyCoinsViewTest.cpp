@@ -102,12 +102,14 @@ TEST_F(BuyCoinsViewTest, AWatchedVideoPaysTheVideoRowOnceAndTheButtonWaitsForThe
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        Platform::HouseAdNetwork::videosPerDay = 3;
         net->On(CoinsUrl, Reply::Ok(CoinsReply({100, 250, 600, 1300, 3000, 25})));
         Run((1 + Frames(3.0)) / 60.0);
         ASSERT_TRUE(ads->isRewardLoad());
         Platform::HouseAdNetwork::loadSeconds = c.loadSeconds;
         store->ViewWillAppear(nullptr);
         EXPECT_TRUE(store->adsButton->activeSelf()) << "a loaded video offers the button";
+        EXPECT_EQ(store->videosLeftTxt->text, "3 videos left today");
         player.ClearPlayed();
         Press(store->adsButton);
         EXPECT_EQ(Played(), std::vector<std::string>{"tapOpen.wav"});
@@ -123,6 +125,10 @@ TEST_F(BuyCoinsViewTest, AWatchedVideoPaysTheVideoRowOnceAndTheButtonWaitsForThe
         EXPECT_FALSE(store->adsButton->activeSelf());
         Run(1.0 / 60);
         EXPECT_EQ(store->adsButton->activeSelf(), c.buttonAfter3s);
+        // The store stays open: a video that loads later shows its button within a second.
+        Run(1.0);
+        EXPECT_TRUE(store->adsButton->activeSelf()) << "the store kept saying no video";
+        EXPECT_EQ(store->videosLeftTxt->text, "2 videos left today");
         Run(5.0);
         EXPECT_EQ(QuizCore::UserData::coins, 125) << "paid once";
         EXPECT_EQ(net->RequestsTo(PostUrl).size(), 1u);

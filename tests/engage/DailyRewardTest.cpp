@@ -77,6 +77,8 @@ class DailyRewardTest : public RewardsTesting::RewardsTest {
             day.coinValueTxt = &cell.AddChild("Amount").AddComponent<Platform::Text>();
             day.collectedMark = &cell.AddChild("Mark");
             day.collectedMark->SetActive(false);
+            day.todayMark = &cell.AddChild("Today");
+            day.todayMark->SetActive(false);
             day.coinImage = &cell.AddChild("Coin");
             view->rewardDayObjects.push_back(&day);
             view->dailyCoinsValue[static_cast<std::size_t>(i)] = 10 * (i + 1);
@@ -108,6 +110,13 @@ class DailyRewardTest : public RewardsTesting::RewardsTest {
         std::string marks;
         for (const QuizView::RewardDay* day : view->rewardDayObjects)
             marks += day->collectedMark->activeSelf() ? 'x' : '.';
+        return marks;
+    }
+    // 'T' on the day the pop-up offers.
+    std::string Offered() const {
+        std::string marks;
+        for (const QuizView::RewardDay* day : view->rewardDayObjects)
+            marks += day->todayMark->activeSelf() ? 'T' : '.';
         return marks;
     }
     std::vector<std::string> Amounts() const {
@@ -201,17 +210,20 @@ TEST_F(DailyRewardTest, TheDayCheckFollowsTheStreak) {
         int rewardDayAfter;
         bool revealReward;  // no pop-up
         const char* marks;
+        const char* offered;  // the day marked as today's
     };
     const std::string dec23 = std::to_string(Dec23At2359);
     const Case cases[] = {
-        {"the first ever check", "", 0, Dec23At2359, 0, 0, false, "......."},
-        {"the same server day", dec23.c_str(), 1, Dec23At0000, -1, 1, true, "......."},
-        {"the next date two minutes later", dec23.c_str(), 3, Dec24At0001, 1, 3, false, "xxx...."},
+        {"the first ever check", "", 0, Dec23At2359, 0, 0, false, ".......", "T......"},
+        {"the same server day", dec23.c_str(), 1, Dec23At0000, -1, 1, true, ".......", ""},
+        {"the next date two minutes later", dec23.c_str(), 3, Dec24At0001, 1, 3, false, "xxx....",
+         "...T..."},
         {"the eighth day of a full week", dec23.c_str(), 7, Dec23At2359 + Day, 1, 6, false,
-         "xxxxxx."},
-        {"a gap of two days", dec23.c_str(), 4, Dec23At2359 + 2 * Day, 0, 0, false, "......."},
-        {"a stamp in the future", dec23.c_str(), 2, Dec23At2359 - Day, -1, 2, true, "......."},
-        {"a damaged stamp", "yesterday", 5, Dec23At2359, 0, 0, false, "......."},
+         "xxxxxx.", "......T"},
+        {"a gap of two days", dec23.c_str(), 4, Dec23At2359 + 2 * Day, 0, 0, false, ".......",
+         "T......"},
+        {"a stamp in the future", dec23.c_str(), 2, Dec23At2359 - Day, -1, 2, true, ".......", ""},
+        {"a damaged stamp", "yesterday", 5, Dec23At2359, 0, 0, false, ".......", "T......"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +241,7 @@ TEST_F(DailyRewardTest, TheDayCheckFollowsTheStreak) {
         EXPECT_EQ(Opened(), !c.revealReward);
         if (!c.revealReward) {
             EXPECT_EQ(Marks(), c.marks);
+            EXPECT_EQ(Offered(), c.offered);
             EXPECT_EQ(view->currentRewardDay,
                       view->rewardDayObjects[std::size_t(c.rewardDayAfter)]);
         }

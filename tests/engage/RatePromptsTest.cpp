@@ -273,8 +273,8 @@ TEST_F(RatePromptsTest, EscapingSpellsBlanksAsPercentTwentyAndEncodesLineBreaks)
     }
     rate_->OnEmailClickEvent();
     EXPECT_EQ(device_.LastOpenedUrl(),
-              "mailto:help@marlowen.example?subject=My%20Subject&body=My%20Body%0D%0AFull%20of%"
-              "20non-escaped%20chars");
+              "mailto:help@marlowen.example?subject=Marlowen%20feedback&body=Hi%20Support%2C%0D%0A"
+              "Here%20is%20what%20I%20would%20change%3A");
 }
 
 TEST_F(RatePromptsTest, WithoutAStorePageTheStoresOwnLinkIsOpened) {

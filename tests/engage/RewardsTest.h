@@ -83,6 +83,8 @@ class RewardsTest : public NetTesting::NetTest {
             watch.AddComponent<Platform::Button>().onClick.Add(
                 [this] { store->WatchVideoClickEvent(); });
             store->adsButton = &watch;
+            store->videosLeftTxt =
+                &storeObject.AddChild("VideosLeft").AddComponent<Platform::Text>();
             for (int i = 0; i < 6; ++i)
                 store->coinsTextList.push_back(&storeObject.AddChild("Amount" + std::to_string(i))
                                                     .AddComponent<Platform::Text>());

@@ -317,7 +317,7 @@ TEST_F(SettingsViewTest, SignOutWithAFacebookKindButNoFacebookLoginDoesNothingAf
     settings->loginBtns->SetActive(false);
     Files::WriteAtomic(dataDir() / "user.json", "{}");
     settings->LogOutClickEvent();
-    EXPECT_EQ(modal->txtDescription->text, "This will reset the game to the begining.");
+    EXPECT_EQ(modal->txtDescription->text, "This will reset the game to the beginning.");
     EXPECT_EQ(modal->txtAction->text, "Yes");
     EXPECT_EQ(modal->txtCancel->text, "No");
     Yes();

@@ -116,7 +116,7 @@ TEST_F(LocalSignInTest, ARefusalIsSaidOnTheOpenSheetAndCancelIsTheCancelledOutco
     Fill("ada@example.com", "wrong horse");
     sheet->SubmitClickEvent();
     Run(0.1);
-    EXPECT_EQ(sheet->message->text, "wrong e-mail address or password");
+    EXPECT_EQ(sheet->message->text, "Wrong e-mail address or password.");
     EXPECT_TRUE(sheet->IsOpen());
     EXPECT_TRUE(results.empty());
 
@@ -125,6 +125,20 @@ TEST_F(LocalSignInTest, ARefusalIsSaidOnTheOpenSheetAndCancelIsTheCancelledOutco
     EXPECT_TRUE(results[0].cancelled);
     EXPECT_FALSE(sdk->IsLoggedIn());
     EXPECT_EQ(TokenFileText(), "<none>");
+}
+
+// Opened again, the sheet offers the last address selected, so what the player types replaces it
+// instead of running on past the card.
+TEST_F(LocalSignInTest, TheAddressOfAnEarlierOpeningIsReplacedByWhatIsTyped) {
+    sdk->SignIn([](const GoogleSignInManager::SignInResult&) {});
+    Fill("ada@example.com", "correct horse");
+    sheet->CancelClickEvent();
+    sdk->SignIn([](const GoogleSignInManager::SignInResult&) {});
+    ASSERT_TRUE(sheet->emailField->focused());
+    EXPECT_EQ(sheet->emailField->text(), "ada@example.com");
+    EXPECT_TRUE(sheet->emailField->allSelected());
+    sheet->emailField->TypeText("grace@example.com");
+    EXPECT_EQ(sheet->emailField->text(), "grace@example.com");
 }
 
 TEST_F(LocalSignInTest, AnUnreachableServerIsSaidAndTheSheetStaysOpen) {

@@ -3,9 +3,11 @@
 // offline and resent at the next start, and the server killed in the middle of an answer report.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,7 +24,9 @@
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "net/APIConstant.h"
+#include "net/DeviceCredential.h"
 #include "net/ServerContent.h"
+#include "net/ServerRequest.h"
 #include "net/StartupScene.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
@@ -112,9 +116,10 @@ class StartupIntegrationTest : public Testing::GameTest {
     }
     // total_attemping of a pack as the server keeps it for the user, from the catalogue.
     int ServerProgress(const std::string& packageId) {
+        // As the game asks: with the device's credential.
         auto request =
-            Platform::HttpClient::Post(APIConstant::Url(APIConstant::getTotalPacksUrl),
-                                       Platform::HttpForm().AddField("user_id", UserData::id));
+            ServerRequest::FormPost(APIConstant::Url(APIConstant::getTotalPacksUrl),
+                                    Platform::HttpForm().AddField("user_id", UserData::id));
         EXPECT_TRUE(RunUntil([&] { return request->IsDone(); }));
         const auto reply = nlohmann::json::parse(request->ResponseBody(), nullptr, false);
         for (const char* list : {"your_packages", "completed_packages", "packages"}) {
@@ -151,6 +156,56 @@ class StartupIntegrationTest : public Testing::GameTest {
     void Answer(std::size_t index) {
         QuizCore::UserGameData::currentPackage->total_attemping += 1;
         game_->gameplay->PostScore(questions_.at(index), "0");
+    }
+    // A request and its reply as JSON, on the wall clock.
+    nlohmann::json Finish(const Platform::HttpClient::Request& request) {
+        EXPECT_TRUE(RunUntil([&] { return request->IsDone(); }));
+        return nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+    }
+    // An identity of the server's provider: its social id and a token for one login.
+    std::pair<std::string, std::string> SignUp(const std::string& email) {
+        const auto reply = Finish(Platform::HttpClient::Post(
+            server_->Origin() + "/identity/sign_up", Platform::HttpForm()
+                                                         .AddField("kind", "facebook")
+                                                         .AddField("name", "Ada")
+                                                         .AddField("email", email)
+                                                         .AddField("password", "correct horse")));
+        return {reply["data"]["social_id"], reply["data"]["id_token"]};
+    }
+    Platform::HttpForm SocialLoginForm(const std::string& socialId, const std::string& userId,
+                                       const std::string& token) {
+        return Platform::HttpForm()
+            .AddField("social_id", socialId)
+            .AddField("type", "android")
+            .AddField("username", "Ada")
+            .AddField("email", "ada@example.com")
+            .AddField("user_id", userId)
+            .AddField("profile_picture", "https://example.com/me.png")
+            .AddField("id_token", token);
+    }
+    // Two answers of the first starter pack queued offline, as the last run left them.
+    void QueueTwoAnswersOffline() {
+        PlayFirstStarter();
+        NetworkController::isDisconnect = true;
+        Answer(0);
+        Answer(1);
+        ASSERT_EQ(QueuedInFile(), 2u);
+    }
+    // The server's store as it was before device credentials: no user has one.
+    void ServerForgetsCredentials() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((scratch_.path() / "marlowen.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM device_credentials", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Whether any line of the log holds the text anywhere.
+    bool Logged(const std::string& text) const {
+        for (const auto& line : log_->Lines()) {
+            if (line.text.find(text) != std::string::npos) return true;
+        }
+        return false;
     }
     std::size_t QueuedInFile() const {
         const auto text = Files::ReadAll(dataDir() / "StoreData.json");
@@ -327,6 +382,112 @@ TEST_F(StartupIntegrationTest, KillingTheServerMidReportLeavesTheGamePlayingAndT
     EXPECT_NEAR(nextQuestionAt[0] - queuedAt, 1.0, 0.05);
     Answer(1);  // still playing, now with the server gone: queued again
     ASSERT_TRUE(RunUntil([&] { return QueuedInFile() == 2; }, 10.0));
+}
+
+}  // namespace
+
+namespace {
+
+// The way out of a dead user: a device whose requests the server refuses registers again instead
+// of ending every start on an empty pack list, takes the user it is given, and sends what it had
+// queued as that user.
+TEST_F(StartupIntegrationTest, ADeviceWhoseGuestWasMergedAwayAdoptsTheAccountAndPlays) {
+    Start(false);
+    ASSERT_TRUE(Registered());
+    const std::string guest = UserData::id;
+    // Another device made the account for this identity.
+    const auto [socialId, firstToken] = SignUp("ada@example.com");
+    const auto other = Finish(Platform::HttpClient::Post(
+        APIConstant::Url(APIConstant::registerDeviceUrl), Platform::HttpForm()
+                                                              .AddField("identity_id", "other")
+                                                              .AddField("token", "QWE789")
+                                                              .AddField("device_type", "android")
+                                                              .AddField("ip_address", "0.0.0.0")));
+    auto link = std::make_shared<Platform::HttpRequest>(
+        Platform::HttpMethod::Post, APIConstant::Url(APIConstant::socialLoginUrl),
+        SocialLoginForm(socialId, other["data"]["id"], firstToken).Encode(),
+        std::vector<Platform::HttpHeader>{
+            {"Content-Type", "application/x-www-form-urlencoded"},
+            {"Authorization", "Bearer " + other["credential"].get<std::string>()}});
+    const auto linked = Finish(Platform::HttpClient::Send(link));
+    ASSERT_EQ(linked["ResultCode"], 1) << linked.dump();
+    const std::string account = linked["data"]["id"];
+
+    // This device signs in to it too, merging its guest, and is killed before the reply: its
+    // user.json and credential are still the guest's, and two answers wait in its queue.
+    // (Still offline as far as the game knows, so this run sends nothing of its own.)
+    QueueTwoAnswersOffline();
+    const auto signIn = Finish(Platform::HttpClient::Post(
+        server_->Origin() + "/identity/sign_in", Platform::HttpForm()
+                                                     .AddField("kind", "facebook")
+                                                     .AddField("email", "ada@example.com")
+                                                     .AddField("password", "correct horse")));
+    const auto merged = Finish(
+        ServerRequest::FormPost(APIConstant::Url(APIConstant::socialLoginUrl),
+                                SocialLoginForm(socialId, guest, signIn["data"]["id_token"])));
+    ASSERT_EQ(merged["data"]["id"], account) << merged.dump();
+    const std::string guestCredential = DeviceCredential::Current();
+
+    log_->Clear();
+    NewRun();
+    Start(false);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return UserData::id == account && Prefs::GetInt(PrefKeys::SaveAnswer) == 0 &&
+                   log_->Contains("GetTotalPacks");
+        },
+        30.0))
+        << "the device took the account and resent its queue";
+    EXPECT_TRUE(log_->Contains("The server refused this device as user " + guest +
+                               "; the device registers again"));
+    EXPECT_NE(DeviceCredential::Current(), guestCredential);
+    const auto user = nlohmann::json::parse(*Files::ReadAll(dataDir() / "user.json"));
+    EXPECT_EQ(user["data"]["id"], account);
+    EXPECT_EQ(ServerProgress(content_->Starters().front().id), 2)
+        << "the answers queued as the guest count for the account";
+    EXPECT_FALSE(Logged(DeviceCredential::Current())) << "the credential is never logged";
+}
+
+TEST_F(StartupIntegrationTest, ADeviceWhoseCredentialIsRefusedRegistersAFreshGuestAndPlays) {
+    Start(false);
+    ASSERT_TRUE(Registered());
+    const std::string guest = UserData::id;
+    QueueTwoAnswersOffline();
+    // A credential the server never gave (a restored backup of another install, say).
+    ASSERT_TRUE(Files::WriteAtomic(dataDir() / "device-key",
+                                   "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+
+    log_->Clear();
+    NewRun();
+    Start(false);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return UserData::id != guest && Prefs::GetInt(PrefKeys::SaveAnswer) == 0 &&
+                   log_->Contains("GetTotalPacks");
+        },
+        30.0))
+        << "registered again and resent the queue";
+    EXPECT_NE(DeviceCredential::Current(), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    EXPECT_EQ(ServerProgress(content_->Starters().front().id), 2);
+    EXPECT_FALSE(Logged(DeviceCredential::Current())) << "the credential is never logged";
+}
+
+TEST_F(StartupIntegrationTest, AnOlderInstallWithoutACredentialGetsOneForItsOwnUser) {
+    Start(false);
+    ASSERT_TRUE(Registered());
+    const std::string guest = UserData::id;
+    // As an install from before credentials left its data directory; the server forgets it too.
+    ASSERT_TRUE(std::filesystem::remove(dataDir() / "device-key"));
+    ServerForgetsCredentials();
+
+    log_->Clear();
+    NewRun();
+    Start(false);
+    ASSERT_TRUE(RunUntil([&] { return log_->Contains("GetTotalPacks"); }));
+    EXPECT_TRUE(log_->Contains("No device credential; the device registers for one"));
+    EXPECT_EQ(UserData::id, guest) << "the same user, now with a credential";
+    EXPECT_TRUE(DeviceCredential::Has());
+    EXPECT_EQ(ServerProgress(content_->Starters().front().id), 0);
 }
 
 }  // namespace

@@ -60,6 +60,16 @@ std::string QuestionList(const std::string& id, const std::string& answer) {
            R"("reveal_part":[0,0,0,0],"sequence_fit":["0","1"]}]})";
 }
 
+const std::string Credential57 = "Y3JlZGVudGlhbC1vZi11c2VyLTU3";
+const std::string CredentialNew = "bmV3LWNyZWRlbnRpYWwtb2YtNTg";
+
+// A registration reply that gives the device a credential, beside the user.
+std::string UserReplyWithCredential(const std::string& id, const std::string& credential) {
+    std::string reply = UserReply(id, 100, 0);
+    reply.insert(reply.size() - 1, R"(,"credential":")" + credential + "\"");
+    return reply;
+}
+
 const std::string Queue =
     R"({"user_id":57,"answer_array":[{"package_id":"1","answer":[{"question_id":"101",)"
     R"("user_answer":"CAT","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]},)"
@@ -87,12 +97,30 @@ class UserControllerTest : public NetTest {
         game_ = std::make_unique<StartupScene>(scene(), withWatch);
         return *game_;
     }
+    // Whether any line of the log holds the text anywhere.
+    bool Logged(const std::string& text) const {
+        for (const auto& line : log_->Lines()) {
+            if (line.text.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
     std::string File(const std::string& name) const {
         return Files::ReadAll(dataDir() / name).value_or("<missing>");
     }
+    // A returning user: user.json and the device credential that came with it.
     void WriteUser(int coins = 40, int score = 9, const std::string& packs = "") {
         ASSERT_TRUE(
             Files::WriteAtomic(dataDir() / "user.json", UserReply("57", coins, score, packs)));
+        ASSERT_TRUE(Files::WriteAtomic(dataDir() / "device-key", Credential57));
+    }
+    // The Authorization header of the last request to url; "<none>" without one.
+    std::string AuthorizationTo(const std::string& url) const {
+        const auto requests = net->RequestsTo(url);
+        if (requests.empty()) return "<no request>";
+        for (const auto& header : requests.back().headers) {
+            if (header.name == "Authorization") return header.value;
+        }
+        return "<none>";
     }
     // Every address asked for but the catalogue's, whose own exchange the catalogue tests cover.
     std::vector<std::string> Urls() const {
@@ -340,6 +368,69 @@ TEST_F(UserControllerTest, AReturningUserLoadsUserJsonWithoutAnyRequest) {
     EXPECT_EQ(File("user.json"), before) << "loading does not rewrite the file";
 }
 
+// An install from before device credentials: its user is served only with one, which the
+// registration gives it. The credential is kept beside user.json, for the owner alone, and never
+// reaches the log; every API request carries it from then on, other addresses never.
+TEST_F(UserControllerTest, AReturningUserWithoutACredentialRegistersForOneAndKeepsIt) {
+    WriteUser();
+    ASSERT_TRUE(std::filesystem::remove(dataDir() / "device-key"));
+    net->On(RegisterUrl, Reply::Ok(UserReplyWithCredential("57", CredentialNew)));
+    Start();
+    Run(1.5);
+    ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
+    EXPECT_EQ(AuthorizationTo(RegisterUrl), "<none>");
+    EXPECT_TRUE(log_->Contains("No device credential; the device registers for one"));
+    EXPECT_EQ(FrameOf("LoadLocalJson"), -1);
+    EXPECT_EQ(UserData::id, "57");
+    EXPECT_EQ(File("device-key"), CredentialNew);
+    EXPECT_EQ(std::filesystem::status(dataDir() / "device-key").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(Logged(CredentialNew)) << "the reply is logged without its credential";
+    EXPECT_TRUE(Logged(R"("credential":"...")")) << "only blanked out";
+    EXPECT_EQ(AuthorizationTo(CatalogueUrl), "Bearer " + CredentialNew);
+    EXPECT_EQ(AuthorizationTo(EchoUrl), "<none>") << "the address lookup is not the game's API";
+}
+
+// A sign-out deletes the JSON files and leaves device-key: the registration that follows shows
+// the account's credential, and the new guest's replaces it.
+TEST_F(UserControllerTest, TheRegistrationAfterASignOutReplacesTheCredentialWithTheNewGuests) {
+    WriteUser();
+    ASSERT_TRUE(std::filesystem::remove(dataDir() / "user.json"));
+    net->On(RegisterUrl, Reply::Ok(UserReplyWithCredential("58", CredentialNew)));
+    Start();
+    Run(1.5);
+    ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u);
+    EXPECT_EQ(AuthorizationTo(RegisterUrl), "Bearer " + Credential57);
+    EXPECT_EQ(UserData::id, "58");
+    EXPECT_EQ(File("device-key"), CredentialNew);
+    EXPECT_EQ(AuthorizationTo(CatalogueUrl), "Bearer " + CredentialNew);
+}
+
+TEST_F(UserControllerTest, ARefusalOfTheCredentialRegistersAgainAndTakesTheUserItGives) {
+    WriteUser();
+    ASSERT_TRUE(Files::WriteAtomic(dataDir() / "StoreData.json", Queue));
+    Prefs::SetInt(PrefKeys::SaveAnswer, 1);
+    net->On(AnswerUrl, Reply::Status(403, R"({"ResultCode":0,"Message":"user 57 has been )"
+                                          R"(merged into an account; register again"})"));
+    net->On(AnswerUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Answers stored"})"));
+    net->On(RegisterUrl, Reply::Ok(UserReplyWithCredential("58", CredentialNew)));
+    Start();
+    Run(1.0 + 3.0 / 60);
+    ASSERT_EQ(net->RequestsTo(AnswerUrl).size(), 1u);
+    EXPECT_EQ(AuthorizationTo(AnswerUrl), "Bearer " + Credential57);
+    Run(1.0);
+    ASSERT_EQ(net->RequestsTo(RegisterUrl).size(), 1u) << "one registration for the refusal";
+    EXPECT_EQ(AuthorizationTo(RegisterUrl), "Bearer " + Credential57)
+        << "the device shows the credential it has, which may adopt an account";
+    EXPECT_EQ(UserData::id, "58");
+    EXPECT_EQ(File("device-key"), CredentialNew);
+    EXPECT_EQ(net->RequestsTo(AnswerUrl).size(), 2u) << "the kept queue is sent again";
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::SaveAnswer), 0) << "and taken, as the new user";
+    EXPECT_NE(net->RequestsTo(AnswerUrl).back().body.find(R"("user_id":58)"), std::string::npos)
+        << net->RequestsTo(AnswerUrl).back().body;
+}
+
 TEST_F(UserControllerTest, ReturningWithQueuedAnswersOnlineResendsTheFileThenTheCatalogue) {
     WriteUser(40, 9);
     ASSERT_TRUE(Files::WriteAtomic(dataDir() / "StoreData.json", Queue));
@@ -468,6 +559,7 @@ TEST_F(UserControllerTest, ADamagedUserJsonIsKeptAsideAndTheDeviceRegistersAnew)
         TearDown();
         SetUp();
         ASSERT_TRUE(Files::WriteAtomic(dataDir() / "user.json", c.file));
+        ASSERT_TRUE(Files::WriteAtomic(dataDir() / "device-key", Credential57));
         net->On(RegisterUrl, Reply::Ok(UserReply("58", 100, 0)));
         Start();
         Run(1.0 + 2.0 / 60);

@@ -308,12 +308,14 @@ TEST(WindowSizeTest, OpensAtTheLargestPortraitSizeOrTheRememberedOneCutToTheScre
         const char* name;
         Size area, remembered, expected;
     } cases[] = {
-        {"a landscape full-HD screen", {1920, 1053}, {}, {789, 1052}},
+        // The usable area holds the window's title bar too, which its size does not count.
+        {"a landscape full-HD screen", {1920, 1053}, {}, {759, 1012}},
         {"a narrow tall screen", {600, 1900}, {}, {600, 800}},
-        {"exactly 3:4", {768, 1024}, {}, {768, 1024}},
+        {"exactly 3:4", {768, 1024}, {}, {738, 984}},
         {"remembered and fitting", {1920, 1053}, {500, 900}, {500, 900}},
-        {"remembered on a larger screen, cut", {1280, 700}, {900, 1200}, {900, 700}},
-        {"remembered too small counts as none", {1920, 1053}, {100, 100}, {789, 1052}},
+        {"remembered on a larger screen, cut", {1280, 700}, {900, 1200}, {900, 660}},
+        {"remembered 768 x 1024 on a 1024 screen", {1280, 1024}, {768, 1024}, {768, 984}},
+        {"remembered too small counts as none", {1920, 1053}, {100, 100}, {759, 1012}},
         {"a tiny screen still gets the minimum", {200, 200}, {}, {240, 320}},
     };
     for (const Case& c : cases) {

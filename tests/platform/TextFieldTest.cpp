@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -223,6 +225,73 @@ TEST_F(TextFieldTest, TextInputTheHostKeptOnStaysOnAfterTheFieldLetsGo) {
         EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, c.onAfter) << c.onBefore;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A text longer than the box shows a window of it that follows the caret, so what is typed at
+// the end is always in sight and nothing is drawn past the box.
+TEST_F(TextFieldTest, ALongTextScrollsWithTheCaret) {
+    field->visibleCharacters = 5;
+    field->Focus();
+    field->TypeText("abcdefgh");
+    loop().RunFor(0.1);  // the caret's first half second: shown
+    const struct {
+        Key key;
+        const char* shown;
+    } steps[] = {
+        {Key::End, "defgh|"},   {Key::Left, "defg|h"}, {Key::Home, "|abcde"},
+        {Key::Right, "a|bcde"}, {Key::End, "defgh|"},  {Key::Backspace, "cdefg|"},
+    };
+    for (const auto& step : steps) {
+        field->PressKey(step.key);
+        EXPECT_EQ(field->label->text, step.shown) << "after key " << static_cast<int>(step.key);
+    }
+    field->SetText("ab");
+    EXPECT_EQ(field->label->text, "ab|") << "a short text shows whole";
+}
+
+// Ctrl+A selects the whole text: what is typed, pasted or erased next replaces it; a caret key
+// ends the selection where it points.
+TEST_F(TextFieldTest, SelectAllIsReplacedByWhatComesNext) {
+    const auto ctrlA = [] {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_a;
+        key.key.keysym.mod = KMOD_LCTRL;
+        TextField::HandleEvent(key);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TextField&)> then;
+        const char* text;
+        std::size_t caret;
+    };
+    const std::vector<Case> cases = {
+        {"typed", [](TextField& f) { f.TypeText("new@b.c"); }, "new@b.c", 7},
+        {"backspace", [](TextField& f) { f.PressKey(Key::Backspace); }, "", 0},
+        {"delete", [](TextField& f) { f.PressKey(Key::Delete); }, "", 0},
+        {"left", [](TextField& f) { f.PressKey(Key::Left); }, "old@a.b", 0},
+        {"right then typed",
+         [](TextField& f) {
+             f.PressKey(Key::Right);
+             f.TypeText("x");
+         },
+         "old@a.bx", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->SetText("old@a.b");
+        field->Focus();
+        ctrlA();
+        EXPECT_TRUE(field->allSelected());
+        c.then(*field);
+        EXPECT_FALSE(field->allSelected());
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(field->caret(), c.caret);
+        field->Blur();
+    }
+    field->SetText("old@a.b");
+    field->SelectAll();
+    EXPECT_FALSE(field->allSelected()) << "a field without focus selects nothing";
 }
 
 }  // namespace

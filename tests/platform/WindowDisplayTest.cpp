@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -80,7 +81,8 @@ TEST_F(WindowDisplayTest, OpensAtTheLargestPortraitSizeOrTheRememberedOne) {
     {
         Window window("Marlowen", 0, 0, false);
         ASSERT_TRUE(window.ok()) << Seen();
-        EXPECT_EQ(SizeOf(window), (Size{750, 1000})) << Seen();
+        // 1000 high less room for a title bar: 960.
+        EXPECT_EQ(SizeOf(window), (Size{720, 960})) << Seen();
     }
     Prefs::SetInt(Window::WidthKey, 600);
     Prefs::SetInt(Window::HeightKey, 820);
@@ -131,6 +133,48 @@ TEST_F(WindowDisplayTest, NoDisplayOpensNoSoundDevice) {
             << "the sound device was opened for a game that cannot show itself";
     }
     Restore("SDL_AUDIODRIVER", savedAudio);
+}
+
+// With no window manager to answer SDL's full-screen request, the window itself still covers the
+// display from its corner (as the X server has it, not only as SDL believes), and goes back.
+TEST_F(WindowDisplayTest, FullScreenWithoutAWindowManagerCoversTheDisplay) {
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
+    };
+    // Where the X server has the window: "x,y wxh", from xdotool.
+    const auto placed = [this] {
+        const std::string command = "DISPLAY=" + xvfb_->name() +
+                                    " xdotool search --name '^Marlowen$' getwindowgeometry 2>&1";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            pclose(pipe);
+        }
+        int x = -1, y = -1, w = -1, h = -1;
+        const auto at = out.find("Position: ");
+        const auto size = out.find("Geometry: ");
+        if (at != std::string::npos) std::sscanf(out.c_str() + at, "Position: %d,%d", &x, &y);
+        if (size != std::string::npos) std::sscanf(out.c_str() + size, "Geometry: %dx%d", &w, &h);
+        return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+               std::to_string(h);
+    };
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    Window window("Marlowen", 0, 0, false);
+    ASSERT_TRUE(window.ok()) << Seen();
+    settle();
+    const std::string windowed = placed();
+    window.ToggleFullScreen();
+    settle();
+    EXPECT_TRUE(window.fullScreen());
+    EXPECT_EQ(placed(), "0,0 1600x1000") << Seen();
+    window.ToggleFullScreen();
+    settle();
+    EXPECT_FALSE(window.fullScreen());
+    EXPECT_EQ(placed(), windowed) << "back where it stood";
 }
 
 }  // namespace

@@ -28,7 +28,9 @@
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "net/APIConstant.h"
+#include "net/DeviceCredential.h"
 #include "net/NetworkController.h"
+#include "net/ServerRequest.h"
 #include "platform/Files.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpCurlTransport.h"
@@ -160,11 +162,14 @@ class AnswerLogServerTest : public Testing::GameTest {
     bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
         return wall_->RunUntil(done, seconds);
     }
+    // As the game posts: with the device's credential, keeping the one a reply gives.
     nlohmann::json Post(const char* path, const Platform::HttpForm& form) {
-        auto request = Platform::HttpClient::Post(APIConstant::Url(path), form);
+        auto request = ServerRequest::FormPost(APIConstant::Url(path), form);
         EXPECT_TRUE(RunUntil([&] { return request->IsDone(); }));
         EXPECT_TRUE(request->Succeeded()) << request->Error();
-        return nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+        auto reply = nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+        DeviceCredential::TakeFrom(reply);
+        return reply;
     }
     // The device's user as the server keeps it: registering again returns the same user.
     nlohmann::json Register() {

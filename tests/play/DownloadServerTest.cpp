@@ -21,7 +21,9 @@
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "net/APIConstant.h"
+#include "net/DeviceCredential.h"
 #include "net/NetworkController.h"
+#include "net/ServerRequest.h"
 #include "platform/Files.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpForm.h"
@@ -82,11 +84,14 @@ class DownloadServerTest : public Testing::GameTest {
             for (const auto& watch : watches_) watch();
         });
     }
+    // As the game posts: with the device's credential, keeping the one a reply gives.
     nlohmann::json Post(const char* path, const Platform::HttpForm& form) {
-        auto request = Platform::HttpClient::Post(APIConstant::Url(path), form);
+        auto request = ServerRequest::FormPost(APIConstant::Url(path), form);
         EXPECT_TRUE(RunUntil([&] { return request->IsDone(); }));
         EXPECT_TRUE(request->Succeeded()) << request->Error();
-        return nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+        auto reply = nlohmann::json::parse(request->ResponseBody(), nullptr, false);
+        DeviceCredential::TakeFrom(reply);
+        return reply;
     }
     static std::string Text(const nlohmann::json& value) {
         return value.is_string() ? value.get<std::string>() : value.dump();

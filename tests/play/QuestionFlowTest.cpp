@@ -1,7 +1,9 @@
 // Loading a pack's question list and showing the question its progress points at.
 #include "board/BoardTestScene.h"
 #include "core/JsonWriter.h"
+#include "core/PrefKeys.h"
 #include "core/QuizPackQuestions.h"
+#include "platform/Prefs.h"
 
 namespace Testing {
 namespace {
@@ -95,23 +97,35 @@ TEST_F(QuestionFlowTest, ARefusedOrBrokenListChangesNothing) {
     }
 }
 
+// The completion dialog shows at once; its reward is paid once per pack and user, so a finished
+// pack entered again (or a pack this user was paid for on an earlier run) shows it without one.
 TEST_F(QuestionFlowTest, APackWhoseProgressIsAtTheEndOfItsListShowsTheCompletionAtOnce) {
     struct Case {
         int listed;
         int total;
+        const char* paidTo;  // the user already paid this pack's completion, or null
         const char* message;
+        int reward;
     } cases[] = {
-        {30, 30, "You have completed the pack!\nYou won 60 coins."},
-        {2, 5, "You have completed the pack!\nYou won 10 coins."},
+        {30, 30, nullptr, "You have completed the pack!\nYou won 60 coins.", 60},
+        {2, 5, nullptr, "You have completed the pack!\nYou won 10 coins.", 10},
+        {2, 2, "57", "You have completed the pack!", 0},
+        {2, 2, "58", "You have completed the pack!\nYou won 4 coins.", 4},
     };
+    QuizCore::UserData::id = "57";
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.listed) + " of " + std::to_string(c.total) + " paid to " +
+                     (c.paidTo ? c.paidTo : "nobody"));
         std::vector<std::shared_ptr<QuizCore::QuestionData>> questions;
         for (int i = 0; i < c.listed; ++i) questions.push_back(MakeQuestion("Q"));
         MakePack(questions, c.listed, c.total);
+        Platform::Prefs::SetInt(QuizCore::PrefKeys::PackCompletionPaid("57", "7"), 0);
+        if (c.paidTo)
+            Platform::Prefs::SetInt(QuizCore::PrefKeys::PackCompletionPaid(c.paidTo, "7"), 1);
         scene_->Input().SetEnabled(false);
         controller_->NextQuestion();
-        EXPECT_EQ(complete_->txtDescription->text, c.message) << c.listed << " of " << c.total;
-        EXPECT_EQ(UserGameData::totalWinReward, 2 * c.total);
+        EXPECT_EQ(complete_->txtDescription->text, c.message);
+        EXPECT_EQ(UserGameData::totalWinReward, c.reward);
         EXPECT_TRUE(scene_->Input().enabled()) << "input comes back for the dialog";
     }
 }

@@ -132,6 +132,23 @@ TEST_F(QuizOfDayEntryTest, ADaySolvedIsSaidSoAndTheNextDayFetchesAgain) {
     EXPECT_FALSE(QuizCore::UserGameData::isQuizOfDayPlay);
 }
 
+// The quiz of the day has no pack: its hints cost the game's own price, not the last pack's.
+TEST_F(QuizOfDayEntryTest, TheQuizsHintPriceIsNotTheLastPacksOne) {
+    QuizCore::UserGameData::hintCoinValue = "25";  // the price of the pack played before
+    net->On(DayUrl, DayReply(Today));
+    net->On(QuizUrl,
+            Reply::Ok(R"({"ResultCode":1,"Message":"Quiz of the day","data":{"question_id":"q9",)"
+                      R"("question_image":"http://server.test/owl.jpg","reward_point":25,)"
+                      R"("answer":"OWL","sequence":["","",""],"correct_answer":["O","W","L"],)"
+                      R"("randomize_character":["W","O","L"],"reveal_part":[0,0,0,0]}})"));
+    Appear();
+    ASSERT_TRUE(Marked());
+    list->QuizOfDayClickEvent();
+    Run(0.1);
+    ASSERT_TRUE(QuizCore::UserGameData::isQuizOfDayPlay);
+    EXPECT_EQ(QuizCore::UserGameData::hintCoinValue, "10");
+}
+
 // The tap asks the server's day first when the last one heard of is solved; a second tap
 // while that answer is awaited asks nothing more, and once it has come a tap asks again.
 TEST_F(QuizOfDayEntryTest, ATapWhileTheDayIsAskedAsksNothingMore) {

@@ -223,6 +223,22 @@ TEST_F(QuizOfDayTest, ARightAnswerReportsTheQuizAndPaysOnlyItsReward) {
     EXPECT_TRUE(skip_->gameObject().activeSelf());
 }
 
+// The board's start-up timer turns input on at 4 s; a quiz solved after it must still leave the
+// completion dialog's button and the back key working.
+TEST_F(QuizOfDayTest, WellDoneTakesTheTapWhenSolvedAfterTheStartUpTimer) {
+    Enter(25);
+    net_->On(AnswerUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Quiz answer stored"})"));
+    loop().RunFor(4.5);
+    TapLetters("OWL");
+    loop().RunFor(1.0);
+    ASSERT_EQ(complete_->txtDescription->text, "Quiz of the day Complete\n You won 25 coins");
+    EXPECT_TRUE(scene_->Input().enabled()) << "the dialog must take the player's tap";
+    ASSERT_TRUE(Tap(okay_->gameObject())) << "Okay did not take the tap";
+    loop().RunFor(4.0);
+    EXPECT_FALSE(UserGameData::isQuizOfDayPlay) << "Okay did not leave the board";
+    EXPECT_EQ(UserData::coins, 145);
+}
+
 TEST_F(QuizOfDayTest, ARefusedOrFailedReportPaysNothingAndGivesTheBoardBack) {
     struct Case {
         const char* name;

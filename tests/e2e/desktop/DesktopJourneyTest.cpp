@@ -258,6 +258,25 @@ TEST_F(DesktopJourneyTest, ANewPlayerGoesTheWholeWayInAWindow) {
     ASSERT_TRUE(s.Click("Okay"));
     ASSERT_TRUE(s.WaitControl("Header/Store", 20)) << s.Tail();
 
+    // The quiz of the day: typed in, and its "Well done!" closed with a click, as a player does.
+    from = s.Lines().size();
+    ASSERT_TRUE(s.Click("QuizOfDayRow/QuizOfDay", 20)) << s.Tail();
+    ASSERT_TRUE(BoardTakesLetters()) << "no quiz of the day on the board\n" << s.Tail();
+    std::string quizAnswer;
+    const std::regex quizReply(R"re("Message":"Quiz of the day".*"answer":"([^"]+)")re");
+    for (std::size_t i = from; i < s.Lines().size() && quizAnswer.empty(); ++i) {
+        std::smatch m;
+        if (std::regex_search(s.Lines()[i], m, quizReply)) quizAnswer = m[1];
+    }
+    ASSERT_FALSE(quizAnswer.empty()) << "no quiz of the day in the log\n" << s.Tail();
+    s.Type(Typed(quizAnswer));
+    ASSERT_GE(s.WaitLine("{\"ResultCode\":1,\"Message\":\"Quiz answer stored\"", 20, from), 0)
+        << s.Tail();
+    ASSERT_TRUE(s.WaitControl("CompletePopUp/Card/Okay", 20)) << "\"Well done!\" takes no click\n"
+                                                              << s.Tail();
+    ASSERT_TRUE(s.Click("CompletePopUp/Card/Okay"));
+    ASSERT_TRUE(s.WaitControl("Header/Store", 20)) << "never back on the list\n" << s.Tail();
+
     // The coin store's video: it pays at its end, and closes.
     ASSERT_TRUE(s.Click("Header/Store"));
     ASSERT_TRUE(s.WaitControl("VideoOffer/WatchVideo", 20)) << s.Tail();

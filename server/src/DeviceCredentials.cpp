@@ -1,0 +1,97 @@
+#include "DeviceCredentials.h"
+
+#include <sodium.h>
+
+#include "AccessRefused.h"
+#include "Database.h"
+#include "IdentityToken.h"
+#include "InputError.h"
+#include "RequestInput.h"
+
+namespace {
+
+constexpr const char* Tables = R"sql(
+CREATE TABLE IF NOT EXISTS device_credentials (
+    secret_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id)
+);
+CREATE INDEX IF NOT EXISTS device_credentials_by_user ON device_credentials(user_id);
+)sql";
+
+// The secret has 256 random bits: a fast hash keeps it as safe as a slow one would.
+std::string HashSecret(std::string_view secret) {
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()),
+                       secret.size(), nullptr, 0);
+    return IdentityToken::Base64Url(
+        std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
+}
+
+std::string_view SecretOf(std::string_view authorization) {
+    if (authorization.substr(0, DeviceCredentials::Scheme.size()) != DeviceCredentials::Scheme) {
+        return {};
+    }
+    auto secret = authorization.substr(DeviceCredentials::Scheme.size());
+    while (!secret.empty() && secret.back() == ' ') secret.remove_suffix(1);
+    // A secret is 43 base64url characters; anything much longer is not worth hashing.
+    if (secret.empty() || secret.size() > 128) return {};
+    return secret;
+}
+
+}  // namespace
+
+void DeviceCredentials::ApplySchema(Database& db) {
+    Transaction transaction(db, Transaction::Mode::Schema);
+    db.Execute(Tables);
+    transaction.Commit();
+}
+
+std::string DeviceCredentials::Issue(Database& db, std::int64_t userId) {
+    unsigned char raw[SecretBytes];
+    randombytes_buf(raw, sizeof raw);
+    const std::string secret =
+        IdentityToken::Base64Url(std::string_view(reinterpret_cast<char*>(raw), sizeof raw));
+    sodium_memzero(raw, sizeof raw);
+    db.Prepare("INSERT INTO device_credentials (secret_hash, user_id) VALUES (?1, ?2)")
+        .Bind(1, HashSecret(secret))
+        .Bind(2, userId)
+        .Run();
+    return secret;
+}
+
+std::optional<std::int64_t> DeviceCredentials::Owner(Database& db, std::string_view authorization) {
+    const auto secret = SecretOf(authorization);
+    if (secret.empty()) return std::nullopt;
+    auto query = db.Prepare("SELECT user_id FROM device_credentials WHERE secret_hash = ?1");
+    query.Bind(1, HashSecret(secret));
+    if (!query.Step()) return std::nullopt;
+    return query.Int(0);
+}
+
+bool DeviceCredentials::HasAny(Database& db, std::int64_t userId) {
+    auto query = db.Prepare("SELECT 1 FROM device_credentials WHERE user_id = ?1 LIMIT 1");
+    query.Bind(1, userId);
+    return query.Step();
+}
+
+void DeviceCredentials::RequireOwner(Database& db, const RequestInput& input,
+                                     std::string_view authorization) {
+    if (!input.Has("user_id")) return;
+    std::int64_t userId = 0;
+    try {
+        userId = input.UserId();
+    } catch (const InputError&) {
+        return;  // the endpoint refuses it with the reason
+    }
+    const auto owner = Owner(db, authorization);
+    if (!owner || *owner != userId) {
+        throw AccessRefused("user " + std::to_string(userId) +
+                            " needs its device credential; register again");
+    }
+    auto query = db.Prepare("SELECT merged_into FROM users WHERE id = ?1");
+    query.Bind(1, userId);
+    if (!query.Step() || !query.IsNull(0)) {
+        throw AccessRefused("user " + std::to_string(userId) +
+                            " has been merged into an account; register again");
+    }
+}

@@ -1,10 +1,11 @@
 #!/bin/sh
-# The desktop icon, from the game's own art: the coin on a rounded tile in the game's ink blue.
-# Run from anywhere; writes packaging/marlowen.png beside this script.
+# The desktop icons: every hicolor size the menus ask for, rendered from marlowen.svg (the coin
+# of the game's art on a rounded tile in its ink blue) with rsvg-convert (Debian's
+# librsvg2-bin). Run from anywhere; writes icons/marlowen-SIZE.png and marlowen.png beside this
+# script. The PNGs are committed, so a build needs no SVG renderer.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-art="$here/../assets/art"
-convert -size 256x256 xc:none \
-    -fill '#1E2430' -draw 'roundrectangle 8,8 247,247 44,44' \
-    \( "$art/coin.png" -resize 192x192 \) -gravity center -composite \
-    -depth 8 -strip -define png:exclude-chunks=date,time "$here/marlowen.png"
+for size in 16 22 24 32 48 64 128 256 512; do
+    rsvg-convert -w "$size" -h "$size" "$here/marlowen.svg" -o "$here/icons/marlowen-$size.png"
+done
+cp "$here/icons/marlowen-256.png" "$here/marlowen.png"

@@ -109,11 +109,12 @@ int GameServer::Bind() {
                                  "can fetch packs from: give --public-url (MARLOWEN_PUBLIC_URL) "
                                  "with the address players reach this server at");
     }
+    // The content first: a server started where it is not makes no directory before it says so.
+    const auto catalogue = ContentCatalogue::Load(options_.content);
     std::filesystem::create_directories(dataDir_);
     if (!DatabaseTarget::IsPostgres(options_.db)) {
         std::filesystem::create_directories(DatabaseTarget::DefaultDataDir(options_.db));
     }
-    const auto catalogue = ContentCatalogue::Load(options_.content);
     for (const auto& missing : catalogue.MissingFiles(options_.content)) {
         ServerLog::Warning("content file missing: " + missing);
     }

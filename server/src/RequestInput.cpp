@@ -1,8 +1,11 @@
 #include "RequestInput.h"
 
+#include <utf8.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "HttpServer.h"
@@ -47,40 +50,13 @@ bool NestsTooDeep(std::string_view body) {
     return false;
 }
 
-// Accepts well-formed UTF-8 without C0/C1 control characters or DEL.
+// Accepts well-formed UTF-8 (utfcpp's reading: no overlong form, no surrogate, nothing past
+// U+10FFFF) without C0/C1 control characters or DEL.
 bool IsCleanUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        int extra;
-        std::uint32_t code;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(extra) >= text.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        const std::uint32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        if (code >= 0x80 && code < 0xA0) return false;
-        i += static_cast<std::size_t>(extra) + 1;
+    if (!utf8::is_valid(text.begin(), text.end())) return false;
+    for (auto it = text.begin(); it != text.end();) {
+        const std::uint32_t code = utf8::unchecked::next(it);
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    const auto options = ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc),
-                                              error, [](const char* name) { return getenv(name); });
+    auto options = ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), error,
+                                        [](const char* name) { return getenv(name); });
     if (!options) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), ServerOptions::Usage().c_str());
         return 2;
@@ -72,6 +73,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marlowen-server: %s\n", error.c_str());
         return 1;
     }
+    // An installed server with no --content serves the content installed beside it
+    // (<prefix>/share/marlowen/content) when there is no content/build where it was started.
+    std::error_code ec;
+    const std::filesystem::path installed =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "share" /
+        "marlowen" / "content";
+    if (options->content == ServerOptions{}.content &&
+        !std::filesystem::exists(options->content / "catalogue.json", ec) &&
+        std::filesystem::exists(installed / "catalogue.json", ec))
+        options->content = installed;
 
     // Signals are taken by one waiting thread, which stops the server cleanly or reloads it;
     // blocking them before any thread starts keeps every worker thread out of it.

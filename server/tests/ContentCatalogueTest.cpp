@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "ContentCatalogue.h"
 #include "Database.h"
+#include "GameServer.h"
 #include "Schema.h"
+#include "ServerOptions.h"
 #include "TestDatabase.h"
 #include "support/TempDir.h"
 
@@ -119,6 +123,28 @@ TEST(ContentCatalogueTest, ReloadKeepsIdsAndRetiresWhatLeft) {
     ASSERT_TRUE(questions.Step());
     EXPECT_EQ(questions.Text(0), "102");
     EXPECT_EQ(questions.Int(1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A server started where its content is not leaves nothing behind: no database directory, no
+// signing key directory, only the message.
+TEST(ContentCatalogueTest, AServerWithoutItsContentMakesNoDirectoryBeforeSayingSo) {
+    Testing::TempDir dir;
+    ServerOptions options;
+    options.port = 0;
+    options.db = (dir.path() / "var" / "marlowen.db").string();
+    options.content = dir.path() / "content" / "build";
+    GameServer server(options, [] { return std::int64_t{0}; });
+    try {
+        server.Bind();
+        FAIL() << "a server without content started";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("catalogue.json"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "var")) << "an empty var/ was left behind";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/ConnectionNoticeScene.h"
 
+#include <string>
+
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
 #include "net/InternetPopUp.h"
@@ -29,18 +31,20 @@ InternetPopUp& ConnectionNoticeScene::Build(Scene& scene) {
         false;
     GameObject& card =
         ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
-    ViewBuilder::Label(card, "Title", "You're offline", {0, 270}, {1100, 140}, 88, UiPalette::Ink,
-                       true);
-    ViewBuilder::Label(card, "Message",
-                       "Marlowen needs the internet once to set up your game. Connect, then "
-                       "tap Try again.",
-                       {0, 50}, {1060, 300}, 58, UiPalette::InkSoft);
+    // The texts are the notice's own, set each time it shows (offline, or a server that does not
+    // answer).
+    Text& title = ViewBuilder::Label(card, "Title", std::string(InternetPopUp::OfflineTitle),
+                                     {0, 270}, {1100, 140}, 88, UiPalette::Ink, true);
+    Text& message = ViewBuilder::Label(card, "Message", std::string(InternetPopUp::OfflineMessage),
+                                       {0, 50}, {1060, 300}, 58, UiPalette::InkSoft);
     Button& retry = ViewBuilder::TextButton(card, "TryAgain", "Try again", {0, -260}, {620, 190},
                                             UiPalette::LeafDeep, UiPalette::OnColour, 72);
 
     InternetPopUp& popup = scene.CreateObject("InternetPopUp").AddComponent<InternetPopUp>();
     popup.notice = parts.view;
     popup.closeButton = &retry;
+    popup.title = &title;
+    popup.message = &message;
     return popup;
 }
 

@@ -267,6 +267,14 @@ void GameApp::RunFor(double seconds) {
 
 int GameApp::Run() {
     if (!built_) return 1;
+    while (options_.holdSplash && options_.holdSplash() && !loop_->QuitRequested()) {
+        if (!options_.headless) {
+            host_->PollEvents();
+            ShowSplash();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    if (loop_->QuitRequested()) return 0;
     if (options_.headless) {
         RunFor(options_.seconds);
     } else {

@@ -4,6 +4,7 @@
 // arrived, the pack detail screen over it and the game screen behind a tap, with the dialog, the
 // connection notice and the busy indicator above every view.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/StoryboardScene.h"
@@ -50,6 +51,10 @@ class GameApp {
         // the first frame a player sees comes without waiting for what it does not show. The
         // game's logic starts as before, on the loop's first frame.
         bool splashFirst = false;
+        // Asked before the first frame, again and again while it answers true: the splash stays
+        // on screen meanwhile (a window's events are read, so it can be closed), and the game's
+        // logic starts once it answers false. Empty: the game starts at once.
+        std::function<bool()> holdSplash;
         // The window's size in pixels (a window run only).
         int windowWidth = 600;
         int windowHeight = 800;

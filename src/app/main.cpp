@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/BoardDemoOptions.h"
 #include "app/GameApp.h"
 #include "core/GameSettings.h"
+#include "net/LocalGameServer.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -41,7 +43,8 @@ void Usage(FILE* to, const fs::path& dataDir, const fs::path& logDir) {
         "                [--headless] [--seconds N] [--screenshots DIR] [--version] [--help]\n"
         "  --data-dir DIR     persistent data\n"
         "  --assets-dir DIR   read-only assets\n"
-        "  --server URL       game server base address (default from the settings file)\n"
+        "  --server URL       game server base address (also $MARLOWEN_SERVER or the settings\n"
+        "                     file; with none the game starts its own local server)\n"
         "  --board-demo       only the game screen with its sample questions, no server\n"
         "  --headless         draw off screen and play by itself\n"
         "  --seconds N        with --headless: game seconds to run (default 8; the board demo\n"
@@ -76,22 +79,30 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--data-dir" && hasValue) {
+        // An option that takes a value but was given none is named as such, not as unknown.
+        for (const char* option :
+             {"--data-dir", "--assets-dir", "--server", "--seconds", "--screenshots"}) {
+            if (a == option && !hasValue) {
+                std::fprintf(stderr, "marlowen: %s needs a value\n", option);
+                return 2;
+            }
+        }
+        if (a == "--data-dir") {
             dataDir = args[++i];
-        } else if (a == "--assets-dir" && hasValue) {
+        } else if (a == "--assets-dir") {
             Platform::Files::SetAssetsDir(args[++i]);
         } else if (a == "--board-demo") {
             boardDemo = true;
         } else if (a == "--headless") {
             demo.headless = game.headless = true;
-        } else if (a == "--seconds" && hasValue) {
+        } else if (a == "--seconds") {
             char* end = nullptr;
             game.seconds = std::strtod(args[++i].c_str(), &end);
             if (end == args[i].c_str() || *end != '\0' || !(game.seconds > 0)) {
                 std::fprintf(stderr, "marlowen: --seconds wants a positive number\n");
                 return 2;
             }
-        } else if (a == "--screenshots" && hasValue) {
+        } else if (a == "--screenshots") {
             demo.screenshotDir = game.screenshotDir = args[++i];
         } else if (a == "--help" || a == "-h") {
             help = true;
@@ -116,14 +127,20 @@ int main(int argc, char** argv) {
     // Older versions kept the settings in the data directory; they are taken over once.
     settings.LoadOrCreate(QuizCore::GameSettings::DefaultPath().string(),
                           (dataDir / "marlowen.json").string());
+    settings.ApplyEnvironment();
     rest = settings.ApplyCommandLine(rest);
     if (!rest.empty()) {
         std::fprintf(stderr, "marlowen: unknown argument %s\n", rest.front().c_str());
         Usage(stderr, dataDir, logDir);
         return 2;
     }
+
+    // No server named: the game's own, started once the window is open; the splash stays until
+    // it listens. It stops when `local` goes, after the game.
+    const bool startLocal = !boardDemo && !settings.serverGiven;
+    std::unique_ptr<QuizController::LocalGameServer> local;
     Platform::Log::Info("Marlowen starting; data in " + dataDir.string() + ", server " +
-                        settings.serverBaseUrl);
+                        (startLocal ? std::string("of its own") : settings.serverBaseUrl));
 
     int result = 0;
     if (boardDemo) {
@@ -135,6 +152,19 @@ int main(int argc, char** argv) {
         // window the screen holds.
         game.windowWidth = game.windowHeight = 0;
         game.splashFirst = !game.headless;
+        game.holdSplash = [&local, &settings] {
+            using State = QuizController::LocalGameServer::State;
+            if (!local) return false;
+            const State state = local->Poll();
+            if (state == State::Starting) return true;
+            if (state == State::Ready) {
+                settings.UseServer(local->origin());
+            } else {
+                std::fprintf(stderr, "marlowen: the local game server did not start: %s\n",
+                             local->failure().c_str());
+            }
+            return false;
+        };
         App::GameApp app(game);
         if (!app.Ready()) {
             std::fprintf(stderr, game.headless
@@ -144,8 +174,24 @@ int main(int argc, char** argv) {
             Platform::Log::CloseFile();
             return 1;
         }
+        if (startLocal) {
+            std::string why;
+            std::error_code ec;
+            const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+            if (auto paths = QuizController::LocalGameServer::Find(
+                    exeDir, Platform::Files::AssetsDir(), dataDir, logDir, why)) {
+                local = std::make_unique<QuizController::LocalGameServer>(std::move(*paths));
+            } else {
+                std::fprintf(stderr,
+                             "marlowen: no local game server to start (%s); name one with "
+                             "--server\n",
+                             why.c_str());
+                Platform::Log::Error("local server: " + why);
+            }
+        }
         result = app.Run();
     }
+    local.reset();
     Platform::Log::CloseFile();
     return result;
 }

@@ -16,6 +16,7 @@
 #include "platform/KeyboardFocus.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 #include "play/GameplayController.h"
 #include "ui/ModalView.h"
 
@@ -24,50 +25,6 @@ namespace QuizView {
 using Platform::KeyboardFocus;
 
 namespace {
-
-// Decodes one UTF-8 character at `at`; its length goes to `length` (1 for a stray byte, which
-// comes back as -1).
-long Decode(const std::string& s, std::size_t at, std::size_t& length) {
-    const auto c = static_cast<unsigned char>(s[at]);
-    std::size_t n = c < 0x80           ? 1
-                    : (c >> 5) == 0x6  ? 2
-                    : (c >> 4) == 0xE  ? 3
-                    : (c >> 3) == 0x1E ? 4
-                                       : 0;
-    if (n == 0 || at + n > s.size()) {
-        length = 1;
-        return -1;
-    }
-    long cp = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(s[at + i]);
-        if ((b >> 6) != 0x2) {
-            length = 1;
-            return -1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    length = n;
-    return cp;
-}
-
-void Encode(long cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Its own locale object, so that folding never depends on (or changes) the process's locale.
 locale_t FoldLocale() {
@@ -84,8 +41,7 @@ Platform::GameObject* ButtonOf(Platform::Text* label) {
 std::vector<std::string> BoardKeyboard::Characters(const std::string& utf8) {
     std::vector<std::string> out;
     for (std::size_t at = 0; at < utf8.size();) {
-        std::size_t length = 1;
-        Decode(utf8, at, length);
+        const std::size_t length = Platform::Utf8::Step(utf8, at);
         out.push_back(utf8.substr(at, length));
         at += length;
     }
@@ -97,14 +53,15 @@ std::string BoardKeyboard::Fold(const std::string& utf8) {
     const locale_t locale = FoldLocale();
     for (std::size_t at = 0; at < utf8.size();) {
         std::size_t length = 1;
-        const long cp = Decode(utf8, at, length);
-        if (cp < 0) {
+        const char32_t cp = Platform::Utf8::Decode(utf8, at, length);
+        if (cp == Platform::Utf8::Invalid) {
             out.push_back(utf8[at]);
         } else if (cp < 0x80) {
             out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp));
         } else {
-            Encode(locale ? static_cast<long>(towlower_l(static_cast<wint_t>(cp), locale)) : cp,
-                   out);
+            Platform::Utf8::Append(
+                locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), locale)) : cp,
+                out);
         }
         at += length;
     }

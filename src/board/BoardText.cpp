@@ -1,35 +1,13 @@
 #include "board/BoardText.h"
 
+#include "platform/Utf8.h"
+
 namespace QuizView {
-
-namespace {
-
-// Length of the UTF-8 sequence that starts at text[i], or 1 when it is not a valid one.
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    } else {
-        return 1;
-    }
-    if (i + length > text.size()) return 1;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
-}
-
-}  // namespace
 
 std::vector<std::string> BoardText::Characters(std::string_view text) {
     std::vector<std::string> characters;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = SequenceLength(text, i);
+        const std::size_t n = Platform::Utf8::Step(text, i);
         characters.emplace_back(text.substr(i, n));
         i += n;
     }
@@ -37,9 +15,7 @@ std::vector<std::string> BoardText::Characters(std::string_view text) {
 }
 
 std::size_t BoardText::Length(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); i += SequenceLength(text, i)) ++count;
-    return count;
+    return Platform::Utf8::Length(text);
 }
 
 bool BoardText::IsWhiteSpace(std::string_view character) {

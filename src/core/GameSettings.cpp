@@ -48,6 +48,8 @@ const std::pair<const char*, bool GameSettings::*> BoolFields[] = {
     {"reducedMotion", &GameSettings::reducedMotion},
 };
 
+constexpr const char* OldDefaultServer = "http://127.0.0.1:8080/brennick_admin/api_v1_0/";
+
 // "http://host:port/any/path" -> "http://host:port"
 std::string Origin(const std::string& url) {
     const auto scheme = url.find("://");
@@ -66,6 +68,9 @@ GameSettings& GameSettings::Current() {
 std::string GameSettings::ToJson() const {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (const auto& [key, field] : Fields) j[key] = this->*field;
+    // No server named: the file says so with an empty address, not with a local server's port
+    // of one run.
+    if (!serverGiven) j["serverBaseUrl"] = "";
     for (const auto& [key, field] : IntFields) j[key] = this->*field;
     for (const auto& [key, field] : NumberFields) j[key] = this->*field;
     for (const auto& [key, field] : BoolFields) j[key] = this->*field;
@@ -76,8 +81,18 @@ bool GameSettings::FromJson(const std::string& text) {
     const auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     for (const auto& [key, field] : Fields) {
+        if (field == &GameSettings::serverBaseUrl) continue;
         auto it = j.find(key);
         if (it != j.end() && it->is_string()) this->*field = it->get<std::string>();
+    }
+    // Versions before the local server wrote the default address, where nothing answered once
+    // the game was installed: that value is read as no server named, like an empty one.
+    if (auto it = j.find("serverBaseUrl"); it != j.end() && it->is_string()) {
+        const std::string url = it->get<std::string>();
+        if (!url.empty() && url != OldDefaultServer) {
+            serverBaseUrl = url;
+            serverGiven = true;
+        }
     }
     // A count or time that is not a plain non-negative number keeps its default.
     for (const auto& [key, field] : IntFields) {
@@ -144,27 +159,38 @@ bool GameSettings::LoadOrCreate(const std::string& path, const std::string& oldP
     return LoadOrCreate(path);
 }
 
+void GameSettings::UseServer(const std::string& url) {
+    const std::string oldOrigin = Origin(serverBaseUrl);
+    serverBaseUrl = url;
+    if (!serverBaseUrl.empty() && serverBaseUrl.back() != '/') serverBaseUrl += '/';
+    // A bare origin ("http://host:8080") means the reference server's API under it.
+    if (serverBaseUrl == Origin(serverBaseUrl) + "/") serverBaseUrl += "brennick_admin/api_v1_0/";
+    const std::string newOrigin = Origin(serverBaseUrl);
+    // Pages served by the reference server follow it to its new address.
+    for (Field f : {&GameSettings::probeUrl, &GameSettings::addressEchoUrl,
+                    &GameSettings::privacyPolicyUrl, &GameSettings::termsOfUseUrl,
+                    &GameSettings::quizOfTheDayUrl, &GameSettings::defaultProfilePicture,
+                    &GameSettings::storePageUrl, &GameSettings::identityUrl}) {
+        std::string& page = this->*f;
+        if (!oldOrigin.empty() && page.rfind(oldOrigin, 0) == 0) {
+            page = newOrigin + page.substr(oldOrigin.size());
+        }
+    }
+}
+
+void GameSettings::ApplyEnvironment() {
+    if (const char* url = std::getenv(ServerVariable); url && *url) {
+        UseServer(url);
+        serverGiven = true;
+    }
+}
+
 std::vector<std::string> GameSettings::ApplyCommandLine(const std::vector<std::string>& args) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--server" && i + 1 < args.size()) {
-            const std::string oldOrigin = Origin(serverBaseUrl);
-            serverBaseUrl = args[++i];
-            if (!serverBaseUrl.empty() && serverBaseUrl.back() != '/') serverBaseUrl += '/';
-            // A bare origin ("http://host:8080") means the reference server's API under it.
-            if (serverBaseUrl == Origin(serverBaseUrl) + "/")
-                serverBaseUrl += "brennick_admin/api_v1_0/";
-            const std::string newOrigin = Origin(serverBaseUrl);
-            // Pages served by the reference server follow it to its new address.
-            for (Field f : {&GameSettings::probeUrl, &GameSettings::addressEchoUrl,
-                            &GameSettings::privacyPolicyUrl, &GameSettings::termsOfUseUrl,
-                            &GameSettings::quizOfTheDayUrl, &GameSettings::defaultProfilePicture,
-                            &GameSettings::storePageUrl, &GameSettings::identityUrl}) {
-                std::string& url = this->*f;
-                if (!oldOrigin.empty() && url.rfind(oldOrigin, 0) == 0) {
-                    url = newOrigin + url.substr(oldOrigin.size());
-                }
-            }
+            UseServer(args[++i]);
+            serverGiven = true;
         } else {
             rest.push_back(args[i]);
         }

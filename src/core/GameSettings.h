@@ -10,7 +10,17 @@
 namespace QuizCore {
 
 struct GameSettings {
+    // Where the reference server's pages live until a server is known: the origin of the
+    // defaults below.
+    static constexpr const char* DefaultOrigin = "http://127.0.0.1:8080";
+    // The environment variable that names a server, as --server does.
+    static constexpr const char* ServerVariable = "MARLOWEN_SERVER";
+
     std::string serverBaseUrl = "http://127.0.0.1:8080/brennick_admin/api_v1_0/";
+    // True once a server was named (the settings file, $MARLOWEN_SERVER or --server); false: the
+    // game starts its own local server and takes its address through UseServer. The file keeps
+    // an empty serverBaseUrl for that.
+    bool serverGiven = false;
     std::string probeUrl = "http://127.0.0.1:8080/probe.html";
     std::string addressEchoUrl = "http://127.0.0.1:8080/ip";
     std::string storePackageId = "com.marlowen.picturequiz";
@@ -58,9 +68,13 @@ struct GameSettings {
     std::string ToJson() const;
     bool FromJson(const std::string& text);
 
-    // Applies --server URL: the API base address, or a bare origin under which the reference
+    // Makes url the server: the API base address, or a bare origin under which the reference
     // server's API path is assumed; pages on the old server's origin follow it to the new one.
-    // Returns the arguments it did not take, in order.
+    void UseServer(const std::string& url);
+    // Applies $MARLOWEN_SERVER when it is set and not empty (a server named, as --server).
+    void ApplyEnvironment();
+    // Applies --server URL (UseServer, and the server counts as given). Returns the arguments
+    // it did not take, in order.
     std::vector<std::string> ApplyCommandLine(const std::vector<std::string>& args);
 };
 

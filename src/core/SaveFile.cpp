@@ -29,12 +29,13 @@ bool SaveFile::IsSafeName(std::string_view name) {
 
 bool SaveFile::IsGameFileName(std::string_view name) {
     // The stems of everything the game itself keeps in P: the JSON files, the picture cache, the
-    // settings of old versions and the log, analytics.jsonl, the preference store with its
-    // journal files and the installation's identifier. Compared without case, since the data
-    // directory may sit on a file system that ignores it.
+    // settings of old versions and the log, analytics.jsonl (and its rotated files), the
+    // preference store with its journal files, the installation's identifier, the device
+    // credential, the purchase journal and the local server's directory. Compared without case,
+    // since the data directory may sit on a file system that ignores it.
     static constexpr std::string_view Own[] = {
-        "user",      "QuizPack", "StoreData", "DailyReward", "DownloadFile",  "marlowen",
-        "analytics", "prefs",    "device-id", "device-key",  "PendingUnlocks"};
+        "user",      "QuizPack", "StoreData", "DailyReward", "DownloadFile",   "marlowen",
+        "analytics", "prefs",    "device-id", "device-key",  "PendingUnlocks", "local-server"};
     // The unpacking's temporary directories, and archives with their part files, which the
     // start-up sweeps away: a pack directory under such a name would go with them.
     if (name.starts_with(".unpack-") || name.ends_with(".zip") || name.ends_with(".zip.part"))

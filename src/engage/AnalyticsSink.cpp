@@ -1,6 +1,7 @@
 #include "engage/AnalyticsSink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,10 @@ bool AnalyticsSink::LogEvent(const std::string& eventName,
                              const std::vector<AnalyticsParameter>& parameters) {
     const std::string text = Line(eventName, parameters) + "\n";
     const std::string path = FilePath().string();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<std::uint64_t>(info.st_size) + text.size() > MaxBytes)
+        Platform::Log::RotateFiles(path, Keep);
     // O_APPEND with one write() keeps each line whole even if the process dies mid-run.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {

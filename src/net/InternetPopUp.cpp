@@ -1,18 +1,47 @@
 #include "net/InternetPopUp.h"
 
+#include "core/GameSettings.h"
 #include "net/NetworkController.h"
 #include "net/UserController.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
+#include "platform/NetworkLink.h"
 #include "platform/StaticState.h"
+#include "platform/Text.h"
 
 InternetPopUp* InternetPopUp::instance = nullptr;
+std::function<bool()> InternetPopUp::networkUp;
+
+namespace {
+
+bool NetworkToTheServerUp() {
+    const std::string& server = QuizCore::GameSettings::Current().serverBaseUrl;
+    return Platform::NetworkLink::IsLoopbackUrl(server) || Platform::NetworkLink::Up();
+}
+
+}  // namespace
 
 const bool InternetPopUp::registered =
     (Reset(), Platform::StaticState::Register(&InternetPopUp::Reset));
 
 void InternetPopUp::Reset() {
     instance = nullptr;
+    networkUp = NetworkToTheServerUp;
+}
+
+std::string InternetPopUp::UnreachableMessage(const std::string& serverBaseUrl) {
+    return std::string(UnreachableMessageStart) +
+           std::string(Platform::NetworkLink::HostOf(serverBaseUrl)) +
+           std::string(UnreachableMessageEnd);
+}
+
+void InternetPopUp::SayWhy() {
+    const bool offline = !(networkUp ? networkUp() : NetworkToTheServerUp());
+    if (title) title->text = std::string(offline ? OfflineTitle : UnreachableTitle);
+    if (message)
+        message->text = offline
+                            ? std::string(OfflineMessage)
+                            : UnreachableMessage(QuizCore::GameSettings::Current().serverBaseUrl);
 }
 
 void InternetPopUp::Awake() {
@@ -30,6 +59,7 @@ Platform::GameObject& InternetPopUp::Notice() const {
 }
 
 void InternetPopUp::EnableLoading(bool value) {
+    if (value) SayWhy();
     Notice().SetActive(value);
 }
 
@@ -38,7 +68,12 @@ bool InternetPopUp::IsShown() const {
 }
 
 void InternetPopUp::ClosePopUp() {
-    if (NetworkController::isDisconnect) return;
+    if (NetworkController::isDisconnect) {
+        // Still cut off; what stands in the way may have changed (the network came back, the
+        // server did not).
+        SayWhy();
+        return;
+    }
     EnableLoading(false);
     if (auto* users = QuizController::UserController::instace) users->CheckUserAlreadyPlayed();
 }

@@ -5,35 +5,9 @@
 
 #include "net/APIConstant.h"
 #include "net/DeviceCredential.h"
+#include "platform/Utf8.h"
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when none starts there.
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return length;
-}
 
 ServerRequest::Request Send(Platform::HttpMethod method, std::string url, std::string body,
                             std::vector<Platform::HttpHeader> headers) {
@@ -81,7 +55,7 @@ std::string ServerRequest::ToAscii(std::string_view utf8) {
             ++i;
             continue;
         }
-        const std::size_t length = SequenceLength(utf8, i);
+        const std::size_t length = Platform::Utf8::SequenceLength(utf8, i);
         ascii += '?';
         i += length == 0 ? 1 : length;
     }

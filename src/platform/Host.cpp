@@ -31,7 +31,10 @@ Host::Host(Loop& loop, Scene& scene, HostOptions options)
     }
     // Typed letters arrive as text, so that a layout's own letters (and dead keys) work.
     if (window_) SDL_StartTextInput();
-    sound_ = SoundPlayer::Open(options_.audio);
+    // A window that could not be opened ends the game before a sound is played: the audio
+    // device is not opened for it, so the driver's complaints do not bury the reason.
+    const bool screenFailed = options_.video != VideoMode::None && !renderer_;
+    sound_ = SoundPlayer::Open(options_.audio && !screenFailed);
     eventsHook_ = loop_.AddHook(LoopPhase::PlatformEvents, [this] { PollEvents(); });
     renderHook_ = loop_.AddHook(LoopPhase::Render, [this] { RenderFrame(); });
 }

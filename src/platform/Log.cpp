@@ -144,6 +144,10 @@ std::filesystem::path Log::DefaultDir() {
     return ".marlowen-state";
 }
 
+void Log::RotateFiles(const std::string& path, int keep) {
+    Rotate(path, keep);
+}
+
 void Log::OpenFile(const std::string& path, std::uint64_t maxBytes, int keep) {
     LogState& state = State();
     std::uint64_t size = 0;

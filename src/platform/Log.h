@@ -35,6 +35,9 @@ class Log {
     static void OpenFile(const std::string& path, std::uint64_t maxBytes = DefaultMaxBytes,
                          int keep = DefaultKeep);
     static void CloseFile();
+    // The log's rotation, for other files kept the same way: path becomes path.1, .1 becomes
+    // .2 and so on up to `keep`; the oldest beyond it goes. keep 0 deletes path.
+    static void RotateFiles(const std::string& path, int keep = DefaultKeep);
     // Silences stderr (the file and sinks still receive every line); tests use it to keep output
     // short.
     static void SetEchoToStderr(bool on);

@@ -8,6 +8,7 @@
 
 #include "platform/Loop.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 
 namespace Platform {
 
@@ -17,14 +18,8 @@ bool TextField::startedTextInput_ = false;
 
 namespace {
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 std::size_t CharacterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (const char c : text) n += IsContinuation(static_cast<unsigned char>(c)) ? 0 : 1;
-    return n;
+    return Utf8::Length(text);
 }
 
 // Control characters (a pasted line break, a tab) have no place in a one-line field.
@@ -90,6 +85,8 @@ void TextField::DropSelected() {
 void TextField::Blur() {
     if (focused_ != this) return;
     focused_ = nullptr;
+    composition_.clear();
+    compositionCursor_ = 0;
     allSelected_ = false;
     if (startedTextInput_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
     startedTextInput_ = false;
@@ -102,6 +99,9 @@ void TextField::Blur() {
 
 void TextField::TypeText(const std::string& utf8) {
     if (!focused()) return;
+    // A commit ends the composition it came from.
+    composition_.clear();
+    compositionCursor_ = 0;
     DropSelected();
     Insert(OneLine(utf8));
     focusedAt_ = Loop::Current().Time();
@@ -112,8 +112,7 @@ void TextField::Insert(std::string utf8) {
     // Whole characters only, up to the cap.
     std::size_t take = 0;
     while (take < utf8.size()) {
-        std::size_t next = take + 1;
-        while (next < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[next]))) ++next;
+        const std::size_t next = take + Utf8::Step(utf8, take);
         if (text_.size() + next > maxBytes) break;
         take = next;
     }
@@ -121,14 +120,18 @@ void TextField::Insert(std::string utf8) {
     caret_ += take;
 }
 
+void TextField::Compose(const std::string& utf8, int cursor) {
+    if (!focused()) return;
+    composition_ = OneLine(utf8);
+    compositionCursor_ = std::max(0, cursor);
+    focusedAt_ = Loop::Current().Time();
+    Refresh();
+}
+
 void TextField::PressKey(Key key) {
     if (!focused()) return;
     // The start of the character that ends just before `at`.
-    const auto back = [this](std::size_t at) {
-        std::size_t start = at - 1;
-        while (start > 0 && IsContinuation(static_cast<unsigned char>(text_[start]))) --start;
-        return start;
-    };
+    const auto back = [this](std::size_t at) { return Utf8::Back(text_, at); };
     const bool selected = std::exchange(allSelected_, false);
     switch (key) {
         case Key::Backspace:
@@ -139,13 +142,7 @@ void TextField::PressKey(Key key) {
                 break;
             }
             if (key == Key::Delete) {
-                if (caret_ < text_.size()) {
-                    std::size_t end = caret_ + 1;
-                    while (end < text_.size() &&
-                           IsContinuation(static_cast<unsigned char>(text_[end])))
-                        ++end;
-                    text_.erase(caret_, end - caret_);
-                }
+                if (caret_ < text_.size()) text_.erase(caret_, Utf8::Step(text_, caret_));
                 break;
             }
             if (caret_ > 0) {
@@ -163,12 +160,7 @@ void TextField::PressKey(Key key) {
             }
             break;
         case Key::Right:
-            if (!selected && caret_ < text_.size()) {
-                ++caret_;
-                while (caret_ < text_.size() &&
-                       IsContinuation(static_cast<unsigned char>(text_[caret_])))
-                    ++caret_;
-            }
+            if (!selected && caret_ < text_.size()) caret_ += Utf8::Step(text_, caret_);
             break;
         case Key::Home:
             caret_ = 0;
@@ -212,7 +204,17 @@ void TextField::HandleEvent(const SDL_Event& event) {
         field->TypeText(event.text.text);
         return;
     }
+    if (event.type == SDL_TEXTEDITING) {
+        field->Compose(event.edit.text, event.edit.start);
+        return;
+    }
+    if (event.type == SDL_TEXTEDITING_EXT) {
+        field->Compose(event.editExt.text ? event.editExt.text : "", event.editExt.start);
+        return;
+    }
     if (event.type != SDL_KEYDOWN) return;
+    // The input method is using the keys to compose.
+    if (!field->composition_.empty()) return;
     const SDL_Keycode sym = event.key.keysym.sym;
     const bool ctrl = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     switch (sym) {
@@ -261,6 +263,25 @@ int TextField::Watch(void*, SDL_Event* event) {
 std::string TextField::Shown() const {
     const bool hasFocus = focused();
     if (text_.empty() && !hasFocus) return placeholder;
+    // The composition stands at the caret as if typed, marked; the caret is where the input
+    // method's cursor is in it.
+    std::string composing;
+    std::size_t cursorBytes = 0;
+    if (hasFocus && !composition_.empty()) {
+        std::size_t at = 0;
+        for (int n = 0; n < compositionCursor_ && at < composition_.size(); ++n)
+            at += Utf8::Step(composition_, at);
+        if (masked) {
+            for (std::size_t i = 0, total = CharacterCount(composition_); i < total; ++i)
+                composing += Bullet;
+            cursorBytes = std::string(CompositionOpen).size() +
+                          CharacterCount(composition_.substr(0, at)) * std::string(Bullet).size();
+            composing = CompositionOpen + composing + CompositionClose;
+        } else {
+            composing = CompositionOpen + composition_ + CompositionClose;
+            cursorBytes = std::string(CompositionOpen).size() + at;
+        }
+    }
     // The window [first_, first_ + count) of the text's characters, with the caret's place in it.
     const std::size_t total = CharacterCount(text_);
     const std::size_t before = CharacterCount(text_.substr(0, caret_));
@@ -270,9 +291,7 @@ std::string TextField::Shown() const {
     std::size_t caretAt = 0;
     std::size_t index = 0;
     for (std::size_t at = 0; at < text_.size();) {
-        std::size_t next = at + 1;
-        while (next < text_.size() && IsContinuation(static_cast<unsigned char>(text_[next])))
-            ++next;
+        const std::size_t next = at + Utf8::Step(text_, at);
         if (index >= first && index < first + count) {
             if (index == before) caretAt = shown.size();
             shown += masked ? std::string(Bullet) : text_.substr(at, next - at);
@@ -281,6 +300,10 @@ std::string TextField::Shown() const {
         at = next;
     }
     if (before >= first + count) caretAt = shown.size();
+    if (!composing.empty()) {
+        shown.insert(caretAt, composing);
+        caretAt += cursorBytes;
+    }
     if (hasFocus) {
         // Shown for the first half of each second after the last keystroke, hidden for the other.
         const double since = Loop::Current().Time() - focusedAt_;

@@ -5,7 +5,9 @@
 // Enter to submit. The field shows itself through its `label` Text: the text (or one bullet a
 // character), with a blinking bar at the caret while it has focus, or the placeholder while it is
 // empty; a text longer than the box shows a window of it that follows the caret. One field of a
-// scene has focus at a time.
+// scene has focus at a time. While an input method composes (SDL_TEXTEDITING), what it has so
+// far shows at the caret, between CompositionOpen and CompositionClose, until it commits the text
+// (SDL_TEXTINPUT) or drops it.
 #include <cstddef>
 #include <string>
 
@@ -26,6 +28,9 @@ class TextField : public Behaviour {
     static constexpr double BlinkSeconds = 0.5;
     static constexpr const char* Bullet = "\u2022";
     static constexpr const char* Caret = "|";
+    // Around the text an input method is composing, so it reads apart from what is typed.
+    static constexpr const char* CompositionOpen = "\u2039";
+    static constexpr const char* CompositionClose = "\u203A";
 
     // Scene values.
     Text* label = nullptr;
@@ -69,6 +74,10 @@ class TextField : public Behaviour {
     // What the keyboard does; a field without focus ignores both.
     void TypeText(const std::string& utf8);
     void PressKey(Key key);
+    // What the input method is composing, its cursor `cursor` characters in; "" when it ends.
+    // The keys it takes meanwhile (Backspace, Enter, the arrows) are its own, not the field's.
+    void Compose(const std::string& utf8, int cursor);
+    const std::string& composition() const { return composition_; }
     // An SDL event: text input and the editing keys reach the focused field.
     static void HandleEvent(const SDL_Event& event);
 
@@ -86,6 +95,8 @@ class TextField : public Behaviour {
 
     std::string text_;
     std::size_t caret_ = 0;
+    std::string composition_;
+    int compositionCursor_ = 0;
     bool allSelected_ = false;
     std::size_t first_ = 0;  // the first character shown
     double focusedAt_ = 0;

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Utf8.h"
+
 namespace Platform {
 
 namespace {
@@ -397,43 +399,6 @@ std::string Errno(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            length = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            length = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            length = 4;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static constexpr std::uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < Smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 struct Entry {
     zip_uint64_t index;
     std::string name;  // relative to the pack directory, without a trailing "/"
@@ -805,7 +770,7 @@ std::string ZipExtractor::CheckEntryName(std::string_view name) {
         if (c == ':') return "a colon";
         if (byte < 0x20 || byte == 0x7F) return "a control character";
     }
-    if (!IsUtf8(name)) return "a name that is not UTF-8";
+    if (!Utf8::IsValid(name)) return "a name that is not UTF-8";
     std::string_view rest = WithoutDotSlash(name);
     if (rest.empty()) return {};  // "./", the folder the archive was made of
     if (rest.ends_with('/')) rest.remove_suffix(1);

@@ -18,7 +18,7 @@ class GameSettingsTest : public Testing::GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME", GameSettings::ServerVariable}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -108,8 +108,9 @@ TEST_F(GameSettingsTest, FirstStartWritesTheDefaultsAndReadsThemBack) {
     ASSERT_TRUE(first.LoadOrCreate(path));
     auto text = Platform::Files::ReadAll(path);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find("\"serverBaseUrl\": \"http://127.0.0.1:8080/brennick_admin/api_v1_0/\""),
-              std::string::npos);
+    // No server named: the game's own local server, whose port is not the file's to keep.
+    EXPECT_NE(text->find("\"serverBaseUrl\": \"\""), std::string::npos) << *text;
+    EXPECT_FALSE(first.serverGiven);
     ASSERT_TRUE(Platform::Files::WriteAtomic(
         path, R"({"serverBaseUrl":"https://quiz.example/brennick_admin/api_v1_0/","unknown":1})"));
     GameSettings second;
@@ -125,6 +126,67 @@ TEST_F(GameSettingsTest, DamagedFileIsKeptAsideAndReplaced) {
     ASSERT_TRUE(s.LoadOrCreate(path));
     EXPECT_EQ(*Platform::Files::ReadAll(path + ".broken"), "{not json");
     EXPECT_TRUE(GameSettings{}.FromJson(*Platform::Files::ReadAll(path)));
+}
+
+TEST_F(GameSettingsTest, TheServerIsGivenByTheFileTheEnvironmentOrTheFlagElseTheGameStartsItsOwn) {
+    struct Case {
+        const char* name;
+        const char* file;  // the settings file's text; null: no file yet
+        const char* env;   // $MARLOWEN_SERVER; null: unset
+        const char* flag;  // --server; null: none
+        bool given;
+        const char* base;  // when given
+    } cases[] = {
+        {"nothing anywhere", nullptr, nullptr, nullptr, false, ""},
+        {"an empty address in the file", R"({"serverBaseUrl":""})", nullptr, nullptr, false, ""},
+        {"the old default address in the file",
+         R"({"serverBaseUrl":"http://127.0.0.1:8080/brennick_admin/api_v1_0/"})", nullptr, nullptr,
+         false, ""},
+        {"an empty variable", nullptr, "", nullptr, false, ""},
+        {"the file", R"({"serverBaseUrl":"https://quiz.example/brennick_admin/api_v1_0/"})",
+         nullptr, nullptr, true, "https://quiz.example/brennick_admin/api_v1_0/"},
+        {"the variable over the file",
+         R"({"serverBaseUrl":"https://quiz.example/brennick_admin/api_v1_0/"})",
+         "http://127.0.0.1:9100", nullptr, true, "http://127.0.0.1:9100/brennick_admin/api_v1_0/"},
+        {"the flag over the variable", nullptr, "http://127.0.0.1:9100", "http://127.0.0.1:9200",
+         true, "http://127.0.0.1:9200/brennick_admin/api_v1_0/"},
+    };
+    const auto path = config_.path() / "server-cases" / "marlowen.json";
+    for (const Case& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        if (c.file) {
+            Platform::Files::MakeDirectories(path.parent_path());
+            ASSERT_TRUE(Platform::Files::WriteAtomic(path, c.file));
+        }
+        Env(GameSettings::ServerVariable, c.env);
+        GameSettings s;
+        ASSERT_TRUE(s.LoadOrCreate(path.string())) << c.name;
+        s.ApplyEnvironment();
+        std::vector<std::string> args;
+        if (c.flag) args = {"--server", c.flag};
+        EXPECT_TRUE(s.ApplyCommandLine(args).empty()) << c.name;
+        EXPECT_EQ(s.serverGiven, c.given) << c.name;
+        if (c.given) {
+            EXPECT_EQ(s.serverBaseUrl, c.base) << c.name;
+        }
+        // What the file keeps: a named address as it was written, else the empty one.
+        GameSettings reread;
+        ASSERT_TRUE(reread.FromJson(Platform::Files::ReadAll(path).value_or(""))) << c.name;
+        EXPECT_EQ(reread.serverGiven,
+                  c.file != nullptr && std::string(c.file).find("quiz.") != std::string::npos)
+            << c.name;
+    }
+}
+
+TEST_F(GameSettingsTest, TheLocalServerTakesThePagesOfTheDefaultOriginWithIt) {
+    GameSettings s;
+    s.UseServer("http://127.0.0.1:41234");
+    EXPECT_EQ(s.serverBaseUrl, "http://127.0.0.1:41234/brennick_admin/api_v1_0/");
+    EXPECT_EQ(s.probeUrl, "http://127.0.0.1:41234/probe.html");
+    EXPECT_EQ(s.identityUrl, "http://127.0.0.1:41234/identity/");
+    EXPECT_EQ(s.defaultProfilePicture, "http://127.0.0.1:41234/content/profile.png");
+    EXPECT_FALSE(s.serverGiven) << "a server the game started itself was not named";
 }
 
 TEST_F(GameSettingsTest, ServerOverride) {

@@ -221,6 +221,9 @@ TEST_F(SaveFileTest, NamesOfTheGamesOwnFilesAreRefusedInAnyCase) {
         ".unpack-",
         "space.zip",
         "space.zip.part",
+        "analytics.jsonl.1",
+        "local-server",
+        "Local-Server",
     };
     QuizCore::PackageQuestion::packageQuestionList = {std::make_shared<QuizCore::QuestionData>()};
     for (const std::string& name : cases) {

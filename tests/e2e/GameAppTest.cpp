@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -309,10 +310,31 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     NetworkController::isDisconnect = false;
 }
 
-TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionIsBack) {
+// A first run that cannot reach the server shows the connection notice, which says why: the
+// machine's network down, or the server not answering at its address (the network up, or the
+// server on this machine). Try again does nothing until a probe gets through.
+struct NoticeCase {
+    const char* name;
+    bool networkUp;
+    std::string title;
+    std::string message;  // "ADDRESS" stands for the server's host and port
+    const char* shot;
+};
+
+// The case's name in ctest's list, instead of its bytes.
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConnectionNoticeTest : public GameAppTest,
+                             public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(ConnectionNoticeTest, AFirstRunThatCannotReachTheServerSaysWhyUntilItCan) {
+    const NoticeCase& c = GetParam();
+    InternetPopUp::networkUp = [&c] { return c.networkUp; };
     auto& settings = QuizCore::GameSettings::Current();
     const std::string probe = settings.probeUrl;
-    settings.probeUrl = server_->Origin() + "/no-such-page";  // every probe fails: offline
+    settings.probeUrl = server_->Origin() + "/no-such-page";  // every probe fails
     App::GameApp& app = Start(true);
     ASSERT_TRUE(app.Ready());
     app.RunFor(0.9);
@@ -321,10 +343,17 @@ TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionI
     InternetPopUp& notice = app.notice();
     EXPECT_TRUE(notice.IsShown());
     EXPECT_FALSE(Files::Exists(dataDir() / "user.json")) << "nothing is sent while offline";
+    std::string message = c.message;
+    if (const auto at = message.find("ADDRESS"); at != std::string::npos)
+        message.replace(at, 7, server_->Origin().substr(7));
+    ASSERT_NE(notice.title, nullptr);
+    ASSERT_NE(notice.message, nullptr);
+    EXPECT_EQ(notice.title->text, c.title) << c.name;
+    EXPECT_EQ(notice.message->text, message) << c.name;
 
     app.RunFor(1.0);  // the pack list comes up, empty, behind the notice
-    ASSERT_TRUE(app.host().SaveScreenshot(shots_.Path("game-offline.png")));
-    shots_.Publish("game-offline.png");
+    ASSERT_TRUE(app.host().SaveScreenshot(shots_.Path(c.shot)));
+    shots_.Publish(c.shot);
 
     ASSERT_NE(notice.closeButton, nullptr);
     app.scene().Input().TapObject(notice.closeButton->gameObject());
@@ -342,5 +371,21 @@ TEST_F(GameAppTest, AnOfflineFirstRunShowsTheConnectionNoticeUntilTheConnectionI
     EXPECT_TRUE(Files::Exists(dataDir() / "user.json"));
     EXPECT_EQ(Titles(app.catalogue().yourPackParent), (Strings{"Animals", "Food"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, ConnectionNoticeTest,
+    ::testing::Values(
+        NoticeCase{"the network is down", false, "You're offline",
+                   "Marlowen needs the internet once to set up your game. Connect, then tap Try "
+                   "again.",
+                   "game-offline.png"},
+        NoticeCase{"the server does not answer", true, "Server not answering",
+                   "Can't reach the game server at ADDRESS. Check that it runs and that its "
+                   "address is right, then tap Try again.",
+                   "game-server-unreachable.png"}),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) {
+        return info.param.networkUp ? std::string("ServerNotAnswering")
+                                    : std::string("NetworkDown");
+    });
 
 }  // namespace

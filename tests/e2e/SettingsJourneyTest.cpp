@@ -2,6 +2,7 @@
 // its switches and links, the sign-in sheet, signing up and in, signing out into a fresh game, the
 // same account found again from a second device, and the signed-in name shown again after a
 // restart.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -201,6 +202,36 @@ TEST_F(SettingsJourneyTest, ReducedMotionFromTheSettingsFileHoldsFromTheFirstFra
     EXPECT_FALSE(app.loop().GetTweens().ReducedMotion()) << "the player's choice wins";
     EXPECT_EQ(Platform::Prefs::GetInt(QuizCore::PrefKeys::ReducedMotion), 2);
     QuizCore::GameSettings::Current().reducedMotion = false;
+}
+
+// A player typing through an input method sees what it composes in the field, at the caret,
+// before the input method commits it.
+TEST_F(SettingsJourneyTest, AnInputMethodsCompositionShowsInTheSignInSheetsField) {
+    App::GameApp& app = Start();
+    ASSERT_TRUE(app.Ready());
+    OpenSettings();
+    ASSERT_TRUE(Tap(Named("Google")));
+    app.RunFor(0.2);
+    QuizController::SignInSheet& sheet = Sheet();
+    ASSERT_TRUE(Tap(Named("Switch")));
+    Type(*sheet.nameField, "Ada ");
+    // Pinyin, as an input method shows it while the player picks the characters.
+    SDL_Event editing{};
+    editing.type = SDL_TEXTEDITING;
+    SDL_strlcpy(editing.edit.text, "ni'hao", sizeof editing.edit.text);
+    editing.edit.start = 6;
+    Platform::TextField::HandleEvent(editing);
+    app.RunFor(0.1);
+    const std::string shown = std::string("Ada ") + Platform::TextField::CompositionOpen +
+                              "ni'hao|" + Platform::TextField::CompositionClose;
+    EXPECT_EQ(sheet.nameField->label->text, shown);
+    EXPECT_EQ(sheet.nameField->text(), "Ada ");
+    Shot("sign-in-sheet-composing.png");
+    SDL_Event commit{};
+    commit.type = SDL_TEXTINPUT;
+    SDL_strlcpy(commit.text.text, "Nihao", sizeof commit.text.text);
+    Platform::TextField::HandleEvent(commit);
+    EXPECT_EQ(sheet.nameField->text(), "Ada Nihao");
 }
 
 TEST_F(SettingsJourneyTest, SignUpSignOutAndTheSameAccountOnASecondDevice) {

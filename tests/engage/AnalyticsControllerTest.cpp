@@ -69,6 +69,29 @@ TEST_F(AnalyticsControllerTest, ParametersKeepTheirOrder) {
               "{\"event\":\"Main_Screen\",\"parameters\":{\"b\":2,\"a\":1.0,\"c\":\"x\"}}\n");
 }
 
+// The file is kept as the log is: a line that would pass the limit starts a fresh file, whole,
+// the full ones are kept as .1 to .3, and nothing older.
+TEST_F(AnalyticsControllerTest, TheFileIsRotatedLikeTheLogWithNoLineSplit) {
+    const auto path = dataDir() / "analytics.jsonl";
+    const std::string line = AnalyticsSink::Line("Level", {}) + "\n";
+    const std::string nearlyFull(AnalyticsSink::MaxBytes - line.size() + 1, 'x');
+    for (int round = 0; round < AnalyticsSink::Keep + 1; ++round) {
+        ASSERT_TRUE(Platform::Files::WriteAtomic(path, nearlyFull + std::to_string(round)));
+        ASSERT_TRUE(AnalyticsSink::LogEvent("Level", {}));
+        EXPECT_EQ(File(), line) << "round " << round << ": the line went to a fresh file";
+        EXPECT_EQ(Platform::Files::ReadAll(path.string() + ".1").value_or(""),
+                  nearlyFull + std::to_string(round));
+    }
+    // Three rounds before the last are kept, the oldest is gone.
+    EXPECT_EQ(Platform::Files::ReadAll(path.string() + ".3").value_or(""),
+              nearlyFull + std::to_string(AnalyticsSink::Keep - 2));
+    EXPECT_FALSE(Platform::Files::Exists(path.string() + ".4"));
+
+    // Under the limit: appended to.
+    ASSERT_TRUE(AnalyticsSink::LogEvent("Level", {}));
+    EXPECT_EQ(File(), line + line);
+}
+
 TEST_F(AnalyticsControllerTest, AnUnwritableFileIsReportedAndPlayGoesOn) {
     std::filesystem::create_directories(dataDir() / "analytics.jsonl");
     EXPECT_FALSE(

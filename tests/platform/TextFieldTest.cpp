@@ -150,6 +150,63 @@ TEST_F(TextFieldTest, SdlTextInputKeysAndPasteReachTheFocusedField) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// An input method's composition shows at the caret, marked, with the caret at its own cursor,
+// until the commit replaces it with the text; the keys it uses meanwhile edit nothing.
+TEST_F(TextFieldTest, AnInputMethodsCompositionShowsAtTheCaretUntilItCommits) {
+    const auto editing = [](const char* text, int start) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        SDL_strlcpy(e.edit.text, text, sizeof e.edit.text);
+        e.edit.start = start;
+        e.edit.length = 0;
+        return e;
+    };
+    const std::string open = TextField::CompositionOpen, close = TextField::CompositionClose;
+    const std::string bullet = TextField::Bullet;
+    struct Case {
+        const char* name;
+        bool masked;
+        const char* composing;
+        int cursor;
+        std::string shown;
+    } cases[] = {
+        {"the cursor inside", false, "\u304B\u306A", 1, "ab" + open + "\u304B|\u306A" + close},
+        {"the cursor at the end", false, "\u304B\u306A", 2, "ab" + open + "\u304B\u306A|" + close},
+        {"a cursor past the end stops there", false, "x", 9, "ab" + open + "x|" + close},
+        {"masked", true, "\u304B\u306A", 1, bullet + bullet + open + bullet + "|" + bullet + close},
+    };
+    for (const Case& c : cases) {
+        field->masked = c.masked;
+        field->Focus();
+        field->SetText("ab");
+        TextField::HandleEvent(editing(c.composing, c.cursor));
+        EXPECT_EQ(field->Shown(), c.shown) << c.name;
+        EXPECT_EQ(field->text(), "ab") << c.name << ": a composition is not yet text";
+        field->Blur();
+    }
+    field->masked = false;
+    field->Focus();
+    field->SetText("ab");
+    TextField::HandleEvent(editing("\u304B\u306A", 2));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    TextField::HandleEvent(key);
+    EXPECT_EQ(field->text(), "ab") << "the input method's Backspace edited the field";
+    SDL_Event commit{};
+    commit.type = SDL_TEXTINPUT;
+    SDL_strlcpy(commit.text.text, "\u4EEE\u540D", sizeof commit.text.text);
+    TextField::HandleEvent(commit);
+    EXPECT_EQ(field->text(), "ab\u4EEE\u540D");
+    EXPECT_EQ(field->Shown(), "ab\u4EEE\u540D|");
+    // A composition dropped (an empty one) leaves the text as it was.
+    TextField::HandleEvent(editing("z", 1));
+    TextField::HandleEvent(editing("", 0));
+    EXPECT_EQ(field->Shown(), "ab\u4EEE\u540D|");
+    TextField::HandleEvent(key);
+    EXPECT_EQ(field->text(), "ab\u4EEE") << "with no composition Backspace is the field's";
+}
+
 TEST_F(TextFieldTest, TextInputTheHostKeptOnStaysOnAfterTheFieldLetsGo) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     const struct {

@@ -9,7 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Host.h"
+#include "platform/Loop.h"
+#include "platform/NullSoundPlayer.h"
 #include "platform/Prefs.h"
+#include "platform/Scene.h"
 #include "platform/Window.h"
 #include "support/GameTest.h"
 #include "support/XvfbDisplay.h"
@@ -106,6 +110,29 @@ TEST_F(WindowDisplayTest, AResizedWindowIsRememberedButAFullScreenOneIsNot) {
     window.ToggleFullScreen();
     SDL_PumpEvents();
     EXPECT_FALSE(window.fullScreen());
+}
+
+// With no display the game only says so and ends: the sound device is not opened first, whose
+// driver would print its own complaints above that message.
+TEST_F(WindowDisplayTest, NoDisplayOpensNoSoundDevice) {
+    unsetenv("DISPLAY");
+    const char* audio = std::getenv("SDL_AUDIODRIVER");
+    const std::optional<std::string> savedAudio =
+        audio ? std::optional<std::string>(audio) : std::nullopt;
+    // A device that always opens, so only the missing window can keep it shut.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        Loop loop(ClockKind::Virtual, 60);
+        Scene scene(loop);
+        HostOptions options;
+        options.video = VideoMode::Window;
+        options.audio = true;
+        Host host(loop, scene, options);
+        EXPECT_EQ(host.renderer(), nullptr);
+        EXPECT_NE(dynamic_cast<NullSoundPlayer*>(&host.sound()), nullptr)
+            << "the sound device was opened for a game that cannot show itself";
+    }
+    Restore("SDL_AUDIODRIVER", savedAudio);
 }
 
 // With no window manager to answer SDL's full-screen request, the window itself still covers the

@@ -235,9 +235,10 @@ class DesktopJourneyTest : public ::testing::Test {
 
     // Saves the screen as journey-NN-name.png and publishes it (scripts/screens).
     void Shot(const std::string& name) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d", ++shotCount_);
-        const std::string file = "journey-" + std::string(number) + "-" + name + ".png";
+        // Two digits at least, so the files sort in the journey's order.
+        std::string number = std::to_string(++shotCount_);
+        if (number.size() < 2) number.insert(0, 2 - number.size(), '0');
+        const std::string file = "journey-" + number + "-" + name + ".png";
         ASSERT_TRUE(S().Screenshot(shots_.Path(file))) << "no screenshot " << file;
         shots_.Publish(file);
     }

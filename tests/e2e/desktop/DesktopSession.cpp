@@ -110,24 +110,32 @@ fs::path DesktopSession::SourceDir() {
 }
 
 std::string DesktopSession::Missing() {
+    return Missing(Options{});
+}
+
+std::string DesktopSession::Missing(const Options& options) {
     if (XvfbDisplay::Executable().empty()) return "Xvfb is not installed (Debian package xvfb)";
     if (FindTool("xdotool").empty()) return "xdotool is not installed (Debian package xdotool)";
-    if (!fs::exists(GameExecutable())) return GameExecutable().string() + " is not built";
+    const fs::path game = options.game.empty() ? GameExecutable() : options.game;
+    if (!fs::exists(game)) return game.string() + " is not built";
     return "";
 }
 
-DesktopSession::DesktopSession() {
-    dataDir_ = work_.path() / "data";
+DesktopSession::DesktopSession(Options options) : options_(std::move(options)) {
+    if (options_.game.empty()) options_.game = GameExecutable();
     home_ = work_.path() / "home";
+    dataDir_ = options_.server ? work_.path() / "data" : home_ / "share" / "marlowen";
     for (const char* dir : {"config", "state", "share", "cache"})
         fs::create_directories(home_ / dir);
-    fs::create_directories(dataDir_);
+    if (options_.server) fs::create_directories(dataDir_);
     fs::create_directories(work_.path() / "fb");
     XvfbDisplay::Options screen;
     screen.geometry = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
     screen.framebufferDir = work_.path() / "fb";
     xvfb_.emplace(screen);
-    server_ = std::make_unique<ServerProcess>(serverDatabase(), SourceDir() / "content" / "build");
+    if (options_.server)
+        server_ =
+            std::make_unique<ServerProcess>(serverDatabase(), SourceDir() / "content" / "build");
 }
 
 DesktopSession::~DesktopSession() {
@@ -150,9 +158,9 @@ void DesktopSession::Launch(const std::string& serverOrigin) {
 
     std::vector<std::string> env;
     const std::vector<std::string> ours = {
-        "DISPLAY",         "SDL_VIDEODRIVER",      "SDL_AUDIODRIVER", "HOME",
-        "XDG_CONFIG_HOME", "XDG_STATE_HOME",       "XDG_DATA_HOME",   "XDG_CACHE_HOME",
-        "ASAN_OPTIONS",    "MARLOWEN_LOG_CONTROLS"};
+        "DISPLAY",         "SDL_VIDEODRIVER",       "SDL_AUDIODRIVER", "HOME",
+        "XDG_CONFIG_HOME", "XDG_STATE_HOME",        "XDG_DATA_HOME",   "XDG_CACHE_HOME",
+        "ASAN_OPTIONS",    "MARLOWEN_LOG_CONTROLS", "MARLOWEN_SERVER"};
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string key = entry.substr(0, entry.find('='));
@@ -169,15 +177,21 @@ void DesktopSession::Launch(const std::string& serverOrigin) {
                 "XDG_DATA_HOME=" + (home_ / "share").string(),
                 "XDG_CACHE_HOME=" + (home_ / "cache").string(), "ASAN_OPTIONS=" + asan,
                 "MARLOWEN_LOG_CONTROLS=1"});
-    std::vector<std::string> args = {GameExecutable().string(), "--data-dir", dataDir_.string(),
-                                     "--server",
-                                     serverOrigin.empty() ? server_->Origin() : serverOrigin};
+    std::vector<std::string> args = {options_.game.string()};
+    if (server_) {
+        args.insert(args.end(), {"--data-dir", dataDir_.string(), "--server",
+                                 serverOrigin.empty() ? server_->Origin() : serverOrigin});
+    }
     game_ = SpawnTied(args, env, logPath_.string());
     const int spawned = game_ > 0 ? 0 : errno;
     if (spawned != 0) {
         game_ = -1;
         throw std::runtime_error("could not start " + args[0] + ": " + std::strerror(spawned));
     }
+}
+
+void DesktopSession::Signal(int signal) {
+    if (game_ > 0) kill(game_, signal);
 }
 
 void DesktopSession::Kill() {

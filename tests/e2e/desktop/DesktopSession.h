@@ -37,8 +37,21 @@ class DesktopSession {
     // The repository ($MARLOWEN_SOURCE_DIR, else the working directory).
     static std::filesystem::path SourceDir();
 
+    struct Options {
+        // The game to run; empty: the build's.
+        std::filesystem::path game;
+        // The session's own server on a fresh database, named with --server, and a data
+        // directory named with --data-dir. False: neither, so the game starts its own server and
+        // keeps its data in the fresh $XDG_DATA_HOME, as an installed game does.
+        bool server = true;
+    };
+
+    // Why the session cannot run here (no Xvfb or no xdotool), or "" when it can.
+    static std::string Missing(const Options& options);
+
     // Starts Xvfb and the server; throws std::runtime_error when either does not come up.
-    DesktopSession();
+    DesktopSession() : DesktopSession(Options{}) {}
+    explicit DesktopSession(Options options);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -48,6 +61,10 @@ class DesktopSession {
     void Launch(const std::string& serverOrigin = {});
     // SIGKILL, and waits for the process to be gone.
     void Kill();
+    // Sends a signal (SIGTERM: as a desktop session that ends asks the game to quit).
+    void Signal(int signal);
+    // The directory the session's XDG variables point into.
+    const std::filesystem::path& home() const { return home_; }
     // The exit status once the game has ended by itself within `seconds`; nothing otherwise.
     std::optional<int> WaitExit(double seconds);
     bool Running();
@@ -101,12 +118,14 @@ class DesktopSession {
     std::filesystem::path serverDatabase() const { return work_.path() / "server.db"; }
     const std::filesystem::path& workDir() const { return work_.path(); }
     ServerProcess& server() { return *server_; }
+    bool HasServer() const { return server_ != nullptr; }
 
   private:
     void FindWindow();
     bool RunTool(const std::vector<std::string>& argv, std::string* out = nullptr) const;
     std::vector<char> Framebuffer() const;
 
+    Options options_;
     TempDir work_;
     std::filesystem::path dataDir_;
     std::filesystem::path home_;

@@ -113,6 +113,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.dataDir = value;
         } else if (name == "--content") {
             options.content = value;
+            options.contentGiven = true;
         } else if (name == "--public-url") {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
                 error = "--public-url must start with http:// or https://";

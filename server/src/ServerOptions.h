@@ -22,6 +22,9 @@ struct ServerOptions {
     // var/ with PostgreSQL. Several servers on one PostgreSQL store share this directory.
     std::filesystem::path dataDir;
     std::filesystem::path content = "content/build";
+    // Set when --content (or its variable) named the content; otherwise an installed server
+    // falls back to the content installed beside it.
+    bool contentGiven = false;
     // Base written into zip_path and picture addresses; empty means http://<address>:<port>.
     std::string publicUrl;
     int threads = 32;  // workers for requests that write; connections are not tied to threads

@@ -74,12 +74,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     // An installed server with no --content serves the content installed beside it
-    // (<prefix>/share/marlowen/content) when there is no content/build where it was started.
+    // (<prefix>/share/marlowen/content) when there is none where it looked: content/build where
+    // it was started or, as a service, the state directory's content, which the package does not
+    // fill.
     std::error_code ec;
     const std::filesystem::path installed =
         std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "share" /
         "marlowen" / "content";
-    if (options->content == ServerOptions{}.content &&
+    if (!options->contentGiven &&
         !std::filesystem::exists(options->content / "catalogue.json", ec) &&
         std::filesystem::exists(installed / "catalogue.json", ec))
         options->content = installed;

@@ -29,6 +29,7 @@ TEST(ServerOptionsTest, ReadsEveryFlagInBothForms) {
     EXPECT_EQ(options->port, 0);
     EXPECT_EQ(options->db, "/tmp/x.db");
     EXPECT_EQ(options->content, "c");
+    EXPECT_TRUE(options->contentGiven);
     EXPECT_EQ(options->publicUrl, "http://h:1");
     EXPECT_EQ(options->address, "127.0.0.2");
     EXPECT_EQ(options->threads, 3);
@@ -136,6 +137,7 @@ TEST(ServerOptionsTest, VariablesStandForFlagsAndFlagsWin) {
     EXPECT_EQ(options->ioThreads, 8);
     EXPECT_EQ(options->dataDir, "/var/lib/marlowen");
     EXPECT_EQ(options->content, "/var/lib/marlowen/content");
+    EXPECT_FALSE(options->contentGiven) << "so a packaged server falls back to its own content";
 
     options = ServerOptions::Parse(
         {"--port", "9000", "--trusted-proxy", "10.0.0.2", "--trusted-proxy=10.0.0.3"}, error,

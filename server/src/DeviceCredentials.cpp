@@ -18,15 +18,6 @@ CREATE TABLE IF NOT EXISTS device_credentials (
 CREATE INDEX IF NOT EXISTS device_credentials_by_user ON device_credentials(user_id);
 )sql";
 
-// The secret has 256 random bits: a fast hash keeps it as safe as a slow one would.
-std::string HashSecret(std::string_view secret) {
-    unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()),
-                       secret.size(), nullptr, 0);
-    return IdentityToken::Base64Url(
-        std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
-}
-
 std::string_view SecretOf(std::string_view authorization) {
     if (authorization.substr(0, DeviceCredentials::Scheme.size()) != DeviceCredentials::Scheme) {
         return {};
@@ -53,7 +44,7 @@ std::string DeviceCredentials::Issue(Database& db, std::int64_t userId) {
         IdentityToken::Base64Url(std::string_view(reinterpret_cast<char*>(raw), sizeof raw));
     sodium_memzero(raw, sizeof raw);
     db.Prepare("INSERT INTO device_credentials (secret_hash, user_id) VALUES (?1, ?2)")
-        .Bind(1, HashSecret(secret))
+        .Bind(1, IdentityToken::StoredHash(secret))
         .Bind(2, userId)
         .Run();
     return secret;
@@ -63,7 +54,7 @@ std::optional<std::int64_t> DeviceCredentials::Owner(Database& db, std::string_v
     const auto secret = SecretOf(authorization);
     if (secret.empty()) return std::nullopt;
     auto query = db.Prepare("SELECT user_id FROM device_credentials WHERE secret_hash = ?1");
-    query.Bind(1, HashSecret(secret));
+    query.Bind(1, IdentityToken::StoredHash(secret));
     if (!query.Step()) return std::nullopt;
     return query.Int(0);
 }

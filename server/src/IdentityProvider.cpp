@@ -65,15 +65,6 @@ std::string RandomHex(std::size_t bytes) {
     return hex;
 }
 
-// Refresh tokens are kept only as their hash: a copy of the store signs no one in.
-std::string HashToken(const std::string& token) {
-    unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
-                       token.size(), nullptr, 0);
-    return IdentityToken::Base64Url(
-        std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -277,7 +268,7 @@ void IdentityProvider::Spend(Database& db, const std::string& token,
     auto spent = db.Prepare(R"sql(
         INSERT INTO identity_spent_tokens (token_hash, expires_at) VALUES (?1, ?2)
         ON CONFLICT (token_hash) DO NOTHING RETURNING 1)sql");
-    spent.Bind(1, HashToken(token)).Bind(2, claims.expiresAt);
+    spent.Bind(1, IdentityToken::StoredHash(token)).Bind(2, claims.expiresAt);
     if (!spent.Step()) throw InputError("id_token has been used already; sign in again");
     // A spent token that has expired is refused for its time anyway: forget it now and then.
     if (spent_.fetch_add(1, std::memory_order_relaxed) % 256 == 0) {
@@ -294,7 +285,7 @@ IdentityProvider::Reply IdentityProvider::SignedIn(Database& db, std::int64_t ac
     db.Prepare(
           "INSERT INTO identity_refresh (token_hash, account_id, kind, expires_at) "
           "VALUES (?1, ?2, ?3, ?4)")
-        .Bind(1, HashToken(refresh))
+        .Bind(1, IdentityToken::StoredHash(refresh))
         .Bind(2, accountId)
         .Bind(3, kind)
         .Bind(4, clock_() + RefreshSeconds)
@@ -418,7 +409,7 @@ IdentityProvider::Reply IdentityProvider::Refresh(const HttpRequest& request, Co
         auto taken = db->Prepare(R"sql(
             DELETE FROM identity_refresh
             WHERE token_hash = ?1 AND kind = ?2 AND expires_at > ?3 RETURNING account_id)sql");
-        taken.Bind(1, HashToken(token)).Bind(2, kind).Bind(3, clock_());
+        taken.Bind(1, IdentityToken::StoredHash(token)).Bind(2, kind).Bind(3, clock_());
         if (!taken.Step()) return {401, Json(0, "the sign-in has ended; sign in again")};
         id = taken.Int(0);
     }
@@ -439,7 +430,7 @@ IdentityProvider::Reply IdentityProvider::SignOut(const HttpRequest& request, Co
     std::lock_guard writing(writeMutex);
     Transaction transaction(*db, Transaction::Mode::Write);
     db->Prepare("DELETE FROM identity_refresh WHERE token_hash = ?1")
-        .Bind(1, HashToken(token))
+        .Bind(1, IdentityToken::StoredHash(token))
         .Run();
     transaction.Commit();
     return {200, Json(1, "Signed out")};

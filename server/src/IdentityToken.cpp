@@ -31,6 +31,13 @@ std::optional<std::string> Decode(std::string_view text, int variant) {
 
 }  // namespace
 
+std::string IdentityToken::StoredHash(std::string_view secret) {
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()),
+                       secret.size(), nullptr, 0);
+    return Base64Url(std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
+}
+
 std::string IdentityToken::Base64Url(std::string_view bytes) {
     return Encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
 }

@@ -32,6 +32,10 @@ class IdentityToken {
     static std::optional<Claims> Verify(std::string_view token, std::string_view publicKey);
 
     static std::string Base64Url(std::string_view bytes);
+    // A 256-bit BLAKE2b digest of a secret that is already random (a refresh token, a device
+    // credential), Base64url: what the store keeps instead of the secret, so a copy of the store
+    // signs no one in. A fast hash keeps such a secret as safe as a slow one would.
+    static std::string StoredHash(std::string_view secret);
     static std::optional<std::string> FromBase64Url(std::string_view text);
     static std::string Base64(std::string_view bytes);
     static std::optional<std::string> FromBase64(std::string_view text);

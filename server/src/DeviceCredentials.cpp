@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr const char* Tables = R"sql(
-CREATE TABLE IF NOT EXISTS device_credentials (
-    secret_hash TEXT PRIMARY KEY,
-    user_id INTEGER NOT NULL REFERENCES users(id)
-);
-CREATE INDEX IF NOT EXISTS device_credentials_by_user ON device_credentials(user_id);
-)sql";
-
 std::string_view SecretOf(std::string_view authorization) {
     if (authorization.substr(0, DeviceCredentials::Scheme.size()) != DeviceCredentials::Scheme) {
         return {};
@@ -30,12 +22,6 @@ std::string_view SecretOf(std::string_view authorization) {
 }
 
 }  // namespace
-
-void DeviceCredentials::ApplySchema(Database& db) {
-    Transaction transaction(db, Transaction::Mode::Schema);
-    db.Execute(Tables);
-    transaction.Commit();
-}
 
 std::string DeviceCredentials::Issue(Database& db, std::int64_t userId) {
     unsigned char raw[SecretBytes];

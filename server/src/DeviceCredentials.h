@@ -22,8 +22,6 @@ class DeviceCredentials {
     // ResultCode; readers that do not know it pass it by.
     static constexpr const char* ReplyKey = "credential";
 
-    // The table, on a connection of the store; idempotent.
-    static void ApplySchema(Database& db);
     // A new secret for userId (in the caller's write transaction); only its hash is stored.
     static std::string Issue(Database& db, std::int64_t userId);
     // The user a credential was issued to, or nothing for no header, another scheme or an

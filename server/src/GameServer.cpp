@@ -25,6 +25,7 @@
 #include "InputError.h"
 #include "PackLists.h"
 #include "Packs.h"
+#include "PasswordAccounts.h"
 #include "RequestInput.h"
 #include "RewardTables.h"
 #include "Schema.h"
@@ -35,13 +36,6 @@ namespace {
 
 constexpr int PostgresCommitters = 4;
 
-nlohmann::ordered_json Refusal(const std::string& message) {
-    nlohmann::ordered_json reply;
-    reply["ResultCode"] = 0;
-    reply["Message"] = message;
-    return reply;
-}
-
 // Stored texts are checked UTF-8, but a reply must never fail on one that is not.
 std::string Dump(const nlohmann::ordered_json& reply) {
     return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -49,6 +43,10 @@ std::string Dump(const nlohmann::ordered_json& reply) {
 
 void SendJson(HttpResponse& response, int status, const nlohmann::ordered_json& reply) {
     response.Set(status, Dump(reply), "application/json");
+}
+
+void SendRefusal(HttpResponse& response, int status, const std::string& message) {
+    response.Set(status, RequestRunner::Refusal(message), "application/json");
 }
 
 // The two pages the game's settings point at for its connectivity probe (which wants more than
@@ -121,8 +119,6 @@ int GameServer::Bind() {
     {
         auto db = pool_.Acquire();
         Schema::Apply(*db);
-        IdentityProvider::ApplySchema(*db);
-        DeviceCredentials::ApplySchema(*db);
         catalogue.Store(*db);
     }
 
@@ -157,6 +153,7 @@ int GameServer::Bind() {
                    : std::make_unique<GroupCommit>(pool_, writeMutex_);
     quiz_ = std::make_unique<DailyQuiz>(*urls_, day_);
     identity_ = std::make_unique<IdentityProvider>(dataDir_, [this] { return day_.Now(); });
+    passwords_ = std::make_unique<PasswordAccounts>(*identity_, [this] { return day_.Now(); });
 
     log_ = std::make_unique<AccessLog>(STDERR_FILENO);
     http_->SetLogger([this](const auto& request, const auto& response) { Log(request, response); });
@@ -223,12 +220,10 @@ bool GameServer::Healthy(std::string& why) {
                 return false;
             }
         }
-        auto db = pool_.Acquire();
-        Transaction transaction(*db, Transaction::Mode::Read);
-        auto query = db->Prepare("SELECT COUNT(*) FROM packs");
-        query.Step();
-        transaction.Commit();
-        return true;
+        return runner_.InTransaction(Transaction::Mode::Read, [](Database& db) {
+            db.Prepare("SELECT COUNT(*) FROM packs").Step();
+            return true;
+        });
     } catch (const std::exception& e) {
         why = e.what();
         return false;
@@ -244,7 +239,7 @@ void GameServer::AddOperatorRoutes() {
                      if (Healthy(why)) {
                          response.Set(200, "ok\n", "text/plain; charset=utf-8");
                      } else {
-                         ++databaseErrors_;
+                         runner_.CountStoreFailure();
                          ServerLog::Error("healthz: " + why);
                          response.Set(503, "database unavailable\n", "text/plain; charset=utf-8");
                      }
@@ -261,7 +256,7 @@ void GameServer::AddOperatorRoutes() {
                      };
                      line("marlowen_database_errors_total", "counter",
                           "Requests the store failed (answered 503).",
-                          std::to_string(databaseErrors_.load()));
+                          std::to_string(runner_.StoreFailures()));
                      out += grouped_->Metrics();
                      line("marlowen_content_reloads_total", "counter",
                           "Content reloads that took effect.", std::to_string(reloads_.load()));
@@ -294,78 +289,52 @@ void GameServer::PostText(const std::string& name, Body body, Transaction::Mode 
     http_->Route(
         "POST", path, runs,
         [this, name, body, mode, endpoint](const HttpRequest& request, HttpResponse& response) {
-            Reply(name, response, [&] {
+            runner_.Reply(name, RequestRunner::Api, response, [&] {
                 const auto input = body == Body::Json ? RequestInput::FromJson(request.body)
                                                       : RequestInput::FromForm(request);
-                auto db = pool_.Acquire();
-                std::unique_lock<std::mutex> writing(writeMutex_, std::defer_lock);
-                if (mode == Transaction::Mode::Write) writing.lock();
-                Transaction transaction(*db, mode);
-                DeviceCredentials::RequireOwner(*db, input, request.authorization);
-                auto reply = endpoint(input, request, *db);
-                transaction.Commit();
-                return reply;
+                return runner_.InTransaction(mode, [&](Database& db) {
+                    DeviceCredentials::RequireOwner(db, input, request.authorization);
+                    return endpoint(input, request, db);
+                });
             });
         });
     http_->Route("GET", path, HttpServer::Runs::OnIoThread,
                  [](const HttpRequest&, HttpResponse& response) {
-                     SendJson(response, 405, Refusal("this endpoint takes a POST"));
+                     SendRefusal(response, 405, "this endpoint takes a POST");
                  });
 }
 
 void GameServer::PostGrouped(const std::string& name, GroupedEndpoint endpoint) {
     const std::string path = std::string(ApiBase) + name;
-    http_->RouteDeferred("POST", path,
-                         [this, name, endpoint](const HttpRequest& request, HttpResponse& response,
-                                                HttpServer::Finish finish) {
-                             // Read on the I/O thread, so that the shared transaction only stores.
-                             GroupCommit::Work work;
-                             try {
-                                 work = Owned(endpoint, request);
-                             } catch (const InputError& e) {
-                                 SendJson(response, 200, Refusal(e.what()));
-                                 finish();
-                                 return;
-                             }
-                             // The response lives until finish() has been called.
-                             grouped_->Submit(std::move(work),
-                                              [this, name, &response, finish](
+    http_->RouteDeferred(
+        "POST", path,
+        [this, name, endpoint](const HttpRequest& request, HttpResponse& response,
+                               HttpServer::Finish finish) {
+            // Read on the I/O thread, so that the shared transaction only stores.
+            GroupCommit::Work work;
+            try {
+                work = Owned(endpoint, request);
+            } catch (const InputError&) {
+                const auto error = std::current_exception();
+                runner_.Reply(name, RequestRunner::Api, response,
+                              [&]() -> std::string { std::rethrow_exception(error); });
+                finish();
+                return;
+            }
+            // The response lives until finish() has been called.
+            grouped_->Submit(std::move(work), [this, name, &response, finish](
                                                   std::string reply, std::exception_ptr error) {
-                                                  Reply(name, response, [&] {
-                                                      if (error) std::rethrow_exception(error);
-                                                      return std::move(reply);
-                                                  });
-                                                  finish();
-                                              });
-                         });
+                runner_.Reply(name, RequestRunner::Api, response, [&] {
+                    if (error) std::rethrow_exception(error);
+                    return std::move(reply);
+                });
+                finish();
+            });
+        });
     http_->Route("GET", path, HttpServer::Runs::OnIoThread,
                  [](const HttpRequest&, HttpResponse& response) {
-                     SendJson(response, 405, Refusal("this endpoint takes a POST"));
+                     SendRefusal(response, 405, "this endpoint takes a POST");
                  });
-}
-
-void GameServer::Reply(const std::string& name, HttpResponse& response,
-                       const std::function<std::string()>& produce) {
-    try {
-        response.Set(200, produce(), "application/json");
-    } catch (const AccessRefused& e) {
-        // An HTTP error status, so that the game keeps what it sent and takes its way out.
-        SendJson(response, e.Status(), Refusal(e.what()));
-        if (e.RetryAfter() > 0) {
-            response.headers.emplace_back("Retry-After", std::to_string(e.RetryAfter()));
-        }
-    } catch (const InputError& e) {
-        // A refusal is a reply, not a transport failure: resending would not help.
-        SendJson(response, 200, Refusal(e.what()));
-    } catch (const DatabaseError& e) {
-        ++databaseErrors_;
-        ServerLog::Error(name + ": " + e.what());
-        // A failed store is worth retrying; an error status makes the game keep its queue.
-        SendJson(response, 503, Refusal("the server could not store this, try again"));
-    } catch (const std::exception& e) {
-        ServerLog::Error(name + ": " + e.what());
-        SendJson(response, 500, Refusal("internal server error"));
-    }
 }
 
 void GameServer::Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint) {
@@ -376,7 +345,7 @@ void GameServer::Get(const std::string& name, std::function<nlohmann::ordered_js
                  });
     http_->Route("POST", path, HttpServer::Runs::OnIoThread,
                  [](const HttpRequest&, HttpResponse& response) {
-                     SendJson(response, 405, Refusal("this endpoint takes a GET"));
+                     SendRefusal(response, 405, "this endpoint takes a GET");
                  });
 }
 
@@ -422,7 +391,8 @@ void GameServer::AddRoutes() {
          [this](const RequestInput& in, const HttpRequest&, Database& db) {
              return quiz_->Answer(in, db);
          });
-    identity_->AddRoutes(*http_, pool_, writeMutex_);
+    passwords_->AddRoutes(*http_, runner_);
+    identity_->AddRoutes(*http_);
     AddOperatorRoutes();
     InfoPages::AddRoutes(*http_);
     Get("Purchases/buy_coins", [] { return RewardTables::CoinAmounts(); });
@@ -474,7 +444,7 @@ void GameServer::AddRoutes() {
         // The identity pages answer the sign-in sheet, which reads the same envelope.
         if (request.path.rfind(ApiBase, 0) == 0 ||
             request.path.rfind(IdentityProvider::PathPrefix, 0) == 0) {
-            SendJson(response, response.status, Refusal(message));
+            SendRefusal(response, response.status, message);
         } else {
             response.Set(response.status, message + "\n", "text/plain; charset=utf-8");
         }

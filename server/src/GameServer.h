@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ConnectionPool.h"
+#include "RequestRunner.h"
 #include "ServerDay.h"
 #include "ServerOptions.h"
 #include "Transaction.h"
@@ -25,13 +26,14 @@ class GroupCommit;
 class HttpServer;
 class IdentityProvider;
 class PackLists;
+class PasswordAccounts;
 class Packs;
 class RequestInput;
 class StaticContent;
 
 // The reference server: every endpoint the game calls under /brennick_admin/api_v1_0/, the content
 // files under /content/, a connectivity probe page and an address-echo page. Each API request runs
-// in one transaction of its own on a pooled connection.
+// in one transaction of its own on a pooled connection (RequestRunner).
 class GameServer {
   public:
     static constexpr const char* ApiBase = "/brennick_admin/api_v1_0/";
@@ -93,9 +95,6 @@ class GameServer {
     // Reads the request (throws InputError) and returns its work behind the credential check.
     static std::function<std::string(Database&)> Owned(const GroupedEndpoint& endpoint,
                                                        const HttpRequest& request);
-    // Sends what produce returns, or the refusal or the store failure it throws.
-    void Reply(const std::string& name, HttpResponse& response,
-               const std::function<std::string()>& produce);
     void Get(const std::string& name, std::function<nlohmann::ordered_json()> endpoint);
     void Log(const HttpRequest& request, const HttpResponse& response);
     void AddOperatorRoutes();
@@ -120,13 +119,14 @@ class GameServer {
     std::unique_ptr<AnswerLog> answers_;
     std::unique_ptr<DailyQuiz> quiz_;
     std::unique_ptr<IdentityProvider> identity_;
+    std::unique_ptr<PasswordAccounts> passwords_;
     // Writers queue here rather than in SQLite's busy handler, which sleeps and polls (up to
     // 100 ms a turn) instead of waking the next writer when the lock is free.
     std::mutex writeMutex_;
+    RequestRunner runner_{pool_, writeMutex_};
     // After the lock it takes, so that it stops first.
     std::unique_ptr<GroupCommit> grouped_;
     std::mutex reloadMutex_;
-    std::atomic<std::uint64_t> databaseErrors_{0};
     std::atomic<std::uint64_t> reloads_{0};
     std::atomic<std::uint64_t> reloadFailures_{0};
 };

@@ -1,56 +1,36 @@
 #pragma once
 // The reference server as the identity provider of both sign-in kinds ("facebook" and "google"):
-// password accounts (argon2id), sign-up and sign-in under /identity/ answering the social id, the
-// name, the e-mail, a short-lived signed identity token and a refresh token for the silent
-// sign-in; failed sign-ins slowed per account and address pair (with a higher bound per account)
-// and sign-ups per address, counted in the store that every server on it shares; password hashes
-// in flight bounded. It also checks the identity token that Login/social_login carries, against
-// its own key or a configured provider's.
+// its signing key and the identity tokens it issues, and the check of the identity token that
+// Login/social_login carries, against its own key or a configured provider's. The password
+// accounts that sign players in live in PasswordAccounts, their throttles in SignInThrottle.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "HashGate.h"
 #include "IdentityToken.h"
-#include "ServerDay.h"
 
-class ConnectionPool;
 class Database;
 class HttpServer;
-struct HttpRequest;
-struct HttpResponse;
 
 class IdentityProvider {
   public:
+    using Clock = std::function<std::int64_t()>;  // seconds since 1970-01-01 00:00 UTC
+
     static constexpr const char* PathPrefix = "/identity/";
     static constexpr const char* KeyFile = "identity-ed25519.key";
     // Providers used instead of the local one for their issuer: a JSON array of
     // {"issuer", "audience", "key"} with the Ed25519 public key in base64.
     static constexpr const char* ProvidersFile = "identity-providers.json";
     static constexpr const char* DefaultAudience = "marlowen";
+    static constexpr std::array<const char*, 2> Kinds = {"facebook", "google"};
     static constexpr std::int64_t TokenSeconds = 10 * 60;
-    static constexpr std::int64_t RefreshSeconds = 30 * 24 * 60 * 60;
     // An identity token issued this far ahead of the server's clock is still taken (clocks of
     // two machines differ a little); one issued later than that is refused.
     static constexpr std::int64_t MaxClockSkewSeconds = 60;
-    // Failed sign-ins of one account from one address before they are slowed (one household,
-    // one mistyping). A stranger who knows the address slows only the pair it tries from.
-    static constexpr int FreePairFailures = 3;
-    // Failed sign-ins of one account from every address together before all of its sign-ins
-    // are slowed: a bound for guessers spread over many addresses, far above what one stranger
-    // reaches in an hour once the pair is slowed (about 25).
-    static constexpr int FreeAccountFailures = 50;
-    // Sign-ups from one address within an hour before they are slowed.
-    static constexpr int FreeAddressSignUps = 10;
-    // Password hashes (64 MiB each) running at once, and waiting for a turn beyond those.
-    static constexpr int HashesRunning = 4;
-    static constexpr int HashesWaiting = 8;
-    static constexpr std::size_t MinPasswordBytes = 8;
-    static constexpr std::size_t MaxPasswordBytes = 128;
 
     struct Provider {
         std::string issuer;
@@ -61,11 +41,11 @@ class IdentityProvider {
     // Loads the signing key from dataDir, or makes one there (readable by the owner only) on the
     // first start; reads the providers file when there is one. Throws std::runtime_error for an
     // unreadable key or a broken providers file.
-    IdentityProvider(const std::filesystem::path& dataDir, ServerDay::Clock clock);
+    IdentityProvider(const std::filesystem::path& dataDir, Clock clock);
 
-    // The tables, on a connection of the store.
-    static void ApplySchema(Database& db);
-    void AddRoutes(HttpServer& http, ConnectionPool& pool, std::mutex& writeMutex);
+    static bool IsKind(const std::string& kind);
+    // GET /identity/keys: the local provider's public key for each kind.
+    void AddRoutes(HttpServer& http) const;
 
     // For Login/social_login: throws InputError unless token is a valid identity token, unexpired,
     // of a known issuer, for that issuer's audience and with socialId as its subject.
@@ -87,25 +67,9 @@ class IdentityProvider {
     // The claims of a token Check accepts; throws InputError as Check does.
     IdentityToken::Claims Verified(const std::string& token, const std::string& socialId) const;
 
-    struct Reply {
-        int status;
-        std::string body;
-        std::int64_t retryAfter = 0;
-    };
-
-    Reply SignUp(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
-    Reply SignIn(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
-    Reply Refresh(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
-    Reply SignOut(const HttpRequest& request, ConnectionPool& pool, std::mutex& writeMutex);
-    // The reply of a good sign-in: a fresh refresh token is stored for it.
-    Reply SignedIn(Database& db, std::int64_t accountId, const std::string& kind,
-                   const std::string& publicId, const std::string& name, const std::string& email,
-                   const char* message);
-
-    ServerDay::Clock clock_;
+    Clock clock_;
     std::string secretKey_;
     std::string publicKey_;
     std::map<std::string, Provider> providers_;  // by issuer
-    HashGate hashes_{HashesRunning, HashesWaiting};
     mutable std::atomic<std::uint64_t> spent_{0};
 };

@@ -50,6 +50,16 @@ std::string IdentityToken::Base64(std::string_view bytes) {
     return Encode(bytes, sodium_base64_VARIANT_ORIGINAL);
 }
 
+std::string IdentityToken::RandomHex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    randombytes_buf(raw.data(), raw.size());
+    std::string hex(bytes * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()),
+                   raw.size());
+    hex.pop_back();
+    return hex;
+}
+
 std::optional<std::string> IdentityToken::FromBase64(std::string_view text) {
     return Decode(text, sodium_base64_VARIANT_ORIGINAL);
 }

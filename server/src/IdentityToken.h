@@ -38,5 +38,7 @@ class IdentityToken {
     static std::string StoredHash(std::string_view secret);
     static std::optional<std::string> FromBase64Url(std::string_view text);
     static std::string Base64(std::string_view bytes);
+    // `bytes` random bytes as lower-case hex: token ids, refresh tokens, public account ids.
+    static std::string RandomHex(std::size_t bytes);
     static std::optional<std::string> FromBase64(std::string_view text);
 };

@@ -115,9 +115,41 @@ CREATE TABLE IF NOT EXISTS identity_attempts (
 CREATE INDEX IF NOT EXISTS identity_attempts_by_time ON identity_attempts(last_at);
 )sql";
 
+// Version 3: the password accounts of the identity pages, their refresh tokens, the identity
+// tokens already spent on a social login, and the devices' credentials. Servers before it made
+// these tables on every start, outside the version, so a store of version 2 mostly has them
+// already and keeps their rows.
+constexpr const char* IdentityAndCredentials = R"sql(
+CREATE TABLE IF NOT EXISTS identity_accounts (
+    id INTEGER PRIMARY KEY,
+    public_id TEXT NOT NULL UNIQUE,
+    email TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS identity_refresh (
+    token_hash TEXT PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES identity_accounts(id),
+    kind TEXT NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS identity_spent_tokens (
+    token_hash TEXT PRIMARY KEY,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS identity_spent_tokens_by_time ON identity_spent_tokens(expires_at);
+
+CREATE TABLE IF NOT EXISTS device_credentials (
+    secret_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id)
+);
+CREATE INDEX IF NOT EXISTS device_credentials_by_user ON device_credentials(user_id);
+)sql";
+
 // Each entry brings a store of the version before it to its own; all are idempotent, so a store
 // that says it is older than it is still comes out whole.
-constexpr const char* Steps[] = {Tables, SignInAttempts};
+constexpr const char* Steps[] = {Tables, SignInAttempts, IdentityAndCredentials};
 static_assert(std::size(Steps) == Schema::Version);
 
 }  // namespace

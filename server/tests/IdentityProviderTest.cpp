@@ -18,6 +18,8 @@
 #include "IdentityProvider.h"
 #include "IdentityToken.h"
 #include "InputError.h"
+#include "PasswordAccounts.h"
+#include "SignInThrottle.h"
 #include "TestServer.h"
 #include "support/TempDir.h"
 
@@ -171,7 +173,7 @@ TEST_F(IdentityProviderTest, BadSignUpsAreRefusedAndStoreNothing) {
 
 TEST_F(IdentityProviderTest, WrongPasswordsSlowTheNextSignInOfThatAccountFromThatAddress) {
     ASSERT_EQ(SignUp("ada@example.com").status, 200);
-    for (int i = 0; i < IdentityProvider::FreePairFailures; ++i) {
+    for (int i = 0; i < SignInThrottle::FreePairFailures; ++i) {
         const auto wrong = SignIn("ada@example.com", "wrong horse");
         EXPECT_EQ(wrong.status, 401);
         EXPECT_EQ(wrong.json["Message"], "wrong e-mail address or password");
@@ -228,7 +230,7 @@ TEST(SignInLockoutTest, FailuresSlowThePairThatMadeThemAndTheAccountOnlyPastItsB
         strangerFailures += status == 401;
         strangerHeld += status == 429;
     }
-    EXPECT_EQ(strangerFailures, IdentityProvider::FreePairFailures + 1);
+    EXPECT_EQ(strangerFailures, SignInThrottle::FreePairFailures + 1);
     EXPECT_EQ(strangerHeld, 40 - strangerFailures);
     // Bob mistypes many times from the address Ada's household shares with him.
     const std::string household = "198.51.100.7";
@@ -254,7 +256,7 @@ TEST(SignInLockoutTest, FailuresSlowThePairThatMadeThemAndTheAccountOnlyPastItsB
     bool held = false;
     for (int i = 0; !held && i < 100; ++i) {
         const std::string from = "10.9.0." + std::to_string(i);
-        for (int k = 0; !held && k < IdentityProvider::FreePairFailures; ++k) {
+        for (int k = 0; !held && k < SignInThrottle::FreePairFailures; ++k) {
             const int status = signIn(from, "bob@example.com", "guess");
             held = status == 429;
             if (!held) {
@@ -265,7 +267,7 @@ TEST(SignInLockoutTest, FailuresSlowThePairThatMadeThemAndTheAccountOnlyPastItsB
     EXPECT_TRUE(held);
     EXPECT_EQ(server.Scalar("SELECT failures FROM identity_attempts "
                             "WHERE attempt_key = 'account:bob@example.com'"),
-              IdentityProvider::FreeAccountFailures + 1);
+              SignInThrottle::FreeAccountFailures + 1);
     EXPECT_EQ(signIn("192.0.2.12", "bob@example.com", "correct horse"), 429);
     EXPECT_EQ(signIn("192.0.2.13", "ada@example.com", "correct horse"), 200);
 }
@@ -282,7 +284,7 @@ TEST(SignUpFloodTest, SignUpsFromOneAddressAreSlowedOthersAreNot) {
                                     {"password", "correct horse"}});
     };
     // The free ones, and one more that starts the count of delays.
-    for (int i = 0; i <= IdentityProvider::FreeAddressSignUps; ++i) {
+    for (int i = 0; i <= SignInThrottle::FreeAddressSignUps; ++i) {
         EXPECT_EQ(signUp("203.0.113.5", i).status, 200) << i;
     }
     const auto held = signUp("203.0.113.5", 100);
@@ -292,7 +294,7 @@ TEST(SignUpFloodTest, SignUpsFromOneAddressAreSlowedOthersAreNot) {
     server.SetClock(TestServer::StartTime + 1);
     EXPECT_EQ(signUp("203.0.113.5", 102).status, 200);
     EXPECT_EQ(server.Scalar("SELECT count(*) FROM identity_accounts"),
-              IdentityProvider::FreeAddressSignUps + 3);
+              SignInThrottle::FreeAddressSignUps + 3);
 }
 
 // The sign-in sheet reads the identity pages' envelope: a body over the limit must come in it,
@@ -341,7 +343,7 @@ TEST_F(IdentityProviderTest, AnAddressTheCallerNamesItselfIsIgnored) {
         server.Scalar("SELECT count(*) FROM users WHERE id = ?1 AND peer_ip = '127.0.0.1'", id), 1);
 
     ASSERT_EQ(SignUp("ada@example.com").status, 200);
-    for (int i = 0; i <= IdentityProvider::FreePairFailures; ++i) {
+    for (int i = 0; i <= SignInThrottle::FreePairFailures; ++i) {
         const auto wrong = client.Post(
             "/identity/sign_in", {{"X-Real-IP", "10.0.1." + std::to_string(i)}},
             GameBodies::Form(
@@ -376,7 +378,7 @@ TEST(SignInAttemptsTest, ServersOnOneStoreSlowTheSameGuesser) {
                                                   {"password", "correct horse"}})
                   .status,
               200);
-    for (int i = 0; i <= IdentityProvider::FreePairFailures; ++i) {
+    for (int i = 0; i <= SignInThrottle::FreePairFailures; ++i) {
         EXPECT_EQ(signIn(first, "ada@example.com", "wrong horse").status, 401);
     }
     const auto held = signIn(second, "ada@example.com", "correct horse");
@@ -401,7 +403,7 @@ TEST(SignInAttemptsTest, ServersOnOneStoreSlowTheSameGuesser) {
         });
     }
     for (auto& t : tries) t.join();
-    constexpr int Looked = IdentityProvider::FreePairFailures + 1;
+    constexpr int Looked = SignInThrottle::FreePairFailures + 1;
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), Looked);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), Tries - Looked);
     EXPECT_EQ(first.Scalar("SELECT failures FROM identity_attempts "
@@ -471,7 +473,7 @@ TEST_F(IdentityProviderTest, ARefreshTokenSignsInOnceAndEndsWithSignOutOrItsTime
 
     const std::string third =
         SignIn("ada@example.com", "correct horse").json["data"]["refresh_token"];
-    server.SetClock(TestServer::StartTime + IdentityProvider::RefreshSeconds);
+    server.SetClock(TestServer::StartTime + PasswordAccounts::RefreshSeconds);
     EXPECT_EQ(server.PostPath("/identity/refresh", {{"kind", "facebook"}, {"refresh_token", third}})
                   .status,
               401);

@@ -10,7 +10,9 @@
 
 #include "Database.h"
 #include "DatabaseError.h"
-#include "IdentityProvider.h"
+#include "DeviceCredentials.h"
+#include "GameServer.h"
+#include "IdentityToken.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "support/TempDir.h"
@@ -80,12 +82,89 @@ TEST(SchemaTest, AnOlderStoreGainsTheSignInAttempts) {
         }
         Database db(store.Target());
         Schema::Apply(db);
-        EXPECT_EQ(db.SchemaVersion(), 2) << "from " << older;
+        EXPECT_EQ(db.SchemaVersion(), Schema::Version) << "from " << older;
         db.Execute(
             "INSERT INTO identity_attempts (attempt_key, failures, last_at) VALUES ('k', 1, 0)");
         EXPECT_EQ(Count(db, "SELECT failures FROM identity_attempts"), 1) << "from " << older;
         EXPECT_EQ(Count(db, "SELECT coins FROM users"), 90) << "from " << older;
     }
+}
+
+// The identity pages' tables and the device credentials joined the version with version 3;
+// servers before it made them on every start. A store of any older version, with them (and their
+// rows) or without them, comes out with all of them and its rows kept.
+TEST(SchemaTest, AnOlderStoreGainsTheIdentityTablesAndKeepsTheirRows) {
+    const char* const identityTables[] = {"identity_accounts", "identity_refresh",
+                                          "identity_spent_tokens", "device_credentials"};
+    for (const int older : {0, 1, 2}) {
+        for (const bool hadThem : {true, false}) {
+            const std::string name =
+                "from " + std::to_string(older) + (hadThem ? " with" : " without") + " them";
+            Testing::TempDir dir;
+            TestDatabase store(dir.path());
+            {
+                Database db(store.Target());
+                Schema::Apply(db);
+                if (hadThem) {
+                    db.Execute(
+                        "INSERT INTO identity_accounts (public_id, email, name, password_hash, "
+                        "created_at) VALUES ('p1', 'a@example.com', 'A', 'h', 0)");
+                } else {
+                    db.Execute(
+                        "DROP TABLE identity_refresh; DROP TABLE identity_spent_tokens; "
+                        "DROP TABLE identity_accounts; DROP TABLE device_credentials");
+                }
+                db.SetSchemaVersion(older);
+            }
+            Database db(store.Target());
+            Schema::Apply(db);
+            EXPECT_EQ(db.SchemaVersion(), Schema::Version) << name;
+            for (const char* table : identityTables) {
+                EXPECT_NO_THROW(db.Prepare("SELECT COUNT(*) FROM " + std::string(table)).Step())
+                    << name << ": " << table;
+            }
+            EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM identity_accounts"), hadThem ? 1 : 0) << name;
+        }
+    }
+}
+
+// A store file as a version-2 server left it (server/tests/data/store-version-2.db): device
+// "old-device" registered as user 1, and an identity account signed up for old@example.com with
+// one failed sign-in after it. A server starts on it, and every row it held still counts: the
+// device's credential still names its user, the refresh token still signs in.
+TEST(SchemaTest, AFileOfAVersionTwoServerOpensAndMigrates) {
+    if (TestDatabase::OnPostgres()) GTEST_SKIP() << "a SQLite file of an older server";
+    Testing::TempDir dir;
+    const auto file = dir.path() / "store.db";
+    std::filesystem::copy_file(MARLOWEN_SERVER_TESTDATA "/store-version-2.db", file);
+    {
+        Database db(file.string());
+        EXPECT_EQ(db.SchemaVersion(), 2);
+    }
+    ServerOptions options;
+    options.port = 0;
+    options.db = file.string();
+    options.content = MARLOWEN_SERVER_TESTDATA "/../../../content/build";
+    {
+        GameServer server(options);
+        ASSERT_NO_THROW(server.Bind());
+    }
+    Database db(file.string());
+    EXPECT_EQ(db.SchemaVersion(), Schema::Version);
+    EXPECT_EQ(DeviceCredentials::Owner(db, "Bearer pRGGVp0RxJbLxuGy3om2hoLb2gDn-eVWAbbbVp9tkpI"),
+              std::optional<std::int64_t>(1));
+    EXPECT_EQ(Count(db, "SELECT coins FROM users WHERE identity_id = 'old-device'"), 100);
+    auto refresh = db.Prepare(
+        "SELECT COUNT(*) FROM identity_refresh r JOIN identity_accounts a ON a.id = r.account_id "
+        "WHERE a.email = 'old@example.com' AND r.token_hash = ?1");
+    refresh.Bind(1, IdentityToken::StoredHash(
+                        "b45f7b537065dcfd33ea786ffe1464a4de824e33a4eb92517df4420038a70a42"));
+    ASSERT_TRUE(refresh.Step());
+    EXPECT_EQ(refresh.Int(0), 1);
+    EXPECT_EQ(Count(db,
+                    "SELECT failures FROM identity_attempts WHERE attempt_key = "
+                    "'pair:old@example.com 127.0.0.1'"),
+              1);
 }
 
 TEST(SchemaTest, AStoreOfANewerServerIsRefusedUntouched) {
@@ -105,7 +184,7 @@ TEST(SchemaTest, AStoreOfANewerServerIsRefusedUntouched) {
     EXPECT_EQ(db.SchemaVersion(), Schema::Version + 1);
 }
 
-// Servers started together on one store: each makes the schema (and the identity tables) while
+// Servers started together on one store: each makes the schema (the identity tables with it) while
 // the others wait, and none fails on a table another is making. A server that cannot even open
 // the store still arrives at the start line, so the others go on and the fault is reported
 // instead of every thread waiting for it for ever.
@@ -125,7 +204,6 @@ TEST(SchemaTest, ServersStartingTogetherTakeTurns) {
                     arrived = true;
                     start.arrive_and_wait();
                     Schema::Apply(db);
-                    IdentityProvider::ApplySchema(db);
                 } catch (const std::exception& e) {
                     if (!arrived) start.count_down();
                     errors[i] = e.what();

@@ -12,7 +12,7 @@
 #include "Database.h"
 #include "GameBodies.h"
 #include "GameServer.h"
-#include "IdentityProvider.h"
+#include "SignInThrottle.h"
 #include "TestContent.h"
 #include "TestDatabase.h"
 #include "support/TempDir.h"
@@ -107,16 +107,15 @@ TEST_F(TrustedProxyTest, TheStoredAddressAndTheSlowdownAreTheClients) {
                   ->status,
               200);
     // One player's guesses behind the proxy slow that player's pair, not the proxy's.
-    for (int i = 0; i <= IdentityProvider::FreePairFailures; ++i) {
+    for (int i = 0; i <= SignInThrottle::FreePairFailures; ++i) {
         EXPECT_EQ(SignIn(server.Port(), "198.51.100.1", "ada@example.com", "guess"), 401);
     }
-    EXPECT_EQ(Failures("pair:ada@example.com 198.51.100.1"),
-              IdentityProvider::FreePairFailures + 1);
+    EXPECT_EQ(Failures("pair:ada@example.com 198.51.100.1"), SignInThrottle::FreePairFailures + 1);
     EXPECT_EQ(Failures("pair:ada@example.com 127.0.0.1"), std::nullopt);
     EXPECT_EQ(SignIn(server.Port(), "198.51.100.2", "ada@example.com", "correct horse"), 200);
     // The good sign-in ends its pair's count and takes its own attempt back from the account's.
     EXPECT_EQ(Failures("pair:ada@example.com 198.51.100.2"), std::nullopt);
-    EXPECT_EQ(Failures("account:ada@example.com"), IdentityProvider::FreePairFailures + 1);
+    EXPECT_EQ(Failures("account:ada@example.com"), SignInThrottle::FreePairFailures + 1);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "GameServer.h"
-#include "ServerLog.h"
-#include "ServerOptions.h"
+#include "game/GameServer.h"
+#include "game/ServerOptions.h"
+#include "http/ServerLog.h"
 
 #ifndef MARLOWEN_VERSION
 #define MARLOWEN_VERSION "0.1"

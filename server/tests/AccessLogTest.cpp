@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "AccessLog.h"
 #include "ChildServer.h"
 #include "GameBodies.h"
-#include "GameServer.h"
 #include "TestContent.h"
 #include "TestDatabase.h"
+#include "game/GameServer.h"
+#include "http/AccessLog.h"
 #include "support/TempDir.h"
 
 namespace {

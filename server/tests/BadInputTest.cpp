@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "RequestInput.h"
 #include "TestServer.h"
+#include "http/RequestInput.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "PackLists.h"
 #include "TestContent.h"
 #include "TestKeys.h"
 #include "TestServer.h"
+#include "game/PackLists.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "Database.h"
 #include "TestContent.h"
 #include "TestServer.h"
+#include "store/Database.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "ContentCatalogue.h"
-#include "Database.h"
-#include "GameServer.h"
-#include "Schema.h"
-#include "ServerOptions.h"
 #include "TestDatabase.h"
+#include "game/ContentCatalogue.h"
+#include "game/GameServer.h"
+#include "game/ServerOptions.h"
+#include "store/Database.h"
+#include "store/Schema.h"
 #include "support/TempDir.h"
 
 namespace {

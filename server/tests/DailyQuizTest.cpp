@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ServerDay.h"
 #include "TestKeys.h"
 #include "TestServer.h"
+#include "game/ServerDay.h"
 
 namespace {
 

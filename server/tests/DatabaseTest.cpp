@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "Database.h"
-#include "DatabaseError.h"
 #include "TestDatabase.h"
+#include "store/Database.h"
+#include "store/DatabaseError.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "Accounts.h"
 #include "Balancer.h"
-#include "Database.h"
-#include "IdentityProvider.h"
-#include "IdentityToken.h"
 #include "TestServer.h"
+#include "game/Accounts.h"
+#include "identity/IdentityProvider.h"
+#include "identity/IdentityToken.h"
+#include "store/Database.h"
 
 namespace {
 

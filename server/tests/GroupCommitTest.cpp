@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionPool.h"
-#include "Database.h"
-#include "DatabaseError.h"
-#include "DatabaseTarget.h"
-#include "GroupCommit.h"
-#include "InputError.h"
 #include "TestServer.h"
+#include "http/InputError.h"
+#include "store/ConnectionPool.h"
+#include "store/Database.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseTarget.h"
+#include "store/GroupCommit.h"
 
 namespace {
 

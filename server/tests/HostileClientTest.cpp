@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "ChildServer.h"
-#include "GameServer.h"
-#include "RequestInput.h"
 #include "TestContent.h"
 #include "TestServer.h"
+#include "game/GameServer.h"
+#include "http/RequestInput.h"
 
 namespace {
 

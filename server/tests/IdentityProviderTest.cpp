@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "Balancer.h"
-#include "GameServer.h"
-#include "IdentityProvider.h"
-#include "IdentityToken.h"
-#include "InputError.h"
-#include "PasswordAccounts.h"
-#include "SignInThrottle.h"
 #include "TestServer.h"
+#include "game/GameServer.h"
+#include "http/InputError.h"
+#include "identity/IdentityProvider.h"
+#include "identity/IdentityToken.h"
+#include "identity/PasswordAccounts.h"
+#include "identity/SignInThrottle.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -14,11 +14,11 @@
 
 #include "Balancer.h"
 #include "ChildServer.h"
-#include "Database.h"
 #include "GameBodies.h"
-#include "GameServer.h"
 #include "TestContent.h"
 #include "TestDatabase.h"
+#include "game/GameServer.h"
+#include "store/Database.h"
 #include "support/TempDir.h"
 
 namespace {

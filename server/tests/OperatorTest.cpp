@@ -13,10 +13,10 @@
 
 #include "Balancer.h"
 #include "ChildServer.h"
-#include "GameServer.h"
-#include "ServerLog.h"
 #include "TestContent.h"
 #include "TestServer.h"
+#include "game/GameServer.h"
+#include "http/ServerLog.h"
 
 namespace {
 

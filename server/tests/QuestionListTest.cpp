@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "LetterPool.h"
 #include "TestKeys.h"
 #include "TestServer.h"
+#include "game/LetterPool.h"
 
 namespace {
 

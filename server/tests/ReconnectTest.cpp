@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Balancer.h"
-#include "Database.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
+#include "store/Database.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Database.h"
 #include "TestKeys.h"
 #include "TestServer.h"
+#include "store/Database.h"
 
 namespace {
 

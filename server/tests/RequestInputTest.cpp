@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "InputError.h"
-#include "RequestInput.h"
+#include "http/InputError.h"
+#include "http/RequestInput.h"
 
 namespace {
 

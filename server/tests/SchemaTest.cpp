@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "Database.h"
-#include "DatabaseError.h"
-#include "DeviceCredentials.h"
-#include "GameServer.h"
-#include "IdentityToken.h"
-#include "Schema.h"
 #include "TestDatabase.h"
+#include "game/GameServer.h"
+#include "identity/DeviceCredentials.h"
+#include "identity/IdentityToken.h"
+#include "store/Database.h"
+#include "store/DatabaseError.h"
+#include "store/Schema.h"
 #include "support/TempDir.h"
 
 namespace {

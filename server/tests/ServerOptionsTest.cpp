@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "DatabaseTarget.h"
-#include "ServerOptions.h"
+#include "game/ServerOptions.h"
+#include "store/DatabaseTarget.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DatabaseError.h"
-#include "DatabaseTarget.h"
-#include "SqlDialect.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseTarget.h"
+#include "store/SqlDialect.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <regex>
 
 #include "Balancer.h"
-#include "StaticContent.h"
 #include "TestContent.h"
 #include "TestServer.h"
+#include "game/StaticContent.h"
 
 namespace {
 

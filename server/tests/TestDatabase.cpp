@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "Database.h"
+#include "store/Database.h"
 
 namespace {
 

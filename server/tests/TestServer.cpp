@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "Balancer.h"
-#include "Database.h"
-#include "GameServer.h"
-#include "IdentityProvider.h"
 #include "TestContent.h"
+#include "game/GameServer.h"
+#include "identity/IdentityProvider.h"
+#include "store/Database.h"
 
 namespace {
 

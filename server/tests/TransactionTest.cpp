@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Database.h"
-#include "DatabaseError.h"
 #include "TestDatabase.h"
-#include "Transaction.h"
+#include "store/Database.h"
+#include "store/DatabaseError.h"
+#include "store/Transaction.h"
 #include "support/TempDir.h"
 
 namespace {

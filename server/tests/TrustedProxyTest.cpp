@@ -9,12 +9,12 @@
 #include <string>
 
 #include "ChildServer.h"
-#include "Database.h"
 #include "GameBodies.h"
-#include "GameServer.h"
-#include "SignInThrottle.h"
 #include "TestContent.h"
 #include "TestDatabase.h"
+#include "game/GameServer.h"
+#include "identity/SignInThrottle.h"
+#include "store/Database.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Check.h"
-#include "HttpServer.h"
-#include "InputError.h"
-#include "RequestInput.h"
+#include "http/HttpServer.h"
+#include "http/InputError.h"
+#include "http/RequestInput.h"
 
 namespace {
 

@@ -80,11 +80,20 @@ def main():
             (server_file, '#include "%s"' % core, True, "the server includes nothing of src/"),
             (server_file, '#include "%s/src/%s"' % (depth, core), True,
              "the server includes nothing of src/"),
+            (first_source(pristine, "server/src/store"), '#include "http/HttpServer.h"', True,
+             "server store includes only store"),
+            (first_source(pristine, "server/src/http"), '#include "identity/HashGate.h"', True,
+             "server http includes only http and store"),
+            (first_source(pristine, "server/src/identity"), '#include "game/ServerDay.h"', True,
+             "server identity includes only http and identity and store"),
             # What the layers allow passes, and a system header named like a folder is no
             # include of that folder.
             (first_source(pristine, "src/core"), '#include "%s"' % platform, False, ""),
             (first_source(pristine, "src/board"), '#include "%s"' % core, False, ""),
             (first_source(pristine, "src/platform"), "#include <net/if.h>", False, ""),
+            (first_source(pristine, "server/src/http"), '#include "store/Database.h"', False, ""),
+            (first_source(pristine, "server/src/game"), '#include "identity/HashGate.h"', False,
+             ""),
         ]
         for source, line, must_fail, reason in cases:
             with tempfile.TemporaryDirectory(prefix="marlowen-test-") as root:

@@ -4,11 +4,12 @@
 #include <stdexcept>
 #include <string>
 
-// A request refused for who sent it rather than for what it holds: a user_id without that user's
-// credential (403), or a caller that must wait (429, with the seconds to wait). It becomes the
-// reply form of a refusal (ResultCode 0, Message what()) with that HTTP status, so the game keeps
-// what it sent as it does after any failed transfer, and the request's transaction is rolled
-// back.
+// A request refused with an HTTP status of its own rather than for what its fields hold: a
+// user_id without that user's credential (403), a caller that must wait (429, or 503 while the
+// password hashes are all taken, with the seconds to wait), a wrong password or an ended sign-in
+// (401), an e-mail address already taken (409). It becomes the reply form of a refusal
+// (ResultCode 0, Message what()) with that status, so the game keeps what it sent as it does
+// after any failed transfer, and the request's transaction is rolled back.
 class AccessRefused : public std::runtime_error {
   public:
     static constexpr int Forbidden = 403;

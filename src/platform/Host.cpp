@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
 #include "platform/Files.h"
 #include "platform/InputDispatcher.h"
 #include "platform/KeyboardFocus.h"
@@ -35,11 +39,31 @@ Host::Host(Loop& loop, Scene& scene, HostOptions options)
     // device is not opened for it, so the driver's complaints do not bury the reason.
     const bool screenFailed = options_.video != VideoMode::None && !renderer_;
     sound_ = SoundPlayer::Open(options_.audio && !screenFailed);
+    // A window rests in SDL's event wait, so that a key, a click or the window manager ends the
+    // rest at once; work posted from other threads ends it with an event of its own.
+    if (window_ && options_.video == VideoMode::Window) {
+        const Uint32 wakeEvent = SDL_RegisterEvents(1);
+        if (wakeEvent != static_cast<Uint32>(-1)) {
+            loop_.SetRester(Loop::Rester{
+                [](std::chrono::nanoseconds wait) {
+                    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+                    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(
+                                                      ms, std::numeric_limits<int>::max())));
+                },
+                [wakeEvent] {
+                    SDL_Event wake{};
+                    wake.type = wakeEvent;
+                    SDL_PushEvent(&wake);
+                }});
+            resterSet_ = true;
+        }
+    }
     eventsHook_ = loop_.AddHook(LoopPhase::PlatformEvents, [this] { PollEvents(); });
     renderHook_ = loop_.AddHook(LoopPhase::Render, [this] { RenderFrame(); });
 }
 
 Host::~Host() {
+    if (resterSet_) loop_.SetRester({});
     loop_.RemoveHook(eventsHook_);
     loop_.RemoveHook(renderHook_);
     sound_.reset();
@@ -199,6 +223,9 @@ void Host::RenderFrame() {
     if (!renderer_) return;
     renderer_->Render(scene_);
     renderer_->Present();
+    // Something drew differently: it may go on moving without a tween or a timer (a scroll's
+    // fling, a spinner), so the loop does not rest after this frame.
+    if (!renderer_->lastFrameSkipped()) loop_.KeepAwake();
 }
 
 bool Host::SaveScreenshot(const std::filesystem::path& path) const {

@@ -5,8 +5,9 @@
 // keyboard focus unless a text field has the keyboard (Escape or the Android back key that the
 // focus leaves raises the input dispatcher's onBack), F11 toggles full screen, pointer presses
 // and releases become taps); at the Render
-// step, after the scene's layout, it draws and presents the frame. The scene itself runs its
-// behaviours and its queued destruction.
+// step, after the scene's layout, it draws and presents the frame, and keeps the loop awake when
+// the frame came out different from the last. In a window the loop rests in SDL's event wait, so
+// input ends a rest at once. The scene itself runs its behaviours and its queued destruction.
 //
 // Lifetime: create after the Scene, destroy before it.
 #include <filesystem>
@@ -63,6 +64,7 @@ class Host {
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SoundPlayer> sound_;
     KeyboardFocus* keyboard_ = nullptr;
+    bool resterSet_ = false;
     int eventsHook_ = 0;
     int renderHook_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "platform/GameObject.h"
 #include "platform/HouseAdNetwork.h"
 #include "platform/Image.h"
+#include "platform/Loop.h"
 #include "platform/Text.h"
 
 namespace Platform {
@@ -52,6 +53,8 @@ void HouseAdView::Sync() {
             if (title) title->text = ad->creative().title;
         }
         if (countdown) countdown->text = CountdownText(*ad);
+        // The countdown's seconds are read off the clock, with no timer of their own.
+        if (Loop::HasCurrent()) Loop::Current().KeepAwake();
     }
     shown_ = ad;
     const HouseBanner* strip = HouseBanner::Current();

@@ -86,8 +86,11 @@ void EnsureHooked() {
     auto fresh = std::make_shared<HookMark>(HookMark{&loop});
     s.pollHook = loop.AddHook(LoopPhase::Transfers, [fresh] { HttpClient::Poll(); });
     // Requests made during the frame leave at its end instead of waiting for the next poll.
+    // While transfers run, the loop polls them every frame instead of resting.
     s.flushHook = loop.AddHook(LoopPhase::Cleanup, [fresh] {
-        if (GetState().transport && !GetState().inFlight.empty()) GetState().transport->Flush();
+        if (GetState().inFlight.empty()) return;
+        if (GetState().transport) GetState().transport->Flush();
+        fresh->loop->KeepAwake();
     });
     s.hook = fresh;
 }

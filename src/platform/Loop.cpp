@@ -67,8 +67,63 @@ void Loop::RunHooks(LoopPhase phase) {
 }
 
 void Loop::Post(std::function<void()> work) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(work));
+        wake = rester_.wake;
+    }
+    postedArrived_.notify_one();
+    if (wake) wake();
+}
+
+void Loop::SetRester(Rester rester) {
     std::lock_guard lock(postedMutex_);
-    posted_.push_back(std::move(work));
+    rester_ = std::move(rester);
+}
+
+bool Loop::AtRest() const {
+    if (awake_ || tweens_.Count() > 0) return false;
+    {
+        std::lock_guard lock(postedMutex_);
+        if (!posted_.empty()) return false;
+    }
+    return routines_.NextDue() > clock_.now;
+}
+
+Ticks Loop::NextDue() const {
+    return std::min(scheduler_.NextDue(), routines_.NextDue());
+}
+
+std::chrono::nanoseconds Loop::Rest(std::chrono::nanoseconds sinceFrame) {
+    using namespace std::chrono;
+    if (quit_ || !restWhenIdle_ || !AtRest()) return nanoseconds(0);
+    const Ticks due = NextDue();
+    // With nothing due at all, an hour at a time: an event or posted work ends it sooner.
+    nanoseconds wait = hours(1);
+    if (due != NeverTicks) {
+        const Ticks ahead = due - clock_.now;
+        if (ahead <= 0) return nanoseconds(0);
+        // Rounded up, so that the frame after the rest is at or past the due time; the time
+        // since this frame began counts towards it.
+        wait = nanoseconds((ahead * 1'000'000'000LL + TicksPerSecond - 1) / TicksPerSecond) -
+               sinceFrame;
+        if (wait <= nanoseconds(0)) return nanoseconds(0);
+        wait = std::min<nanoseconds>(wait, hours(1));
+    }
+    ++rests_;
+    const auto start = steady_clock::now();
+    std::function<void(nanoseconds)> waiter;
+    {
+        std::unique_lock lock(postedMutex_);
+        waiter = rester_.wait;
+        if (!waiter) {
+            postedArrived_.wait_for(lock, wait, [this] { return !posted_.empty() || quit_; });
+            return duration_cast<nanoseconds>(steady_clock::now() - start);
+        }
+    }
+    waiter(wait);
+    return duration_cast<nanoseconds>(steady_clock::now() - start);
 }
 
 void Loop::DrainPosted() {
@@ -94,6 +149,7 @@ void Loop::StepBy(Ticks delta) {
     Loop* outer = current;
     current = this;
     delta_ = delta;
+    awake_ = false;
     clock_.step = 1;
     clock_.now += delta;
     ++clock_.frame;
@@ -133,13 +189,16 @@ void Loop::Run() {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     auto next = last;
+    Clock::duration rested{0};
     while (!quit_) {
         const auto period = std::chrono::nanoseconds(1'000'000'000LL / fps_);
         next += period;
         const auto start = Clock::now();
-        // A long stall (debugger, suspended laptop) must not fast-forward game time in one leap.
+        // A long stall (debugger, suspended laptop) must not fast-forward game time in one leap;
+        // a rest the loop chose is no stall, and counts whole.
         const auto measured =
-            std::min<Clock::duration>(start - last, std::chrono::milliseconds(250));
+            std::min<Clock::duration>(start - last - rested, std::chrono::milliseconds(250)) +
+            rested;
         last = start;
         const Ticks delta = std::chrono::duration_cast<std::chrono::nanoseconds>(measured).count() *
                             TicksPerSecond / 1'000'000'000LL;
@@ -147,6 +206,9 @@ void Loop::Run() {
         const auto now = Clock::now();
         if (now > next + period) next = now;  // fell behind: do not try to catch up with a burst
         std::this_thread::sleep_until(next);
+        rested = Rest(Clock::now() - start);
+        // After a rest the frame rate counts from its end, not from before it.
+        if (rested.count() > 0) next = Clock::now();
     }
 }
 

@@ -7,7 +7,16 @@
 //
 // The real clock measures each frame and sleeps until the next one is due; the virtual clock
 // (tests) advances exactly 1/fps per frame, so every timing can be checked to the frame.
+//
+// At rest the real clock does not step at all: after a frame in which nothing moved (no tween, no
+// routine waiting for a frame or a transfer, no posted work, and nobody called KeepAwake: the host
+// does when a frame drew something new, the HTTP client while transfers run), Run() waits until
+// the next delayed call or timed routine is due, or until an event or posted work arrives. The
+// frame after a rest advances the clock by the whole rest, so what was due runs in it, as it
+// would have in the first frame at or after its time.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -59,8 +68,29 @@ class Loop {
     int AddHook(LoopPhase phase, std::function<void()> hook);
     void RemoveHook(int handle);
 
-    // Thread-safe: work handed over from other threads, run at step 3 of the next frame.
+    // Thread-safe: work handed over from other threads, run at step 3 of the next frame. Ends a
+    // rest.
     void Post(std::function<void()> work);
+
+    // The frame after this one must run at the frame rate, even if nothing else moves: for what
+    // changes without a tween, a routine or a timer (something drawn differently, a transfer, a
+    // job done a slice a frame).
+    void KeepAwake() { awake_ = true; }
+    // Whether the last frame left anything moving; if not, when the next thing is due (NeverTicks
+    // for nothing at all). What Run() rests on; public for tests.
+    bool AtRest() const;
+    Ticks NextDue() const;
+    // Run() rests only while this is on (the default); off, it steps at the frame rate always.
+    void SetRestWhenIdle(bool on) { restWhenIdle_ = on; }
+    // How Run() rests: `wait` blocks for at most the time given or until `wake` is called (from
+    // any thread). Unset, a condition variable that Post wakes; a window sets SDL's event wait.
+    struct Rester {
+        std::function<void(std::chrono::nanoseconds)> wait;
+        std::function<void()> wake;
+    };
+    void SetRester(Rester rester);
+    // How many times Run() has rested; for the benchmarks.
+    std::int64_t RestCount() const { return rests_; }
 
     // Ends every delayed call, routine and tween of an owner.
     void ForgetOwner(Owner owner);
@@ -82,6 +112,8 @@ class Loop {
     };
     void RunHooks(LoopPhase phase);
     void DrainPosted();
+    // Waits as AtRest and NextDue allow, `sinceFrame` after the last frame began; how long.
+    std::chrono::nanoseconds Rest(std::chrono::nanoseconds sinceFrame);
 
     ClockKind kind_;
     int fps_;
@@ -92,9 +124,14 @@ class Loop {
     Tweens tweens_;
     std::vector<Hook> hooks_;
     int nextHook_ = 0;
-    std::mutex postedMutex_;
+    mutable std::mutex postedMutex_;
     std::vector<std::function<void()>> posted_;
     std::atomic<bool> quit_{false};
+    bool awake_ = true;
+    bool restWhenIdle_ = true;
+    std::int64_t rests_ = 0;
+    Rester rester_;
+    std::condition_variable postedArrived_;
     Loop* previous_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Routine.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Log.h"
@@ -227,6 +228,29 @@ void Routines::ResumeList(List list, Ready ready) {
     kept.insert(kept.end(), waiting_[list].begin(), waiting_[list].end());
     waiting_[list].swap(kept);
     scratch_.swap(visit);
+}
+
+Ticks Routines::NextDue() const {
+    Ticks due = NeverTicks;
+    for (const auto& list : waiting_) {
+        for (const Waiter& w : list) {
+            const auto it = entries_.find(w.id);
+            if (it == entries_.end() || it->second.stopped) continue;
+            const WaitState& wait = it->second.handle.promise().wait;
+            if (wait.serial != w.serial) continue;
+            switch (wait.kind) {
+                case WaitKind::Seconds:
+                    due = std::min(due, wait.due);
+                    break;
+                case WaitKind::Child:
+                case WaitKind::None:
+                    break;  // the routine waited on has a wait of its own
+                default:
+                    return clock_.now;
+            }
+        }
+    }
+    return due;
 }
 
 void Routines::ResumePending() {

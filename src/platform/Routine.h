@@ -169,6 +169,11 @@ class Routines {
     void NoteWait(Routine::Handle handle);
     std::size_t Count() const { return entries_.size(); }
 
+    // NeverTicks when no routine waits; the clock's time when one waits for a frame, a
+    // predicate, the end of a frame or a pending operation (each frame must look at it); else
+    // when the first timed wait ends.
+    Ticks NextDue() const;
+
     void ResumePending();     // step 3
     void ResumeTimed();       // step 5
     void ResumeEndOfFrame();  // step 8

@@ -36,6 +36,8 @@ class Scheduler {
     void RunDue(Ticks now);
 
     std::size_t PendingCount() const { return queue_.size(); }
+    // When the first call is due; NeverTicks with none.
+    Ticks NextDue() const { return queue_.empty() ? NeverTicks : queue_.begin()->first.first; }
     void Clear();
 
   private:

@@ -41,6 +41,8 @@ void TextField::OnDestroy() {
 
 void TextField::Update() {
     Refresh();
+    // The caret blinks on the clock alone, with no timer that would end the loop's rest.
+    if (focused() && Loop::HasCurrent()) Loop::Current().KeepAwake();
 }
 
 void TextField::SetText(std::string text) {

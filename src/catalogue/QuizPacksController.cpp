@@ -8,6 +8,7 @@
 #include "core/JsonReader.h"
 #include "core/PackageListData.h"
 #include "core/PackageReader.h"
+#include "core/ReadError.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
 #include "core/UserData.h"
@@ -18,6 +19,7 @@
 #include "net/NetworkController.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/HttpForm.h"
@@ -56,12 +58,24 @@ PackageList::iterator FindPack(PackageList& list, const PackageData& pack) {
     });
 }
 
+std::shared_ptr<Platform::BackgroundJob>& LastSave();
+
 void WriteCatalogue(const char* what) {
+    if (const auto& pending = LastSave()) pending->Wait();
     QuizCore::RunReader(what, [] { SaveFile::SaveQuizPack(); });
 }
 
 void ShowLoading(bool value) {
     if (LoadingManager::instance) LoadingManager::instance->EnableLoading(value);
+}
+
+// Where an object stands in the hierarchy: its sibling index and those of its parents, from the
+// top; objects drawn earlier (higher in a column) come first. None for no object.
+std::vector<std::size_t> HierarchyPlace(const Platform::GameObject* object) {
+    std::vector<std::size_t> place;
+    for (; object; object = object->parent())
+        place.insert(place.begin(), object->GetSiblingIndex());
+    return place;
 }
 
 // Moves the tile at `from` of one tile list to the end of another, as the last child of `parent`.
@@ -93,8 +107,16 @@ void QuizPacksController::Start() {
 }
 
 void QuizPacksController::Update() {
+    if (spawnLeft_ > 0) {
+        SpawnSome(TilesPerFrame, false);
+        // Tiles built far down the list draw nothing new: the loop must not rest meanwhile.
+        Platform::Loop::Current().KeepAwake();
+    }
     if (!packScroll) return;
     if (!tilesChanged_ && packScroll->offset() == nearOffset_) return;
+    // While the rest of a long list is built below the first slice, one look per scroll is
+    // enough: the slices land far from the screen, and the last one is looked at once built.
+    if (spawnLeft_ > 0 && packScroll->offset() == nearOffset_) return;
     RefreshNearTiles();
 }
 
@@ -157,6 +179,45 @@ bool QuizPacksController::ApplySavedCatalogue() {
     return ResponseTotalPacks(0, *text, false);
 }
 
+struct QuizPacksController::Reading {
+    bool success = false;  // a ResultCode of 1: the lists are the reply's
+    PackageList lists[3];  // packages, your_packages, completed_packages
+    int whole = 0;         // lists read to their end
+    std::string fault;     // the reading's fault ("<what>: <fault>" is logged), or empty
+};
+
+namespace {
+constexpr const char* ReadingWhat = "ResponseTotalPacks";
+constexpr const char* ListKeys[3] = {"packages", "your_packages", "completed_packages"};
+PackageList* const DataLists[3] = {&PackageListData::allPackageList,
+                                   &PackageListData::yourPackageList,
+                                   &PackageListData::completePackageList};
+}  // namespace
+
+void QuizPacksController::Read(const std::string& response, Reading& reading) {
+    // RunReader's boundary, with the fault kept instead of logged: this may run on the worker.
+    try {
+        const auto reply = ServerReply::Parse(response);
+        if (!ServerReply::IsSuccess(reply)) {
+            // Message is read as the reading rules ask, and not used.
+            (void)QuizCore::JsonReader::OptionalText(reply, "Message");
+            return;
+        }
+        reading.success = true;
+        for (int i = 0; i < 3; ++i) {
+            PackageList& target = reading.lists[i];
+            QuizCore::JsonReader::ForEachObject(reply, ListKeys[i], [&](const nlohmann::json& p) {
+                target.push_back(PaserPackageData(p));
+            });
+            reading.whole = i + 1;
+        }
+    } catch (const QuizCore::ReadError& e) {
+        reading.fault = e.what();
+    } catch (const nlohmann::json::exception& e) {
+        reading.fault = e.what();
+    }
+}
+
 Platform::Routine QuizPacksController::WaitForPacks(Platform::HttpClient::Request request) {
     co_await Platform::WaitFor(*request);
     if (!request->Succeeded()) {
@@ -164,52 +225,86 @@ Platform::Routine QuizPacksController::WaitForPacks(Platform::HttpClient::Reques
         FetchFailed();
         co_return;
     }
-    if (!ResponseTotalPacks(request->ResponseCode(), request->ResponseBody(), true)) FetchFailed();
+    const auto reading = std::make_shared<Reading>();
+    const auto job = Platform::BackgroundJob::Start(
+        [reading, body = request->ResponseBody()] { Read(body, *reading); });
+    co_await Platform::WaitFor(*job);
+    if (!job->Error().empty()) {
+        Log::Error(std::string(ReadingWhat) + ": " + job->Error());
+        FetchFailed();
+        co_return;
+    }
+    if (!Apply(*reading)) {
+        FetchFailed();
+        co_return;
+    }
+    const auto save = StartSave();
+    SpawnQuizPackages();
+    co_await Platform::WaitFor(*save);
+    Applied(save.get());
 }
 
 bool QuizPacksController::ResponseTotalPacks(long responseCode, const std::string& response,
                                              bool isSave) {
     (void)responseCode;
-    bool applied = false;
-    QuizCore::RunReader("ResponseTotalPacks", [&] {
-        const auto reply = ServerReply::Parse(response);
-        if (!ServerReply::IsSuccess(reply)) {
-            // Message is read as the reading rules ask, and not used.
-            (void)QuizCore::JsonReader::OptionalText(reply, "Message");
-            return;
-        }
-        const std::pair<PackageList*, const char*> lists[] = {
-            {&PackageListData::allPackageList, "packages"},
-            {&PackageListData::yourPackageList, "your_packages"},
-            {&PackageListData::completePackageList, "completed_packages"}};
-        for (const auto& [list, key] : lists) {
-            PackageList& target = *list;
-            target.clear();
-            QuizCore::JsonReader::ForEachObject(reply, key, [&](const nlohmann::json& package) {
-                target.push_back(PaserPackageData(package));
-            });
-        }
-        applied = true;
-    });
-    if (!applied) return false;
+    Reading reading;
+    Read(response, reading);
+    if (!Apply(reading)) return false;
+    const auto save = isSave ? StartSave() : nullptr;
+    SpawnQuizPackages();
+    if (save) save->Wait();
+    Applied(save ? save.get() : nullptr);
+    return true;
+}
+
+namespace {
+// The last save of the catalogue started on the worker: a later write waits for it, so that the
+// file never goes back to an older catalogue.
+std::shared_ptr<Platform::BackgroundJob>& LastSave() {
+    static std::shared_ptr<Platform::BackgroundJob> last;
+    return last;
+}
+}  // namespace
+
+std::shared_ptr<Platform::BackgroundJob> QuizPacksController::StartSave() {
+    // Copied here, written (serialised, synced, renamed) on the worker: at thousands of packs
+    // the file is megabytes.
+    auto job = Platform::BackgroundJob::Start(
+        [file = SaveFile::QuizPackSnapshot(), path = SaveFile::InDataDir(SaveFile::QuizPackFile)] {
+            SaveFile::WriteQuizPack(file, path);
+        });
+    LastSave() = job;
+    return job;
+}
+
+void QuizPacksController::Applied(const Platform::BackgroundJob* save) {
     // Saved apart from the reading: a disk that takes no write must not throw away the
     // catalogue that just arrived.
-    bool saved = true;
-    if (isSave) {
-        try {
-            SaveFile::SaveQuizPack();
-        } catch (const std::exception& error) {
-            Log::Error(std::string("ResponseTotalPacks: ") + error.what());
-            saved = false;
-        }
-    }
-    SpawnQuizPackages();
-    if (!saved) {
+    if (save && !save->Error().empty()) {
+        Log::Error(std::string("ResponseTotalPacks: ") + save->Error());
         if (auto* modal = QuizView::ModalView::instance)
             modal->DisplayModalView(StorageFullMessage, OkayTitle, "", [] {});
     }
     Log::Info("ResponseTotalPacks");
-    return applied;
+}
+
+bool QuizPacksController::Apply(Reading& reading) {
+    if (!reading.success) {
+        if (!reading.fault.empty()) Log::Error(std::string(ReadingWhat) + ": " + reading.fault);
+        return false;
+    }
+    // The tiles being built show the lists about to be replaced: finish them, so that every
+    // tile list stays in step with its data list whatever this reading does.
+    FinishSpawning();
+    for (int i = 0; i < 3; ++i) {
+        if (i > reading.whole) break;
+        *DataLists[i] = std::move(reading.lists[i]);
+    }
+    if (!reading.fault.empty()) {
+        Log::Error(std::string(ReadingWhat) + ": " + reading.fault);
+        return false;
+    }
+    return true;
 }
 
 void QuizPacksController::FetchFailed() {
@@ -233,30 +328,63 @@ void QuizPacksController::FetchFailed() {
 
 void QuizPacksController::SpawnQuizPackages() {
     tilesChanged_ = true;
+    for (auto* tiles : {&allPackageListObj, &yourPackageListObj, &completePackListObj})
+        tiles->clear();
+    spawnLeft_ = 0;
+    const std::pair<const PackageList*, Platform::GameObject*> sections[] = {
+        {&PackageListData::allPackageList, allPackParent},
+        {&PackageListData::yourPackageList, yourPackParent},
+        {&PackageListData::completePackageList, completePackParent}};
+    if (spawnQuiz) {
+        for (const auto& section : sections)
+            if (section.second) spawnLeft_ += section.first->size();
+    }
+    SpawnSome(TilesPerFrame, true);
+    nearOffset_ = -1;  // the first slice is looked at in the next Update
+    ShowLoading(false);
+}
+
+void QuizPacksController::SpawnSome(std::size_t count, bool firstSlice) {
     struct Section {
         const PackageList* packs;
         std::vector<QuizPackData*>* tiles;
         Platform::GameObject* parent;
         int kind;
     };
-    const Section sections[] = {
+    Section sections[] = {
         {&PackageListData::allPackageList, &allPackageListObj, allPackParent, AllPacks},
         {&PackageListData::yourPackageList, &yourPackageListObj, yourPackParent, YourPacks},
         {&PackageListData::completePackageList, &completePackListObj, completePackParent,
          CompletedPacks}};
+    // The lists are built in the order their containers stand on screen, so that the first
+    // slice is what the player sees first.
+    std::stable_sort(std::begin(sections), std::end(sections),
+                     [](const Section& a, const Section& b) {
+                         return HierarchyPlace(a.parent) < HierarchyPlace(b.parent);
+                     });
     for (const Section& section : sections) {
-        section.tiles->clear();
         if (!spawnQuiz || !section.parent) continue;
-        for (const auto& pack : *section.packs) {
+        // Each list is built in its order; its tile list holds the tiles built so far.
+        while (count > 0 && spawnLeft_ > 0 && section.tiles->size() < section.packs->size()) {
+            const auto& pack = (*section.packs)[section.tiles->size()];
             Platform::GameObject& copy = Platform::Instantiate(*spawnQuiz, section.parent);
             copy.SetName(pack ? "Pack " + pack->package_id : "Pack");
             copy.SetActive(true);
             QuizPackData* tile = copy.GetComponent<QuizPackData>();
+            // Later slices start far from the screen, so that no load starts only to be
+            // stopped: the list tells the near ones in its next Update.
+            if (tile && packScroll && !firstSlice) tile->SetNearScreen(false);
             if (tile) tile->SetQuizPackData(pack, section.kind);
             section.tiles->push_back(tile);
+            --count;
+            --spawnLeft_;
+            tilesChanged_ = true;
         }
     }
-    ShowLoading(false);
+}
+
+void QuizPacksController::FinishSpawning() {
+    if (spawnLeft_ > 0) SpawnSome(spawnLeft_, false);
 }
 
 void QuizPacksController::SelectPackProduct(const std::shared_ptr<PackageData>& packData,
@@ -265,6 +393,7 @@ void QuizPacksController::SelectPackProduct(const std::shared_ptr<PackageData>& 
 }
 
 void QuizPacksController::MovePackge(const std::shared_ptr<PackageData>& pack) {
+    FinishSpawning();
     tilesChanged_ = true;
     if (!pack) return;
     auto& all = PackageListData::allPackageList;
@@ -292,6 +421,7 @@ std::shared_ptr<PackageData> QuizPacksController::StoreSelectedPackageData(
     const std::shared_ptr<PackageData>& pack) {
     Log::Info("StoreSelectedPackageData");
     if (!pack) return pack;
+    FinishSpawning();
     auto& your = PackageListData::yourPackageList;
     const auto at = FindPack(your, *pack);
     const auto index = static_cast<std::size_t>(at - your.begin());
@@ -303,6 +433,7 @@ std::shared_ptr<PackageData> QuizPacksController::StoreSelectedPackageData(
 }
 
 void QuizPacksController::YourToComplete(const std::shared_ptr<PackageData>& pack) {
+    FinishSpawning();
     tilesChanged_ = true;
     if (!pack) return;
     auto& your = PackageListData::yourPackageList;
@@ -344,6 +475,7 @@ int QuizPacksController::GetPercentage(const PackageData& pack) {
 }
 
 void QuizPacksController::ReOrderPackage(const std::shared_ptr<PackageData>& pack) {
+    FinishSpawning();
     tilesChanged_ = true;
     if (!pack) return;
     auto& your = PackageListData::yourPackageList;
@@ -361,6 +493,7 @@ void QuizPacksController::ReOrderPackage(const std::shared_ptr<PackageData>& pac
 
 void QuizPacksController::DeleteAllPacks() {
     tilesChanged_ = true;
+    spawnLeft_ = 0;
     for (Platform::GameObject* parent : {allPackParent, yourPackParent, completePackParent}) {
         if (!parent) continue;
         for (const auto& child : parent->children()) Platform::Destroy(*child);

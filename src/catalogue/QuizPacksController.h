@@ -3,6 +3,7 @@
 // and the pack tiles on the pack list in step with them: entry i of a tile list shows entry i of
 // its data list. Fetches the catalogue from the server (QuizPack.json offline), moves packs from
 // list to list as they are unlocked and finished, and announces a tapped tile.
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,8 +17,9 @@
 #include "platform/Routine.h"
 
 namespace Platform {
+class BackgroundJob;
 class GameObject;
-}
+}  // namespace Platform
 
 namespace Platform {
 class ScrollView;
@@ -84,8 +86,16 @@ class QuizPacksController : public Platform::Behaviour {
     // QuizPack.json; then builds the tiles. Returns false when nothing was applied.
     bool ResponseTotalPacks(long responseCode, const std::string& response, bool isSave);
     // One tile per pack of each list, under the list's container; existing tiles stay (callers
-    // that fetch again call DeleteAllPacks first). Hides the busy indicator.
+    // that fetch again call DeleteAllPacks first). Hides the busy indicator. The first
+    // TilesPerFrame tiles are built at once and the rest in slices of that many a frame, so a
+    // catalogue of thousands of packs never holds a frame up; whatever needs a tile that is not
+    // built yet (a move, a progress, a new catalogue) builds the rest first.
     void SpawnQuizPackages();
+    static constexpr std::size_t TilesPerFrame = 150;
+    // True while tiles of the last spawn are still to be built.
+    bool spawning() const { return spawnLeft_ > 0; }
+    // Builds every tile still to be built.
+    void FinishSpawning();
     // Raises packageDetailEvent with the arguments as they are.
     void SelectPackProduct(const std::shared_ptr<QuizCore::PackageData>& packData,
                            const Platform::Picture& packSprite, int packIndex);
@@ -110,6 +120,21 @@ class QuizPacksController : public Platform::Behaviour {
     void DeleteAllPacks();
 
   private:
+    // A catalogue reply read into lists of its own, so that the reading (a catalogue of
+    // thousands of packs is megabytes of JSON) can run on the worker; applied on the loop.
+    struct Reading;
+    static void Read(const std::string& response, Reading& reading);
+    // The reading made the catalogue in use, as the reading rules ask: lists read before a fault
+    // are replaced, the list of the fault keeps what was read of it, and nothing after runs.
+    bool Apply(Reading& reading);
+    // QuizPack.json from the lists as they are now, written on the worker.
+    static std::shared_ptr<Platform::BackgroundJob> StartSave();
+    // After the tiles: a save that failed tells the player.
+    void Applied(const Platform::BackgroundJob* save);
+    // Builds up to `count` more tiles of the last spawn; the first slice's tiles load their
+    // pictures at once, later ones once the list finds them near the screen.
+    void SpawnSome(std::size_t count, bool firstSlice);
+
     Platform::Routine WaitForPacks(Platform::HttpClient::Request request);
     // The catalogue saved by the last fetch that worked, when there is one; else the busy
     // indicator off, and the connection notice (offline) or the retry dialog.
@@ -122,6 +147,8 @@ class QuizPacksController : public Platform::Behaviour {
     // since.
     float nearOffset_ = -1;
     bool tilesChanged_ = true;
+    // Tiles of the last spawn still to be built, all lists together.
+    std::size_t spawnLeft_ = 0;
 
     static void Reset();
     static const bool registered;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 
 #include "core/JsonWriter.h"
 #include "core/LogPrivacy.h"
@@ -93,7 +94,27 @@ void SaveFile::SaveQuizPack() {
     file.packages = PackageListData::allPackageList;
     file.your_packages = PackageListData::yourPackageList;
     file.completed_packages = PackageListData::completePackageList;
-    WriteJson(InDataDir(QuizPackFile), QuizCore::JsonWriter::Write(file));
+    WriteQuizPack(file, InDataDir(QuizPackFile));
+}
+
+QuizPack SaveFile::QuizPackSnapshot() {
+    using QuizCore::PackageListData;
+    const auto copy = [](const QuizCore::PackageList& list) {
+        QuizCore::PackageList out;
+        out.reserve(list.size());
+        for (const auto& pack : list)
+            out.push_back(pack ? std::make_shared<QuizCore::PackageData>(*pack) : nullptr);
+        return out;
+    };
+    QuizPack file;
+    file.packages = copy(PackageListData::allPackageList);
+    file.your_packages = copy(PackageListData::yourPackageList);
+    file.completed_packages = copy(PackageListData::completePackageList);
+    return file;
+}
+
+void SaveFile::WriteQuizPack(const QuizPack& file, const Path& path) {
+    WriteJson(path, QuizCore::JsonWriter::Write(file));
 }
 
 void SaveFile::SaveQuizQuestion(const std::string& packageName) {

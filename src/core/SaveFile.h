@@ -8,6 +8,7 @@
 
 #include "core/PostScore.h"
 #include "core/QuestionData.h"
+#include "core/QuizPack.h"
 #include "platform/Files.h"
 
 class SaveFile {
@@ -26,6 +27,12 @@ class SaveFile {
     static void SaveUserData();
     // QuizPack.json from the three lists of PackageListData.
     static void SaveQuizPack();
+    // The three lists as they are now, each pack copied, so that WriteQuizPack can run on another
+    // thread while the game goes on changing them.
+    static QuizPack QuizPackSnapshot();
+    // A snapshot written to `path` (QuizPack.json in P, found on the main thread); touches nothing
+    // else, so it may run on the worker.
+    static void WriteQuizPack(const QuizPack& file, const Path& path);
     // P/<packageName>.json from PackageQuestion::packageQuestionList; callers pass package_slug.
     static void SaveQuizQuestion(const std::string& packageName);
     // The same with the given list (the starter packs).

@@ -196,6 +196,7 @@ void Scene::ComponentAttached(Component& component) {
     b->registryIndex_ = behaviours_.size();
     behaviours_.push_back(b);
     ++unawoken_;
+    if (buildDepth_ > 0) heldFrom_ = std::min(heldFrom_, b->registryIndex_);
     if (buildDepth_ == 0 && object.activeInHierarchy() && !IsDying(object)) AwakeOne(*b);
 }
 
@@ -214,6 +215,7 @@ void Scene::AwakeOne(Behaviour& behaviour) {
 }
 
 void Scene::ActivationChanged(GameObject& object) {
+    if (buildDepth_ > 0) heldActivation_ = true;
     if (buildDepth_ > 0 || unawoken_ == 0 || tearingDown_) return;
     if (!object.activeInHierarchy() || IsDying(object)) return;
     std::vector<GameObject*> reached{&object};
@@ -230,8 +232,15 @@ void Scene::ActivationChanged(GameObject& object) {
 }
 
 void Scene::AwakePending() {
+    // Only what the build held back: the behaviours it added (the registry's tail from the first
+    // of them) and, when it activated objects, whatever those reached. Behaviours asleep on
+    // inactive objects elsewhere wait for their activation; walking them all after every copy
+    // made building a long list quadratic.
+    const std::size_t from = heldActivation_ ? 0 : heldFrom_;
+    heldFrom_ = static_cast<std::size_t>(-1);
+    heldActivation_ = false;
     if (unawoken_ == 0) return;
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    for (std::size_t i = from; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
         if (b && !b->awoken_ && b->gameObject().activeInHierarchy() && !IsDying(b->gameObject()))
             AwakeOne(*b);
@@ -251,6 +260,8 @@ void Scene::UpdateBehaviours() {
     if (std::find(behaviours_.begin(), behaviours_.end(), nullptr) != behaviours_.end()) {
         std::erase(behaviours_, nullptr);
         for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->registryIndex_ = i;
+        // Indices moved down: a held-back build looks from the start.
+        if (heldFrom_ != static_cast<std::size_t>(-1)) heldFrom_ = 0;
     }
     const std::size_t count = behaviours_.size();
     for (std::size_t i = 0; i < count; ++i) {

@@ -104,6 +104,10 @@ class Scene {
     std::unordered_map<std::uint64_t, GameObject*> byId_;
     std::vector<Behaviour*> behaviours_;
     std::size_t unawoken_ = 0;
+    // What the open build scope held back: the registry index of the first behaviour it added,
+    // and whether it activated an object.
+    std::size_t heldFrom_ = static_cast<std::size_t>(-1);
+    bool heldActivation_ = false;
     int buildDepth_ = 0;
     bool tearingDown_ = false;
     bool applyingDestroyed_ = false;

@@ -3,6 +3,7 @@
 // the player sees when no catalogue could be had.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,82 @@ TEST_F(QuizPacksControllerTest, ATappedTileIsAnnouncedWithItsPictureAndKind) {
     controller->SelectPackProduct(pack, defaultPicture, 0);
     controller->SelectPackProduct(pack, {}, 1);
     EXPECT_EQ(heard, (Strings{"4 picture 0", "4 none 1"}));
+}
+
+}  // namespace
+
+namespace {
+
+class LargeCatalogueTest : public QuizPacksControllerTest {
+  protected:
+    static constexpr std::size_t Slice = QuizPacksController::TilesPerFrame;
+    void ApplyLarge() {
+        std::vector<Json> all, your;
+        for (std::size_t i = 0; i < 2 * Slice + 10; ++i)
+            all.push_back(PackJson("a" + std::to_string(i)));
+        for (int i = 0; i < 5; ++i) your.push_back(PackJson("y" + std::to_string(i)));
+        Apply(all, your, {});
+    }
+    void ExpectTilesInStep(bool children = true) {
+        EXPECT_EQ(Ids(controller->allPackageListObj), Ids(PackageListData::allPackageList));
+        EXPECT_EQ(Ids(controller->yourPackageListObj), Ids(PackageListData::yourPackageList));
+        EXPECT_EQ(Ids(controller->completePackListObj), Ids(PackageListData::completePackageList));
+        if (!children) return;
+        EXPECT_EQ(Ids(TilesUnder(controller->allPackParent)), Ids(PackageListData::allPackageList));
+        EXPECT_EQ(Ids(TilesUnder(controller->yourPackParent)),
+                  Ids(PackageListData::yourPackageList));
+    }
+};
+
+TEST_F(LargeCatalogueTest, ThousandsOfPacksAreBuiltASliceAFrameInTheListsOrder) {
+    loading->EnableLoading(true);
+    ApplyLarge();
+    EXPECT_EQ(controller->allPackageListObj.size(), Slice) << "the first slice, at once";
+    EXPECT_TRUE(controller->yourPackageListObj.empty());
+    EXPECT_TRUE(controller->spawning());
+    EXPECT_FALSE(Busy()) << "the first tiles are there: the indicator goes";
+    loop().Step();
+    EXPECT_EQ(controller->allPackageListObj.size(), 2 * Slice);
+    loop().Step();
+    EXPECT_FALSE(controller->spawning());
+    ExpectTilesInStep();
+}
+
+// Whatever needs a tile that is not built yet builds the rest first, so every tile list stays
+// in step with its data list.
+TEST_F(LargeCatalogueTest, AMoveOrAProgressWhileBuildingFinishesTheTilesFirst) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"an unlock of a pack not built yet",
+         [this] { controller->MovePackge(PackageListData::allPackageList.at(Slice + 3)); }},
+        {"the progress of a your pack not built yet",
+         [this] {
+             QuizCore::UserGameData::currentPackage = Your(4);
+             controller->StoreSelectedPackageData(Your(4));
+             EXPECT_EQ(controller->yourPackageListObj.at(4)->packPercantage->text, "12%");
+         }},
+        {"a pack moved to the front", [this] { controller->ReOrderPackage(Your(3)); }},
+        {"a new catalogue",
+         [this] {
+             ApplyLarge();
+             // The tiles of the first were all built, and stay (the caller deletes them).
+             EXPECT_EQ(controller->allPackParent->childCount(), 3 * Slice + 10);
+             controller->FinishSpawning();
+         }},
+    };
+    for (const Case& c : cases) {
+        controller->DeleteAllPacks();
+        loop().Step();
+        ApplyLarge();
+        ASSERT_TRUE(controller->spawning()) << c.name;
+        c.act();
+        EXPECT_FALSE(controller->spawning()) << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectTilesInStep(std::string(c.name) != "a new catalogue");
+    }
 }
 
 }  // namespace

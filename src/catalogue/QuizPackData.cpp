@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 #include <list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Button.h"
 #include "platform/CloneMap.h"
 #include "platform/Files.h"
@@ -77,6 +80,31 @@ DecodedPictures& Decoded() {
     static DecodedPictures decoded;
     return decoded;
 }
+
+// A cache file being read and decoded on the worker (a screenful of tiles hits the cache in the
+// same frame); tiles of the same picture wait for the one reading.
+struct CacheRead {
+    std::shared_ptr<Platform::BackgroundJob> job;
+    std::shared_ptr<std::optional<Platform::Picture>> picture;
+};
+
+std::unordered_map<std::string, CacheRead>& ReadingCache() {
+    static std::unordered_map<std::string, CacheRead> reading;
+    return reading;
+}
+
+CacheRead ReadCached(const std::filesystem::path& cache) {
+    auto& reading = ReadingCache();
+    if (const auto found = reading.find(cache.string()); found != reading.end())
+        return found->second;
+    CacheRead read{nullptr, std::make_shared<std::optional<Platform::Picture>>()};
+    read.job = Platform::BackgroundJob::Start([picture = read.picture, cache] {
+        const auto bytes = Platform::Files::ReadAll(cache);
+        if (bytes) *picture = Platform::Picture::Decode(*bytes);
+    });
+    reading.emplace(cache.string(), read);
+    return read;
+}
 }  // namespace
 
 const bool QuizPackData::registered = Platform::StaticState::Register(&QuizPackData::Reset);
@@ -84,6 +112,7 @@ const bool QuizPackData::registered = Platform::StaticState::Register(&QuizPackD
 void QuizPackData::Reset() {
     inFlight_ = 0;
     Decoded().Clear();
+    ReadingCache().clear();
 }
 
 namespace {
@@ -204,15 +233,21 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
             Show(*known, target);
             co_return;
         }
-        const auto bytes = Platform::Files::ReadAll(cache);
-        const auto picture = bytes ? Platform::Picture::Decode(*bytes) : std::nullopt;
-        if (!picture) {
+        const CacheRead read = ReadCached(cache);
+        co_await Platform::WaitFor(*read.job);
+        ReadingCache().erase(cache.string());
+        // Another tile of the same picture may have been first: share its pixels and texture.
+        if (const Platform::Picture* known = Decoded().Find(cache.string())) {
+            Show(*known, target);
+            co_return;
+        }
+        if (!*read.picture) {
             // Left as it is: the tile keeps the template's picture.
             Log::Error("The cached picture " + cache.string() + " cannot be decoded");
             co_return;
         }
-        Decoded().Put(cache.string(), *picture);
-        Show(*picture, target);
+        Decoded().Put(cache.string(), **read.picture);
+        Show(**read.picture, target);
         co_return;
     }
     if (url.empty()) co_return;
@@ -227,18 +262,32 @@ Platform::Routine QuizPackData::LoadPicture(std::string url, std::filesystem::pa
         Log::Error(request->Error());
         co_return;
     }
-    const auto picture = Platform::Picture::Decode(request->ResponseBody());
-    if (!picture) {
+    // Decoded, re-encoded and written (temporary file, sync, rename) on the worker, which runs
+    // its jobs in order, so the pictures show in the order their downloads ended. A tile that
+    // goes away meanwhile still gets its cache file.
+    struct Stored {
+        std::optional<Platform::Picture> picture;
+        bool written = false;
+    };
+    const auto stored = std::make_shared<Stored>();
+    const auto job =
+        Platform::BackgroundJob::Start([stored, cache, body = request->ResponseBody()] {
+            stored->picture = Platform::Picture::Decode(body);
+            if (!stored->picture) return;
+            const std::string jpeg = stored->picture->EncodeJpeg(JpegQuality);
+            stored->written = !jpeg.empty() && Platform::Files::WriteAtomic(cache, jpeg);
+        });
+    co_await Platform::WaitFor(*job);
+    if (!stored->picture) {
         Log::Error("The picture " + url + " cannot be decoded");
         co_return;
     }
-    Show(*picture, target);
-    const std::string jpeg = picture->EncodeJpeg(JpegQuality);
-    if (jpeg.empty() || !Platform::Files::WriteAtomic(cache, jpeg)) {
+    Show(*stored->picture, target);
+    if (!stored->written) {
         Log::Error("The picture cache " + cache.string() + " could not be written");
         co_return;
     }
-    Decoded().Put(cache.string(), *picture);
+    Decoded().Put(cache.string(), *stored->picture);
 }
 
 void QuizPackData::Show(const Platform::Picture& picture, Target target) {

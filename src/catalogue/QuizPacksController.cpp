@@ -58,11 +58,25 @@ PackageList::iterator FindPack(PackageList& list, const PackageData& pack) {
     });
 }
 
-std::shared_ptr<Platform::BackgroundJob>& LastSave();
+// QuizPack.json copied here and written (serialised, synced, renamed) on the worker: at thousands
+// of packs the file is megabytes, and it is written after every answer. Every write of it goes
+// through the worker, whose order keeps the file from going back to an older catalogue.
+std::shared_ptr<Platform::BackgroundJob> StartCatalogueWrite(std::string what) {
+    return Platform::BackgroundJob::Start([file = SaveFile::QuizPackSnapshot(),
+                                           path = SaveFile::InDataDir(SaveFile::QuizPackFile),
+                                           what = std::move(what)] {
+        if (what.empty()) {
+            SaveFile::WriteQuizPack(file, path);  // the caller reads the job's fault
+            return;
+        }
+        QuizCore::RunReader(what, [&] { SaveFile::WriteQuizPack(file, path); });
+    });
+}
 
 void WriteCatalogue(const char* what) {
-    if (const auto& pending = LastSave()) pending->Wait();
-    QuizCore::RunReader(what, [] { SaveFile::SaveQuizPack(); });
+    const auto job = StartCatalogueWrite(what);
+    // Nobody waits for it; on the virtual clock asking is enough to have it written by now.
+    (void)job->IsDone();
 }
 
 void ShowLoading(bool value) {
@@ -165,18 +179,7 @@ void QuizPacksController::GetTotalPacks() {
                                "GetTotalPacks");
         return;
     }
-    FetchFailed();
-}
-
-bool QuizPacksController::ApplySavedCatalogue() {
-    const auto path = SaveFile::InDataDir(SaveFile::QuizPackFile);
-    if (!Platform::Files::Exists(path)) return false;
-    const auto text = Platform::Files::ReadAll(path);
-    if (!text) {
-        Log::Error("GetTotalPacks: " + path.string() + " could not be read");
-        return false;
-    }
-    return ResponseTotalPacks(0, *text, false);
+    Platform::StartRoutine(this, FetchFailed(), "GetTotalPacks");
 }
 
 struct QuizPacksController::Reading {
@@ -185,6 +188,32 @@ struct QuizPacksController::Reading {
     int whole = 0;         // lists read to their end
     std::string fault;     // the reading's fault ("<what>: <fault>" is logged), or empty
 };
+
+Platform::Routine QuizPacksController::ApplySavedCatalogue(bool& applied) {
+    applied = false;
+    const auto path = SaveFile::InDataDir(SaveFile::QuizPackFile);
+    if (!Platform::Files::Exists(path)) co_return;
+    // Read and parsed on the worker, as a fetched one is: it is as large as the last catalogue.
+    struct Saved {
+        bool read = false;
+        Reading reading;
+    };
+    const auto saved = std::make_shared<Saved>();
+    const auto job = Platform::BackgroundJob::Start([saved, path] {
+        const auto text = Platform::Files::ReadAll(path);
+        saved->read = text.has_value();
+        if (text) Read(*text, saved->reading);
+    });
+    co_await Platform::WaitFor(*job);
+    if (!saved->read) {
+        Log::Error("GetTotalPacks: " + path.string() + " could not be read");
+        co_return;
+    }
+    if (!Apply(saved->reading)) co_return;
+    SpawnQuizPackages();
+    Applied(nullptr);
+    applied = true;
+}
 
 namespace {
 constexpr const char* ReadingWhat = "ResponseTotalPacks";
@@ -222,7 +251,7 @@ Platform::Routine QuizPacksController::WaitForPacks(Platform::HttpClient::Reques
     co_await Platform::WaitFor(*request);
     if (!request->Succeeded()) {
         Log::Error(request->Error());
-        FetchFailed();
+        co_await FetchFailed();
         co_return;
     }
     const auto reading = std::make_shared<Reading>();
@@ -231,11 +260,11 @@ Platform::Routine QuizPacksController::WaitForPacks(Platform::HttpClient::Reques
     co_await Platform::WaitFor(*job);
     if (!job->Error().empty()) {
         Log::Error(std::string(ReadingWhat) + ": " + job->Error());
-        FetchFailed();
+        co_await FetchFailed();
         co_return;
     }
     if (!Apply(*reading)) {
-        FetchFailed();
+        co_await FetchFailed();
         co_return;
     }
     const auto save = StartSave();
@@ -257,24 +286,8 @@ bool QuizPacksController::ResponseTotalPacks(long responseCode, const std::strin
     return true;
 }
 
-namespace {
-// The last save of the catalogue started on the worker: a later write waits for it, so that the
-// file never goes back to an older catalogue.
-std::shared_ptr<Platform::BackgroundJob>& LastSave() {
-    static std::shared_ptr<Platform::BackgroundJob> last;
-    return last;
-}
-}  // namespace
-
 std::shared_ptr<Platform::BackgroundJob> QuizPacksController::StartSave() {
-    // Copied here, written (serialised, synced, renamed) on the worker: at thousands of packs
-    // the file is megabytes.
-    auto job = Platform::BackgroundJob::Start(
-        [file = SaveFile::QuizPackSnapshot(), path = SaveFile::InDataDir(SaveFile::QuizPackFile)] {
-            SaveFile::WriteQuizPack(file, path);
-        });
-    LastSave() = job;
-    return job;
+    return StartCatalogueWrite({});
 }
 
 void QuizPacksController::Applied(const Platform::BackgroundJob* save) {
@@ -307,19 +320,21 @@ bool QuizPacksController::Apply(Reading& reading) {
     return true;
 }
 
-void QuizPacksController::FetchFailed() {
+Platform::Routine QuizPacksController::FetchFailed() {
     // A returning player keeps playing what the last fetch that worked brought, whatever kept
     // this one from working (the first probe still out, a server in trouble).
-    if (ApplySavedCatalogue()) {
+    bool applied = false;
+    co_await ApplySavedCatalogue(applied);
+    if (applied) {
         Log::Info("GetTotalPacks: the saved catalogue is shown");
-        return;
+        co_return;
     }
     ShowLoading(false);
     if (NetworkController::isDisconnect) {
         // The notice's button starts the user check again once the connection is back, which
         // ends in this fetch.
         if (InternetPopUp::instance) InternetPopUp::instance->EnableLoading(true);
-        return;
+        co_return;
     }
     if (auto* modal = QuizView::ModalView::instance) {
         modal->DisplayModalView(LoadFailedMessage, TryAgainTitle, "", [this] { GetTotalPacks(); });

@@ -138,9 +138,10 @@ class QuizPacksController : public Platform::Behaviour {
     Platform::Routine WaitForPacks(Platform::HttpClient::Request request);
     // The catalogue saved by the last fetch that worked, when there is one; else the busy
     // indicator off, and the connection notice (offline) or the retry dialog.
-    void FetchFailed();
-    // QuizPack.json applied as it is; false when there is none or it cannot be read.
-    bool ApplySavedCatalogue();
+    Platform::Routine FetchFailed();
+    // QuizPack.json applied as it is; `applied` stays false when there is none or it cannot be
+    // read.
+    Platform::Routine ApplySavedCatalogue(bool& applied);
     void RefreshNearTiles();
 
     // What the tiles were last told for: the scroll offset, and whether tiles were made or moved

@@ -2,13 +2,18 @@
 // tiles built, as a ratio to a bare JSON parse of the same reply; and one frame of the pack list
 // holding those 1,000 tiles, scrolled and drawn headless (software renderer, 768 x 1024), as a
 // ratio to a frame of an empty scene; and the keyboard's look-up of every reachable control (what
-// Enter and the arrows do first) over a list of 2,000 tiles, as a ratio to an empty frame. The
-// tiles' pictures come from the picture cache, filled with the shipped pack pictures, so no frame
-// waits for the network.
+// Enter and the arrows do first) over a list of 2,000 tiles, as a ratio to an empty frame; the
+// longest frame from a catalogue's arrival until its tiles are built (2,000 and 10,000 packs)
+// beside all of it done in one frame; the share of a core the real loop takes on a list at rest,
+// resting beside stepping every frame; and a downloaded picture's cost to its frame, on the
+// worker beside in the frame. The tiles' pictures come from the picture cache, filled with the
+// shipped pack pictures, so no frame waits for the network.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,15 +23,23 @@
 
 #include "RatioReporter.h"
 #include "app/PackListScene.h"
+#include "catalogue/QuizPackData.h"
 #include "catalogue/QuizPacksController.h"
 #include "core/PackageListData.h"
+#include "core/UserData.h"
+#include "net/APIConstant.h"
+#include "net/NetworkController.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Files.h"
+#include "platform/Host.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpScriptedTransport.h"
 #include "platform/KeyboardFocus.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
+#include "platform/Picture.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/ScrollView.h"
@@ -113,12 +126,14 @@ struct DataDir {
 struct PackList {
     DataDir data;
     Loop loop;
+    explicit PackList(bool withList, ClockKind clock) : loop(clock) { Build(withList); }
     std::unique_ptr<Scene> scene = std::make_unique<Scene>(loop);
     std::unique_ptr<Window> window = std::make_unique<Window>("bench", 768, 1024, true);
     std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(*window, true);
     App::PackListScene::Parts parts;
 
-    explicit PackList(bool withList) {
+    explicit PackList(bool withList) { Build(withList); }
+    void Build(bool withList) {
         if (withList) {
             parts = App::PackListScene::Build(*scene, nullptr, 1);
         } else {
@@ -260,6 +275,182 @@ void BM_FrameAtRest(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAtRest)->Unit(benchmark::kMicrosecond);
 
+// The longest frame of the pack list from the catalogue's arrival until every tile is built and
+// the tiles on screen show their pictures: the reply comes from a scripted server, so the frame
+// that reads it is the game's own (on the real clock, so that background work runs beside the
+// loop as in play). Beside it, the same catalogue read, applied and all its tiles built in one
+// frame, as the game did before it read on the worker and built a slice a frame.
+double FrameMs(PackList& list) {
+    const auto start = std::chrono::steady_clock::now();
+    list.Frame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void WorstFrame(benchmark::State& state, bool inOneFrame) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string text = Catalogue(count);
+    double worst = 0, arrival = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        PackList list(true, ClockKind::Real);
+        auto net = std::make_shared<HttpScriptedTransport>();
+        HttpClient::SetTransport(net);
+        QuizCore::UserData::id = "57";
+        NetworkController::isDisconnect = false;
+        list.Frame();
+        worst = 0;
+        frames = 0;
+        if (inOneFrame) {
+            const auto start = std::chrono::steady_clock::now();
+            list.parts.controller->ResponseTotalPacks(200, text, true);
+            list.parts.controller->FinishSpawning();
+            list.Frame();
+            worst =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            arrival = worst;
+        } else {
+            net->On(APIConstant::Url(APIConstant::getTotalPacksUrl),
+                    HttpScriptedTransport::Reply::Ok(text));
+            list.parts.controller->GetTotalPacks();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            // Until the reply is applied, every tile is built and the tiles on screen are shown.
+            auto settled = [&] {
+                const auto& tiles = list.parts.controller->yourPackageListObj;
+                return QuizCore::PackageListData::yourPackageList.size() > 0 &&
+                       !list.parts.controller->spawning() && !tiles.empty() &&
+                       tiles.front()->packPictureLoaded();
+            };
+            while (!settled() && std::chrono::steady_clock::now() < end) {
+                const double ms = FrameMs(list);
+                if (ms > worst) worst = ms;
+                if (arrival == 0 && !QuizCore::PackageListData::yourPackageList.empty())
+                    arrival = ms;
+                ++frames;
+            }
+        }
+        HttpClient::SetTransport(nullptr);
+    }
+    state.counters["packs"] = count;
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["frames"] = frames;
+}
+
+void BM_WorstFrameInOneFrame(benchmark::State& state) {
+    WorstFrame(state, true);
+}
+BENCHMARK(BM_WorstFrameInOneFrame)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WorstFrameOfArrival(benchmark::State& state) {
+    WorstFrame(state, false);
+}
+BENCHMARK(BM_WorstFrameOfArrival)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The real loop on the pack list at rest, 2,000 and 10,000 tiles that do not move, run for three
+// seconds of wall time: the share of a core it takes, resting as the game does and, beside it,
+// stepping every frame as it did before it rested.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void AtRest(benchmark::State& state, bool rest) {
+    const int count = static_cast<int>(state.range(0));
+    PackList list(true, ClockKind::Real);
+    list.parts.controller->ResponseTotalPacks(200, Catalogue(count), false);
+    list.parts.controller->FinishSpawning();
+    // Hosted as the game is (headless: drawn off screen, no sound), so that a frame that draws
+    // something new keeps the loop awake.
+    HostOptions options;
+    options.video = VideoMode::Headless;
+    options.audio = false;
+    Host host(list.loop, *list.scene, options);
+    Loop& loop = list.loop;
+    loop.SetRestWhenIdle(rest);
+    for (auto _ : state) {
+        int owner = 0;
+        // Settled first: pictures in, nothing left moving.
+        Invoke(&owner, "Settled", 1.0, [] {});
+        Invoke(&owner, "Quit", 4.0, [&loop] { loop.Quit(); });
+        double cpu0 = 0;
+        auto wall0 = std::chrono::steady_clock::now();
+        std::int64_t frames0 = 0;
+        Invoke(&owner, "Measure", 1.0, [&] {
+            cpu0 = CpuSeconds();
+            wall0 = std::chrono::steady_clock::now();
+            frames0 = loop.FrameCount();
+        });
+        loop.Run();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        state.counters["cpu_percent_of_core"] = 100.0 * (CpuSeconds() - cpu0) / wall;
+        state.counters["frames_per_s"] = static_cast<double>(loop.FrameCount() - frames0) / wall;
+    }
+    state.counters["packs"] = count;
+}
+
+void BM_AtRestStepping(benchmark::State& state) {
+    AtRest(state, false);
+}
+BENCHMARK(BM_AtRestStepping)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_AtRestResting(benchmark::State& state) {
+    AtRest(state, true);
+}
+BENCHMARK(BM_AtRestResting)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What a downloaded tile picture cost the frame it arrived in when the loop decoded it,
+// re-encoded it as JPEG and wrote it with a sync (a shipped pack picture), against what handing
+// the same work to the worker costs the frame now (the wait for the worker is not the frame's).
+const std::string& ShippedPicture() {
+    static const std::string bytes = [] {
+        std::error_code ec;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(ContentDir() / "package_images", ec))
+            return Files::ReadAll(entry.path()).value_or("");
+        return std::string();
+    }();
+    return bytes;
+}
+
+void BM_PictureInTheFrame(benchmark::State& state) {
+    DataDir data;
+    const auto cache = data.path / "DownloadFile" / "bench.jpg";
+    for (auto _ : state) {
+        const auto picture = Picture::Decode(ShippedPicture());
+        const std::string jpeg = picture->EncodeJpeg(75);
+        benchmark::DoNotOptimize(Files::WriteAtomic(cache, jpeg));
+    }
+}
+BENCHMARK(BM_PictureInTheFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PictureHandedToTheWorker(benchmark::State& state) {
+    DataDir data;
+    const auto cache = data.path / "DownloadFile" / "bench.jpg";
+    for (auto _ : state) {
+        auto done = std::make_shared<bool>(false);
+        const auto job = BackgroundJob::Start([cache, done, body = ShippedPicture()] {
+            const auto picture = Picture::Decode(body);
+            *done = picture && Files::WriteAtomic(cache, picture->EncodeJpeg(75));
+        });
+        state.PauseTiming();
+        job->Wait();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PictureHandedToTheWorker)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 void BM_FocusLookUp(benchmark::State& state) {
     PackList list(true);
     KeyboardFocus& focus = list.scene->CreateObject("Keys").AddComponent<KeyboardFocus>();
@@ -286,6 +477,8 @@ int main(int argc, char** argv) {
          "BM_EmptyFrame"},
         {"keyboard look-up over 2,000 tiles / empty frame", "BM_FocusLookUp", "BM_EmptyFrame"},
         {"frame at rest, 2,000 tiles / empty frame", "BM_FrameAtRest", "BM_EmptyFrame"},
+        {"a downloaded picture's cost to its frame: handed to the worker / done in the frame",
+         "BM_PictureHandedToTheWorker", "BM_PictureInTheFrame"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -101,9 +101,10 @@ void GameplayController::GetPackageQuestions(const std::shared_ptr<QuizCore::Pac
 
 // GetPackageQuestionsApi, the fetch from the server, is in GameplayControllerFetch.cpp.
 
-void GameplayController::ResponseGetQuestion(long responseCode, const std::string& response,
+bool GameplayController::ResponseGetQuestion(long responseCode, const std::string& response,
                                              bool isSave) {
     (void)responseCode;
+    bool taken = false;
     QuizCore::RunReader("ResponseGetQuestion", [&] {
         using QuizCore::JsonReader;
         const JsonReader::Json reply = JsonReader::Parse(response);
@@ -114,6 +115,7 @@ void GameplayController::ResponseGetQuestion(long responseCode, const std::strin
         auto& list = PackageQuestion::packageQuestionList;
         list.clear();
         QuizCore::QuestionReader::AppendQuestions(reply, list);
+        taken = true;
         if (isSave && UserGameData::currentPackage) {
             SaveFile::SaveQuizQuestion(UserGameData::currentPackage->package_slug);
         }
@@ -126,6 +128,7 @@ void GameplayController::ResponseGetQuestion(long responseCode, const std::strin
             QuizPacksController::instace->ReOrderPackage(UserGameData::currentPackage);
         }
     });
+    return taken;
 }
 
 std::string GameplayController::MissingPicture(const QuizCore::PackageData& pack,

@@ -76,7 +76,8 @@ class GameplayController : public Platform::Behaviour {
     // packageIndex: the list kind the pack was entered from.
     void GetPackageQuestions(const std::shared_ptr<QuizCore::PackageData>& data, int packageIndex);
     // A question list reply or question file; isSave writes the pack's question file from it.
-    void ResponseGetQuestion(long responseCode, const std::string& response, bool isSave);
+    // False when the list was refused or could not be read: the list then stays as it was.
+    bool ResponseGetQuestion(long responseCode, const std::string& response, bool isSave);
     // The file name (or question id) of the first question of `list` whose picture is not in
     // the pack's directory; empty when every one is there.
     static std::string MissingPicture(const QuizCore::PackageData& pack,
@@ -210,6 +211,10 @@ class GameplayController : public Platform::Behaviour {
         "This pack could not be opened. Please try again.";
     static constexpr const char* PendingUnlockMessage =
         "Your pack is saved. It opens when you're back online.";
+    // The pack is the player's, but the server refused its question list, failed to send it or
+    // sent one the game cannot read: the connection is not the reason.
+    static constexpr const char* QuestionsNotLoadedMessage =
+        "Your pack is saved, but its questions could not be loaded. Please try again later.";
     // A pack whose name the game cannot use for its files (it would leave the data directory or
     // take the place of one of the game's own files).
     static constexpr const char* BadPackNameMessage =
@@ -311,6 +316,8 @@ class GameplayController : public Platform::Behaviour {
     static std::size_t PendingUnlockCount();
     // The end of a download that failed: the overlay hidden, then the dialog with `message`.
     void EndDownload(const char* message);
+    // A pack entry that did not open: the dialog with `message`, then packNotOpened.
+    static void ShowNotOpened(const char* message);
     // After the unlock report: the question list from the pack's file or the server.
     Platform::Routine LoadUnlockedQuestions(std::shared_ptr<QuizCore::PackageData> pack);
     Platform::Routine PendingUnlocksApi(std::string jsonData, std::vector<std::string> packIds,

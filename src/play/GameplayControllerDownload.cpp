@@ -29,18 +29,18 @@ using QuizView::DownloadProgressView;
 
 namespace {
 
-void ShowDialog(const char* message) {
-    if (auto* modal = QuizView::ModalView::instance) {
-        modal->DisplayModalView(message, "Okay", "", nullptr);
-    }
-    GameplayController::packNotOpened.Invoke();
-}
-
 void ShowProgress(float progress) {
     if (auto* overlay = DownloadProgressView::instance) overlay->ShowProgressDownloading(progress);
 }
 
 }  // namespace
+
+void GameplayController::ShowNotOpened(const char* message) {
+    if (auto* modal = QuizView::ModalView::instance) {
+        modal->DisplayModalView(message, "Okay", "", nullptr);
+    }
+    packNotOpened.Invoke();
+}
 
 int GameplayController::CountTotalFiles(const std::filesystem::path& dir) {
     return static_cast<int>(Platform::Files::List(dir, ".jpg").size());
@@ -61,7 +61,7 @@ void GameplayController::DownloadPackage(const std::shared_ptr<QuizCore::Package
     std::filesystem::path dir;
     if (!QuizCore::RunReader("DownloadPackage",
                              [&] { dir = SaveFile::NamedPath(data->package_slug); })) {
-        ShowDialog(BadPackNameMessage);
+        ShowNotOpened(BadPackNameMessage);
         return;
     }
     if (!Platform::Files::MakeDirectories(dir)) {
@@ -83,7 +83,7 @@ void GameplayController::DownloadPackage(const std::shared_ptr<QuizCore::Package
         return;
     }
     if (NetworkController::isDisconnect) {
-        ShowDialog(OfflineDownloadMessage);
+        ShowNotOpened(OfflineDownloadMessage);
         return;
     }
     // The archive is named after the checked slug: package_name is display text.
@@ -150,7 +150,7 @@ void GameplayController::CheckDownloadProgress(std::uint64_t received) {
 void GameplayController::EndDownload(const char* message) {
     isDownloading = false;
     if (auto* overlay = DownloadProgressView::instance) overlay->DismissPopUp();
-    ShowDialog(message);
+    ShowNotOpened(message);
 }
 
 Platform::Routine GameplayController::DeCompressFile(std::string fileName) {

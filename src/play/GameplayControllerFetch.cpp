@@ -52,12 +52,17 @@ void GameplayController::GetPackageQuestionsApi(
 
 Platform::Routine GameplayController::WaitForQuestions(Platform::HttpClient::Request request) {
     co_await Platform::WaitFor(*request);
+    // The player tapped a pack: a list that does not come says why nothing opens.
     if (!request->Succeeded()) {
         HideLoading();
         Log::Error(request->Error());
+        ShowNotOpened(request->Failure() == Platform::HttpFailure::Network
+                          ? DownloadFailedMessage
+                          : QuestionsNotLoadedMessage);
         co_return;
     }
-    ResponseGetQuestion(request->ResponseCode(), request->ResponseBody(), true);
+    if (!ResponseGetQuestion(request->ResponseCode(), request->ResponseBody(), true))
+        ShowNotOpened(QuestionsNotLoadedMessage);
 }
 
 // DefaultPacksDownload, the starter archives, is in GameplayControllerDownload.cpp.

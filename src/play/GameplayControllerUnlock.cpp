@@ -228,16 +228,22 @@ Platform::Routine GameplayController::LoadUnlockedQuestions(
             opened = true;
             if (continuation) continuation();
         };
-        ResponseGetQuestion(code, text, isSave);
+        const bool taken = ResponseGetQuestion(code, text, isSave);
         getAllData = std::move(continuation);
+        return taken;
     };
     std::optional<std::string> file;
     QuizCore::RunReader("LoadUnlockedQuestions", [&] {
         file = Platform::Files::ReadAll(SaveFile::NamedPath(pack->package_slug, ".json"));
     });
+    // Only a missing connection is worth waiting for; a list refused, failed by the server or
+    // unreadable is told as such, since going online again would change nothing.
+    const char* notOpened = QuestionsNotLoadedMessage;
     if (file) {
         hand(0, *file, false);
-    } else if (!NetworkController::isDisconnect) {
+    } else if (NetworkController::isDisconnect) {
+        notOpened = PendingUnlockMessage;
+    } else {
         Platform::HttpForm form;
         form.AddField("user_id", QuizCore::UserData::id).AddField("package_id", pack->package_id);
         auto request =
@@ -247,12 +253,12 @@ Platform::Routine GameplayController::LoadUnlockedQuestions(
             hand(request->ResponseCode(), request->ResponseBody(), true);
         } else {
             Log::Error(request->Error());
+            if (request->Failure() == Platform::HttpFailure::Network)
+                notOpened = PendingUnlockMessage;
         }
     }
-    if (!opened && !std::exchange(listTakenByRepair, false)) {
-        // The server knows the pack is the player's; it opens from the pack list once online.
-        EndDownload(PendingUnlockMessage);
-    }
+    // The server knows the pack is the player's: it opens from the started packs later.
+    if (!opened && !std::exchange(listTakenByRepair, false)) EndDownload(notOpened);
 }
 
 // ---- Pending unlocks ------------------------------------------------------------------------

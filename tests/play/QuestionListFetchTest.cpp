@@ -1,5 +1,6 @@
 // Question lists over the network: a pack with no question file asks the server (form bytes,
-// saved file, continuation), offline it says so, and a failed or refused fetch changes nothing.
+// saved file, continuation), offline it says so, and a failed or refused fetch changes no list
+// and tells the player why the pack did not open.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,18 +81,26 @@ TEST_F(QuestionListFetchTest, OfflineWithoutAFileTheDialogSaysGoOnline) {
     EXPECT_EQ(PackageQuestion::packageQuestionList[0]->answer, "KEPT");
 }
 
+// The list stays as it was, and the player who tapped the pack hears why it did not open: the
+// connection, or questions that did not load.
 TEST_F(QuestionListFetchTest, AFailedOrRefusedFetchLeavesTheListAsItWas) {
+    const std::string notLoaded =
+        "Your pack is saved, but its questions could not be loaded. Please try again later.";
+    const std::string noConnection = "Download failed\nPlease check your internet connections";
     struct Case {
         const char* name;
         Reply reply;
         const char* logged;
         bool spinnerHidden;
+        std::string told;
     };
     const std::vector<Case> cases = {
-        {"no connection", Reply::Fail("Connection timed out"), "Connection timed out", true},
-        {"error status", Reply::Status(404), "HTTP/1.1 404 Not Found", true},
+        {"no connection", Reply::Fail("Connection timed out"), "Connection timed out", true,
+         noConnection},
+        {"error status", Reply::Status(404), "HTTP/1.1 404 Not Found", true, notLoaded},
         {"refused", Reply::Ok(R"({"ResultCode":0,"Message":"Pack not owned"})"),
-         "Error : Pack not owned", false},
+         "Error : Pack not owned", false, notLoaded},
+        {"not JSON", Reply::Ok("<html>Bad gateway</html>"), nullptr, false, notLoaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,11 +110,15 @@ TEST_F(QuestionListFetchTest, AFailedOrRefusedFetchLeavesTheListAsItWas) {
         net->On(QuestionsUrl, c.reply);
         gameplay->GetPackageQuestions(pack, 1);
         Run(0.5);
-        EXPECT_TRUE(log_->Contains(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(log_->Contains(c.logged));
+        }
+        EXPECT_FALSE(log_->Lines().empty()) << "the fault is logged";
         EXPECT_EQ(!spinner->activeSelf(), c.spinnerHidden);
         EXPECT_EQ(PackageQuestion::packageQuestionList[0]->answer, "KEPT");
         EXPECT_EQ(continued, 0);
         EXPECT_EQ(File("city.json"), "<missing>");
+        EXPECT_EQ(modal->txtDescription->text, c.told);
     }
 }
 

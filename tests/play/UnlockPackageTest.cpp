@@ -263,6 +263,65 @@ TEST_F(UnlockPackageTest, QuestionListFailingAfterTheUnlockTellsThePlayer) {
     EXPECT_FALSE(gameplay->isDownloading);
 }
 
+// Online, a question list that cannot be read, or that the server refuses or fails to give,
+// is not a missing connection: the player hears that the pack is saved and that its questions
+// did not load. The purchase stands once (the server has the unlock, the price was taken once)
+// and the pack opens from the started packs when a good list comes, at no second price.
+TEST_F(UnlockPackageTest, QuestionListUnreadableOnlineSaysSoAndThePackOpensLaterUnpaid) {
+    const std::string longAnswer(5000, 'A');
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", Reply::Ok("<html>Service Unavailable</html>")},
+        {"an answer no board takes",
+         Reply::Ok(R"({"ResultCode":1,"Message":"Question list","questions":[{"question_id":)"
+                   R"("901","question_image":"http://server.test/q/moon.jpg",)"
+                   R"("question_image_name":"moon.jpg","answer":")" +
+                   longAnswer +
+                   R"(","sequence":[],"correct_answer":[],"randomize_character":[],)"
+                   R"("reveal_part":[0,0,0,0],"sequence_fit":[]}]})")},
+        {"questions not a list", Reply::Ok(R"({"ResultCode":1,"Message":"x","questions":7})")},
+        {"refused", Reply::Ok(R"({"ResultCode":0,"Message":"Try again later"})")},
+        {"server error", Reply::Status(500, "oops")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        net->On(CoinsUrl, Reply::Ok(CoinReply(60)));
+        net->On(UnlockUrl, Reply::Ok(UnlockedReply));
+        net->On(QuestionsUrl, c.reply);
+        net->On(QuestionsUrl, Reply::Ok(SpaceList));  // for the next asking
+        DownloadAndUnpack();
+        loop().RunFrames(3);
+        EXPECT_EQ(Dialog(),
+                  "Your pack is saved, but its questions could not be loaded. Please try again "
+                  "later.");
+        EXPECT_EQ(modal->txtAction->text, "Okay");
+        loop().RunFor(0.5);
+        EXPECT_FALSE(overlay->IsVisible());
+        EXPECT_EQ(continued, 0);
+        EXPECT_EQ(File("space.json"), "<missing>");
+        EXPECT_EQ(QuizCore::UserData::coins, 60) << "the price taken once";
+        EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u) << "the server has the unlock";
+        EXPECT_EQ(PackageListData::yourPackageList.back(), space);
+        EXPECT_FALSE(gameplay->isDownloading);
+
+        // Tapped again among the started packs, with the server sending a good list now.
+        Open(1);
+        loop().RunFrames(3);
+        EXPECT_EQ(continued, 1);
+        EXPECT_EQ(QuizCore::UserData::coins, 60);
+        EXPECT_EQ(net->RequestsTo(ArchiveUrl).size(), 1u);
+        EXPECT_EQ(net->RequestsTo(CoinsUrl).size(), 1u);
+        EXPECT_EQ(net->RequestsTo(UnlockUrl).size(), 1u);
+        ASSERT_EQ(QuizCore::PackageQuestion::packageQuestionList.size(), 1u);
+        EXPECT_EQ(QuizCore::PackageQuestion::packageQuestionList[0]->answer, "MOON");
+    }
+}
+
 TEST_F(UnlockPackageTest, AtStartUpThePendingUnlockGoesBeforeTheStoredAnswersAndTheCatalogue) {
     QuizController::UserController* users = nullptr;
     {

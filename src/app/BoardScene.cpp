@@ -170,6 +170,31 @@ Button& BarButton(GameObject& bar, const std::string& name, float x, Colour face
     return button;
 }
 
+// The coin hint's button: a price and a coin alone do not say what they buy, so the word comes
+// first and the price after it, on a pill of its own.
+Button& HintButton(GameObject& bar, float x, Text** priceText) {
+    Button& button = BarButton(bar, "HintCoins", x, UiPalette::LavenderDeep, Picture(), "Hint",
+                               nullptr, nullptr);
+    GameObject& object = button.gameObject();
+    if (GameObject* symbol = object.Find("Symbol")) symbol->SetActive(false);
+    if (GameObject* caption = object.Find("Caption")) {
+        caption->localPosition = {-70, 4, 0};
+        caption->size = {150, 90};
+    }
+    Image& pill =
+        ViewBuilder::Panel(object, "Price", {78, 4}, {142, 80}, UiPalette::Ink.WithAlpha(0.3f), 40);
+    pill.raycastTarget = false;
+    Image& coin =
+        ViewBuilder::Panel(pill.gameObject(), "Coin", {-38, 0}, {54, 54}, Colour::White(), 0);
+    coin.picture = BoardArt::Coin();
+    coin.raycastTarget = false;
+    Text& price = ViewBuilder::Label(pill.gameObject(), "Text", "10", {26, 0}, {84, 80}, 44,
+                                     UiPalette::OnColour, true);
+    price.wrap = false;
+    *priceText = &price;
+    return button;
+}
+
 // A dialog's card, over a transparent screen-sized blocker laid just under it: the blocker is
 // the dialog's own sibling, so that it covers the whole screen from the dialog's first frame while
 // the dialog itself still grows from nothing; the dialog shows and hides it.
@@ -259,6 +284,10 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     // Hidden until the scene wires a coin store to it.
     Button& store = ViewBuilder::TextButton(header, "InApp", "+", {690, 0}, {96, 96},
                                             UiPalette::LeafDeep, UiPalette::OnColour, 72);
+    // As on the pack list, a word under the symbol says what it opens.
+    ViewBuilder::Label(store.gameObject(), "Caption", "Coins", {0, -74}, {130, 36}, 28,
+                       UiPalette::Ink, true)
+        .wrap = false;
     store.onClick.Add([&view] { view.InAppClickEvent(); });
     store.gameObject().SetActive(false);
     parts.storeButton = &store.gameObject();
@@ -327,8 +356,7 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     GridLayout& barRow = bar.AddComponent<GridLayout>();
     barRow.cellSize = {BarButtonSize.x, BarButtonSize.y};
     barRow.spacing = {BarButtonGap, 0};
-    view.hintCoinButton = &BarButton(bar, "HintCoins", -380, UiPalette::LavenderDeep,
-                                     BoardArt::Coin(), "10", &view.hintCoinTxt, nullptr);
+    view.hintCoinButton = &HintButton(bar, -380, &view.hintCoinTxt);
     view.hintCoinButton->onClick.Add([&view] { view.OnHintClickForCoins(); });
     // The video button's symbol is its picture: white while a video is ready, grey while not.
     view.adsButton = &BarButton(bar, "HintVideo", 0, UiPalette::SkyDeep, BoardArt::PlayIcon(),
@@ -354,6 +382,15 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     handPicture.picture = UiArt::Art("hand");
     handPicture.raycastTarget = false;
     hand.SetActive(false);
+
+    // --- the tutorial's tip for a wrong letter: in the gap between the slots and the pool ---
+    Image& tip =
+        ViewBuilder::Panel(safe, "TutorialTip", {0, TipY}, {940, 150}, UiPalette::LavenderDeep, 40);
+    tip.raycastTarget = false;
+    view.tutorialTip = &tip.gameObject();
+    view.tutorialTipText = &ViewBuilder::Label(tip.gameObject(), "Text", "", {0, 0}, {900, 140}, 46,
+                                               UiPalette::OnColour, true);
+    tip.gameObject().SetActive(false);
 
     // --- the dark overlay and the two dialogs over everything ---
     view.blackImgObj =

@@ -49,6 +49,7 @@ class BoardScene {
     static constexpr float RowsY = -340;
     static constexpr float PoolY = -640;
     static constexpr float BarY = -905;
+    static constexpr float TipY = (RowsY - RowHeight / 2 + PoolY + CellBase / 2) / 2;
     // The tutorial's hand: its picture (assets/art/hand.png, the finger pointing up) is moved so
     // that the fingertip, near the top left of the picture, sits on the hand's point.
     static constexpr float HandSize = 240;

@@ -155,8 +155,9 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
         return;
     }
     SetInput(false);
-    // A hint on its way belongs to the board that leaves.
+    // A hint on its way belongs to the board that leaves, and so does the tutorial's tip.
     DropPendingHint();
+    ShowTutorialTip(false);
     currentWordIndex = 0;
     answerWordList.clear();
     if (GameplayController::isSkipAnswer) {
@@ -339,6 +340,7 @@ void GameSceneView::Back() {
     Platform::CancelInvoke(this, "SetRevealParts");
     // The tutorial may end with its hand still pointing.
     StopTutorialHand();
+    ShowTutorialTip(false);
     Platform::Invoke(this, "ActiveEvent", 1.0, [this] { SetInput(true); });
 }
 

@@ -106,6 +106,11 @@ class GameSceneView : public UIToolkit::UI::UIView {
     Platform::GameObject* coinTopAnimation = nullptr;
     // The tutorial's pointing hand.
     HandAnimation* tutorialHand = nullptr;
+    // A bubble shown in the tutorial's second question while a wrong letter holds the pool, and
+    // its text: a pool that stops taking taps without a word looks broken to a new player.
+    Platform::GameObject* tutorialTip = nullptr;
+    Platform::Text* tutorialTipText = nullptr;
+    static constexpr const char* WrongLetterTip = "That letter is wrong.\nTap it to take it back.";
 
     // True while the screen is being entered or left, until a question's board has been built.
     static bool isTransition;
@@ -257,6 +262,8 @@ class GameSceneView : public UIToolkit::UI::UIView {
     void TakeBackPlacedLetters();
     Platform::Routine LoadQuizOfDayPicture(std::string address);
     void StopTutorialHand();
+    // Shows or hides the wrong-letter bubble with the pool's freeze.
+    void ShowTutorialTip(bool on);
 
     // One hint at a time, from its tap (or its video's reward) until its letter is given: both
     // hint buttons stay dead meanwhile. Its price, and a ticket that tells its callback whether

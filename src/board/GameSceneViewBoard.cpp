@@ -200,6 +200,7 @@ void GameSceneView::RemoveAnswer(int index) {
         for (QuestionCharacter* tile : questionCharacters) {
             if (tile->questionButton) tile->questionButton->interactable = true;
         }
+        ShowTutorialTip(false);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/GameObject.h"
 #include "platform/GridLayout.h"
 #include "platform/Loop.h"
+#include "platform/Text.h"
 
 namespace QuizView {
 
@@ -82,6 +83,7 @@ void GameSceneView::CheckTutorialIndex() {
                 const std::string want = at < expected.size() ? expected[at] : std::string();
                 if (answerCharacters[at]->GetCharacter() != want) {
                     SetTappable(questionCharacters, false);
+                    ShowTutorialTip(true);
                     break;
                 }
             }
@@ -114,6 +116,11 @@ void GameSceneView::StopTutorialHand() {
     if (tutorialHand) tutorialHand->Hide();
 }
 
+void GameSceneView::ShowTutorialTip(bool on) {
+    if (on && tutorialTipText) tutorialTipText->text = WrongLetterTip;
+    if (tutorialTip) tutorialTip->SetActive(on);
+}
+
 void GameSceneView::ActiveTutorialQuestion() {
     Platform::Invoke(this, "ActiveButtons", 0.4, [this] { ActiveButtons(); });
 }
@@ -122,6 +129,7 @@ void GameSceneView::ActiveButtons() {
     if (UserGameData::tutorialIndex != 1) return;
     tutorialQuestionSlotNo = 0;
     SetTappable(questionCharacters, true);
+    ShowTutorialTip(false);
 }
 
 }  // namespace QuizView

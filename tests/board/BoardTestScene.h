@@ -212,6 +212,10 @@ class BoardTest : public GameTest {
         hand_ = &hand.AddComponent<QuizView::HandAnimation>();
         hand.SetActive(false);
         view_->tutorialHand = hand_;
+        GameObject& tip = safe.AddChild("TutorialTip");
+        view_->tutorialTip = &tip;
+        view_->tutorialTipText = &tip.AddChild("Text").AddComponent<Text>();
+        tip.SetActive(false);
 
         // The dark overlay and the two dialogs, over the board.
         GameObject& overlay = safe.AddChild("BlackOverlay");

@@ -112,17 +112,41 @@ TEST_F(TutorialBoardTest, TheSecondQuestionFreezesThePoolOnAWrongLetterUntilItIs
     TapLetter("C");
     EXPECT_FALSE(Platform::IsInvoking(view_, "SetHandPositions")) << "the hand stops";
     EXPECT_EQ(Tappable(), "1111");
+    EXPECT_FALSE(view_->tutorialTip->activeSelf());
     TapLetter("O");
     EXPECT_EQ(Tappable(), "0000") << "O is not A: the pool is frozen";
+    // A frozen pool says why, and what undoes it.
+    EXPECT_TRUE(view_->tutorialTip->activeSelf());
+    EXPECT_EQ(view_->tutorialTipText->text, "That letter is wrong.\nTap it to take it back.");
     ASSERT_TRUE(Tap(Slot(1).gameObject()));
     EXPECT_EQ(Rows(), "C..---------|------------");
     EXPECT_EQ(view_->tutorialQuestionSlotNo, 1);
     EXPECT_EQ(Tappable(), "1111") << "open again once O is back";
+    EXPECT_FALSE(view_->tutorialTip->activeSelf());
     sound_.ClearPlayed();
     TapLetters("AT");
     EXPECT_EQ(Rows(), "CAT---------|------------");
     EXPECT_EQ(Played(),
               (std::vector<std::string>{"tapLetter.wav", "correctAnswer.wav", "tapLetter.wav"}));
+}
+
+// A wrong last letter fills the board: the verdict gives the letters back, and the tip goes when
+// the pool opens again (0.4 s), not before; the next question never starts with it.
+TEST_F(TutorialBoardTest, TheWrongLetterTipGoesWhenThePoolOpensAfterAWrongAnswer) {
+    Show(1);
+    TapLetters("CAO");
+    EXPECT_EQ(Tappable(), "0000");
+    EXPECT_TRUE(view_->tutorialTip->activeSelf());
+    loop().RunFrames(Frames(0.4) - 1);
+    EXPECT_TRUE(view_->tutorialTip->activeSelf());
+    loop().RunFrames(1);
+    EXPECT_EQ(Tappable(), "1111");
+    EXPECT_FALSE(view_->tutorialTip->activeSelf());
+
+    TapLetters("CO");
+    ASSERT_TRUE(view_->tutorialTip->activeSelf());
+    Show(2);
+    EXPECT_FALSE(view_->tutorialTip->activeSelf()) << "a new question, no old tip";
 }
 
 TEST_F(TutorialBoardTest, TheThirdQuestionShowsTheBarPlaysFreelyAndSavesNoHint) {

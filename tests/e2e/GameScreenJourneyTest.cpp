@@ -147,8 +147,11 @@ TEST_F(GameScreenJourneyTest, AFirstRunPlaysTheTutorialWithItsHandThenAShortPack
             EXPECT_FALSE(tile->questionButton->interactable) << "frozen";
         }
     }
+    EXPECT_TRUE(view.tutorialTip->activeInHierarchy()) << "the player is told what to do";
+    Shot("tutorial-2-wrong-letter-tip");
     ASSERT_TRUE(Tap(view.answerCharacters[0]->gameObject()));
     loop().RunFor(0.3);
+    EXPECT_FALSE(view.tutorialTip->activeSelf());
     PlayRight();
 
     ASSERT_TRUE(RunUntil([&] { return UserGameData::tutorialIndex == 2 && Ready(); }, 8));

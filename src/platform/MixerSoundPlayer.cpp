@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <string>
 
+#include "platform/AlsaMessages.h"
 #include "platform/Log.h"
 #include "platform/NullSoundPlayer.h"
 
@@ -12,8 +14,20 @@ namespace Platform {
 
 std::unique_ptr<MixerSoundPlayer> MixerSoundPlayer::TryOpen(std::string* error) {
     Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        if (error) *error = Mix_GetError();
+    // What ALSA says while SDL looks for a device is no error of the game's: the open's outcome
+    // tells, with ALSA's last word when it failed.
+    AlsaMessages::BeginOpening();
+    const bool opened = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+    std::string failure;
+    if (!opened) {
+        failure = Mix_GetError();
+        // Left running, SDL's audio would go on looking for a device (ALSA saying each time
+        // that there is none; its search in the background also ends here).
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    const std::string alsa = AlsaMessages::EndOpening();
+    if (!opened) {
+        if (error) *error = failure + (alsa.empty() ? "" : "; ALSA: " + alsa);
         return nullptr;
     }
     Mix_AllocateChannels(Channels);

@@ -90,18 +90,48 @@ TEST_F(SoundPlayerTest, MixerPlaysTwoCopiesOfOneClipAtOnce) {
     EXPECT_NE(log_->Lines().back().text.find("missing.wav"), std::string::npos);
 }
 
+// No device: one line in the log says so, and nothing of the sound library's own reaches the
+// terminal (ALSA, looking for a device that is not there, prints a screenful by itself).
 TEST_F(SoundPlayerTest, MissingAudioDeviceFallsBackToTheRecorderWithOneLogLine) {
-    // The driver is read when audio starts, so start it again under an unknown name.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    const char* before = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = before ? before : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    auto player = SoundPlayer::Open(true);
-    setenv("SDL_AUDIODRIVER", saved.empty() ? "dummy" : saved.c_str(), 1);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    ASSERT_NE(dynamic_cast<NullSoundPlayer*>(player.get()), nullptr);
-    ASSERT_EQ(log_->Lines().size(), 1u);
-    EXPECT_EQ(log_->Lines()[0].text.rfind("no audio device", 0), 0u) << log_->Lines()[0].text;
+    struct Case {
+        const char* driver;
+        const char* device;  // AUDIODEV, or null
+        const char* said;    // in the log line
+    };
+    const Case cases[] = {
+        {"no-such-driver", nullptr, "no audio device"},
+        {"alsa", "marlowen_no_such_device", "Unknown PCM marlowen_no_such_device"},
+    };
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    const std::string driver = saved("SDL_AUDIODRIVER");
+    const std::string device = saved("AUDIODEV");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        log_->Clear();
+        // The driver is read when audio starts, so start it again under the case's name.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.device) setenv("AUDIODEV", c.device, 1);
+        testing::internal::CaptureStderr();
+        auto player = SoundPlayer::Open(true);
+        const std::string terminal = testing::internal::GetCapturedStderr();
+        setenv("SDL_AUDIODRIVER", driver.empty() ? "dummy" : driver.c_str(), 1);
+        if (device.empty()) {
+            unsetenv("AUDIODEV");
+        } else {
+            setenv("AUDIODEV", device.c_str(), 1);
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ASSERT_NE(dynamic_cast<NullSoundPlayer*>(player.get()), nullptr);
+        EXPECT_EQ(terminal, "");
+        ASSERT_EQ(log_->Lines().size(), 1u);
+        const std::string& line = log_->Lines()[0].text;
+        EXPECT_EQ(line.rfind("no audio device", 0), 0u) << line;
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+    }
 
     EXPECT_NE(dynamic_cast<NullSoundPlayer*>(SoundPlayer::Open(false).get()), nullptr);
     EXPECT_EQ(log_->Lines().size(), 1u) << "asked for no device: nothing to report";

@@ -1,5 +1,6 @@
 // The download overlay and the dialogs that end a download, drawn headless from the real flows on
-// the scripted transport: the overlay at about half, the failed download, the pending unlock.
+// the scripted transport: the overlay at about half, the failed download, the pending unlock,
+// questions that did not load.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -215,6 +216,24 @@ TEST_F(DownloadScreensTest, PendingUnlockMessage) {
     EXPECT_EQ(modal->txtDescription->text, GameplayController::PendingUnlockMessage);
     EXPECT_FALSE(overlay->IsVisible());
     Shoot("download-pending-unlock.png");
+}
+
+// Online, the server took the unlock but its question list cannot be read: the dialog says so,
+// not that the player is offline.
+TEST_F(DownloadScreensTest, QuestionsNotLoadedMessage) {
+    net->On(ArchiveUrl, Reply::Ok(Archive()));
+    net->On(NetTesting::Base + "Rewards/update_reward_points",
+            Reply::Ok(R"({"ResultCode":1,"Message":"Updated","response":{"coins":60}})"));
+    net->On(NetTesting::Base + "Packages/unlock_package",
+            Reply::Ok(R"({"ResultCode":1,"Message":"Package unlocked"})"));
+    net->On(NetTesting::Base + "Packages/get_package_questions",
+            Reply::Ok("<html>Bad gateway</html>"));
+    Open();
+    FinishUnpacking();
+    loop().RunFor(1.0);
+    EXPECT_EQ(modal->txtDescription->text, GameplayController::QuestionsNotLoadedMessage);
+    EXPECT_FALSE(overlay->IsVisible());
+    Shoot("download-questions-not-loaded.png");
 }
 
 TEST_F(DownloadScreensTest, OverlayForAnArchiveSentWithoutItsLength) {

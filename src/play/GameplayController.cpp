@@ -117,7 +117,11 @@ bool GameplayController::ResponseGetQuestion(long responseCode, const std::strin
         QuizCore::QuestionReader::AppendQuestions(reply, list);
         taken = true;
         if (isSave && UserGameData::currentPackage) {
-            SaveFile::SaveQuizQuestion(UserGameData::currentPackage->package_slug);
+            // A full or read-only disk loses only the offline copy: the list that arrived plays
+            // (the next entry asks the server again).
+            QuizCore::RunReader("SaveQuizQuestion", [] {
+                SaveFile::SaveQuizQuestion(UserGameData::currentPackage->package_slug);
+            });
         }
         if (getAllData && RepairMissingPictures()) return;
         if (getAllData) {

@@ -70,6 +70,22 @@ TEST_F(QuestionListFetchTest, WithoutAQuestionFileTheListComesFromTheServerAndIs
     EXPECT_EQ(continued, 2);
 }
 
+// A question file that cannot be written (here a directory stands where it goes, which stops
+// even root) does not stop the pack: the list that arrived plays, and the fault is logged.
+TEST_F(QuestionListFetchTest, AListThatCannotBeSavedStillPlays) {
+    Platform::Files::MakeDirectories(dataDir() / "city");
+    Platform::Files::WriteAtomic(dataDir() / "city" / "701.jpg", "a picture");
+    Platform::Files::MakeDirectories(dataDir() / "city.json" / "in-the-way");
+    net->On(QuestionsUrl, Reply::Ok(List));
+    gameplay->GetPackageQuestions(pack, 0);
+    Run(2.0 / 60);
+    ASSERT_EQ(PackageQuestion::packageQuestionList.size(), 1u);
+    EXPECT_EQ(PackageQuestion::packageQuestionList[0]->answer, "PARK");
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(modal->txtDescription->text, "");
+    EXPECT_FALSE(log_->Lines().empty());
+}
+
 TEST_F(QuestionListFetchTest, OfflineWithoutAFileTheDialogSaysGoOnline) {
     NetworkController::isDisconnect = true;
     gameplay->GetPackageQuestions(pack, 1);

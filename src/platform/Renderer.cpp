@@ -146,7 +146,11 @@ Renderer::Renderer(Window& window, bool software)
     // several times what SDL's own software renderer takes to start, and it draws no faster. A
     // machine with no GPU device has no other GL; elsewhere the GL says what it is once made. A
     // driver the player chose (SDL_RENDER_DRIVER) is kept whatever it draws with.
-    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool chosen = driver != nullptr;
+    // The software renderer chosen by name takes the same road as our own pick of it: left to
+    // SDL, it would draw into a window surface that SDL backs with a GL texture of its own.
+    if (chosen && SDL_strcasecmp(driver, "software") == 0) software = true;
     if (!software && !chosen && NoGpuDevice("/dev")) {
         Log::Info("renderer: no GPU device; SDL's software renderer draws");
         software = true;

@@ -13,6 +13,7 @@
 #include "platform/Loop.h"
 #include "platform/NullSoundPlayer.h"
 #include "platform/Prefs.h"
+#include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Window.h"
 #include "support/GameTest.h"
@@ -110,6 +111,31 @@ TEST_F(WindowDisplayTest, AResizedWindowIsRememberedButAFullScreenOneIsNot) {
     window.ToggleFullScreen();
     SDL_PumpEvents();
     EXPECT_FALSE(window.fullScreen());
+}
+
+// SDL_RENDER_DRIVER=software draws into the window's own memory, as the game's own pick of that
+// renderer does: not into a GL texture that SDL would otherwise put behind the window's surface
+// (a GL context made for nothing but copying the frame, which slows the start and grows memory).
+TEST_F(WindowDisplayTest, ASoftwareRendererChosenByThePlayerDrawsIntoTheWindowsMemory) {
+    const char* saved = std::getenv("SDL_RENDER_DRIVER");
+    const std::optional<std::string> savedDriver =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    for (const char* driver : {"software", "Software"}) {
+        setenv("SDL_RENDER_DRIVER", driver, 1);
+        {
+            Window window("Marlowen", 0, 0, false);
+            ASSERT_TRUE(window.ok()) << Seen();
+            Renderer renderer(window, false);
+            ASSERT_TRUE(renderer.ok()) << Seen();
+            SDL_RendererInfo info;
+            ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(window.sdl()), &info), 0);
+            EXPECT_STREQ(info.name, "software") << driver;
+            EXPECT_EQ(SDL_GetWindowFlags(window.sdl()) & SDL_WINDOW_OPENGL, 0u)
+                << driver << ": the window was made a GL window behind the software renderer";
+        }
+        SDL_Quit();  // a fresh video driver each time: SDL decides on the window surface once
+    }
+    Restore("SDL_RENDER_DRIVER", savedDriver);
 }
 
 // With no display the game only says so and ends: the sound device is not opened first, whose

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Load benchmark of marlowen-server on loopback, each figure beside a baseline measured in the same
 # run on the same machine:
-#   1. the catalogue (Packages/packages) of a user who owns every pack, a form POST, with the
+#   1. the catalogue (Packages/packages) of users who own every pack, a form POST, with the
 #      shipped packs (7) and with the shipped packs repeated to 200, each beside nginx serving the
-#      same reply bytes as a static file;
+#      same reply bytes as a static file. Play is modelled: READERS users (10,000) ask in turn, each
+#      with its own device credential, so that nothing only a benchmark would hit (one user's rows
+#      read again and again) counts. nginx is set up as an operator would for the same job: the
+#      server keeps its reply in memory and its connections open, so nginx keeps its file open
+#      (open_file_cache) and its connections too (no keep-alive request limit). The sides take
+#      turns, ROUNDS rounds at each of CONNS connections, first one side and then the other; each
+#      figure is the median of the rounds with its range;
 #   2. the answer report (Packages/store_user_answer), a JSON POST that stores a new answer each
 #      time, beside nginx serving the reply and beside SQLite's own rate of storing answer rows on
 #      the same disk (bench_sqlite_floor: one row per commit, rows grouped per commit, and the
@@ -12,7 +18,8 @@
 # and PostgreSQL (a private cluster started in the work directory, syncing to the same disk, on a
 # Unix socket); on PostgreSQL the answer report is also set beside PostgreSQL's own rate of storing
 # the same rows (bench_postgres_floor). A summary of the ratios of both engines ends the run.
-# Bounded: DURATION seconds per run (default 10), THREADS wrk threads (4), CONNECTIONS (32).
+# Bounded: DURATION seconds per run (default 10), THREADS wrk threads (4), CONNECTIONS (32) for
+# the answer reports, CONNS ("32 256") and ROUNDS (5) for the catalogue.
 #
 # usage: bench/server_load.sh [path/to/marlowen-server]
 #   SERVER     the executable (default build/release/server/marlowen-server)
@@ -20,6 +27,9 @@
 #   PG_FLOOR   bench_postgres_floor (default: beside FLOOR)
 #   ENGINES    the engines to measure (default "sqlite postgresql")
 #   CONTENT    a content directory with catalogue.json (default content/build)
+#   PARTS      what to measure (default "catalogue7 catalogue200 slow answers")
+#   READERS    users asking for the catalogue in turn (default 10000)
+#   NGINX_WORKERS  nginx's worker_processes (default auto, as an operator leaves it)
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -31,6 +41,15 @@ SERVER_THREADS=${SERVER_THREADS:-32}
 FLOOR=${FLOOR:-$(dirname "$SERVER")/../bench/bench_sqlite_floor}
 PG_FLOOR=${PG_FLOOR:-$(dirname "$FLOOR")/bench_postgres_floor}
 ENGINES=${ENGINES:-sqlite postgresql}
+CONNS=${CONNS:-32 256}
+ROUNDS=${ROUNDS:-5}
+PARTS=${PARTS:-catalogue7 catalogue200 slow answers}
+READERS=${READERS:-10000}
+NGINX_WORKERS=${NGINX_WORKERS:-auto}
+# wrk's connections all come from 127.0.0.1: the server's limit per address is raised to hold
+# them, as an operator would for clients behind one proxy.
+PER_ADDRESS=$(printf '%s\n' $CONNS "$CONNECTIONS" | sort -n | tail -n1)
+part() { [[ " $PARTS " == *" $1 "* ]]; }
 PG_CLUSTER=server/tests/pg_cluster.sh
 
 scripts/bootstrap scripts/packages-extra.txt
@@ -112,7 +131,7 @@ store_for() {
 start_server() {
   local name=$1 content=$2
   mkdir -p "$WORK/$name"
-  "$SERVER" --port 0 --threads "$SERVER_THREADS" --db "$(store_for "$name")" --content "$content" \
+  "$SERVER" --port 0 --threads "$SERVER_THREADS" --max-connections-per-address "$PER_ADDRESS" --db "$(store_for "$name")" --content "$content" \
     --data-dir "$WORK/$name" > "$WORK/$name.out" 2> "$WORK/$name.log" &
   SERVER_PID=$!
   SERVER_PIDS+=("$SERVER_PID")
@@ -124,29 +143,83 @@ start_server() {
   BASE=$(sed -n 's/^listening on //p' "$WORK/$name.out")
   [[ -n $BASE ]] || { echo "server_load: server did not start" >&2; cat "$WORK/$name.log" >&2; exit 1; }
 }
-post_form() { curl -sf -d "$2" "$BASE/brennick_admin/api_v1_0/$1"; }
-post_json() {
-  curl -sf -H 'Content-Type: application/json' --data-binary "$2" "$BASE/brennick_admin/api_v1_0/$1"
-}
-# Registers user 1 and unlocks every pack for it; writes its catalogue reply to FILE.
+# Registers COUNT devices named PREFIX-1 .. PREFIX-COUNT (over one kept-alive connection) and
+# prints "user_id credential" for each; with "own", each then unlocks every pack of the catalogue
+# and the reply of the first and the last is written to OUT.first and OUT.last.
+cat > "$WORK/users.py" <<'PY'
+import http.client, json, sys, urllib.parse
+base, prefix, count, own, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "own", sys.argv[5]
+api = "/brennick_admin/api_v1_0/"
+host = urllib.parse.urlparse(base).netloc
+conn = http.client.HTTPConnection(host)
+def post(path, body, headers):
+    conn.request("POST", api + path, body, headers)
+    reply = conn.getresponse().read()
+    return json.loads(reply), reply
+form = {"Content-Type": "application/x-www-form-urlencoded"}
+packs = None
+for n in range(1, count + 1):
+    reply, _ = post("Register/register_identity", "identity_id=%s-%d&token=QWE789&device_type=android"
+                    "&ip_address=127.0.0.1" % (prefix, n), form)
+    user, key = reply["data"]["id"], reply["credential"]
+    print(user, key)
+    if not own:
+        continue
+    auth = {"Authorization": "Bearer " + key}
+    if packs is None:
+        catalogue, _ = post("Packages/packages", "user_id=" + user, dict(form, **auth))
+        packs = sorted({p["package_id"] for p in catalogue["packages"]}, key=int)
+    for start in range(0, len(packs), 100):  # the most one report takes
+        unlock = {"user_id": int(user), "unlock_packages": [
+            {"package_id": p, "total_question": "0", "total_attemping": "0", "percentage": "0",
+             "hint_coin": "0", "unlocked_on": "2020-03-07T18:05:09"} for p in packs[start:start + 100]]}
+        reply, raw = post("Packages/unlock_package", json.dumps(unlock),
+                          dict({"Content-Type": "application/json"}, **auth))
+        if str(reply.get("ResultCode")) != "1":
+            sys.exit("server_load: unlocking failed: %s" % raw)
+    if n in (1, count):
+        _, raw = post("Packages/packages", "user_id=" + user, dict(form, **auth))
+        open(out + (".first" if n == 1 else ".last"), "wb").write(raw)
+PY
+# Registers READERS users who own every pack; writes their "id credential" lines to
+# WORK/NAME.readers and their catalogue reply (the same bytes for each) to FILE.
 own_every_pack() {
-  local file=$1
-  post_form Register/register_identity \
-    'identity_id=load-1&token=QWE789&device_type=android&ip_address=127.0.0.1' > /dev/null
-  for id in $(post_form Packages/packages user_id=1 | grep -o '"package_id":"[0-9]*"' | grep -o '[0-9]*'); do
-    post_json Packages/unlock_package "{\"user_id\":1,\"unlock_packages\":[{\"package_id\":\"$id\",\"total_question\":\"0\",\"total_attemping\":\"0\",\"percentage\":\"0\",\"hint_coin\":\"0\",\"unlocked_on\":\"2020-03-07T18:05:09\"}]}" > /dev/null
-  done
-  post_form Packages/packages user_id=1 > "$file"
+  local name=$1 file=$2
+  python3 "$WORK/users.py" "$BASE" "$name-reader" "$READERS" own "$WORK/$name.catalogue" \
+    > "$WORK/$name.readers"
+  cmp -s "$WORK/$name.catalogue.first" "$WORK/$name.catalogue.last" ||
+    { echo "server_load: the readers' catalogues differ" >&2; exit 1; }
+  cp "$WORK/$name.catalogue.first" "$file"
+  grep -q '"ResultCode":1' "$file" || { echo "server_load: no catalogue: $(head -c 300 "$file")" >&2; exit 1; }
 }
 
 # --- wrk scripts ---------------------------------------------------------------------------------
-cat > "$WORK/catalogue.lua" <<'EOF'
-wrk.method = "POST"
-wrk.body = "user_id=1"
-wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+# The catalogue of every reader in turn, each thread starting at a reader of its own; wrk reads
+# the file named by READERS_FILE (nginx answers every one with the same file).
+cat > "$WORK/catalogue.lua" <<EOF
+local readers, index = {}, 0
+local counter = 0
+function setup(thread)
+  thread:set("id", counter)
+  counter = counter + 1
+end
+function init(args)
+  for line in io.lines(os.getenv("READERS_FILE")) do
+    local user, key = line:match("^(%S+) (%S+)$")
+    readers[#readers + 1] = {body = "user_id=" .. user, auth = "Bearer " .. key}
+  end
+  index = math.floor(#readers * id / $THREADS)
+end
+function request()
+  index = index % #readers + 1
+  local r = readers[index]
+  return wrk.format("POST", nil, {["Content-Type"] = "application/x-www-form-urlencoded",
+                                  ["Authorization"] = r.auth}, r.body)
+end
 EOF
 cat > "$WORK/answers.lua" <<EOF
--- Each thread takes every n-th body of the file, so no two requests store the same answer.
+-- Each thread takes every n-th line of the file ("credential body"), so no two requests store
+-- the same answer.
 local bodies, index = {}, 0
 local counter = 0
 function setup(thread)
@@ -156,20 +229,25 @@ end
 function init(args)
   local n = 0
   for line in io.lines("$WORK/answers.txt") do
-    if n % $THREADS == id then bodies[#bodies + 1] = line end
+    if n % $THREADS == id then
+      local key, body = line:match("^(%S+) (.*)$")
+      bodies[#bodies + 1] = {auth = "Bearer " .. key, body = body}
+    end
     n = n + 1
   end
 end
 function request()
   index = index % #bodies + 1
-  return wrk.format("POST", nil, {["Content-Type"] = "application/json"}, bodies[index])
+  local b = bodies[index]
+  return wrk.format("POST", nil, {["Content-Type"] = "application/json", ["Authorization"] = b.auth},
+                    b.body)
 end
 EOF
 
-# Prints "requests/s p99_ms errors" for one run.
+# Prints "requests/s p99_ms errors" for one run (CONNECTIONS connections, or the third argument).
 run_wrk() {
-  local url=$1 script=$2 out
-  out=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" --latency -s "$script" "$url")
+  local url=$1 script=$2 conns=${3:-$CONNECTIONS} out
+  out=$(wrk -t"$THREADS" -c"$conns" -d"${DURATION}s" --latency -s "$script" "$url")
   local rps p99 errors
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; print v}' <<<"$out")
@@ -187,18 +265,20 @@ start_nginx() {
   done
   mkdir -p "$WORK/www/p7/$API/Packages" "$WORK/www/p200/$API/Packages" "$WORK/nginx"
   cp "$WORK/catalogue7.reply" "$WORK/www/p7/$API/Packages/packages"
-  cp "$WORK/answer.reply" "$WORK/www/p7/$API/Packages/store_user_answer"
-  cp "$WORK/catalogue200.reply" "$WORK/www/p200/$API/Packages/packages"
+  [[ -f $WORK/answer.reply ]] && cp "$WORK/answer.reply" "$WORK/www/p7/$API/Packages/store_user_answer"
+  [[ -f $WORK/catalogue200.reply ]] &&
+    cp "$WORK/catalogue200.reply" "$WORK/www/p200/$API/Packages/packages"
   chmod -R a+rX "$WORK/www"
   local user_line=""
   [[ $(id -u) -eq 0 ]] && user_line="user nobody nogroup;"
   cat > "$WORK/nginx/nginx.conf" <<EOF
 $user_line
-worker_processes $THREADS;
+worker_processes $NGINX_WORKERS;
+worker_rlimit_nofile 65536;
 daemon off;
 pid $WORK/nginx/nginx.pid;
 error_log $WORK/nginx/error.log warn;
-events { worker_connections 1024; }
+events { worker_connections 8192; }
 http {
   access_log off;
   client_body_temp_path $WORK/nginx/body;
@@ -206,7 +286,17 @@ http {
   fastcgi_temp_path $WORK/nginx/fastcgi;
   uwsgi_temp_path $WORK/nginx/uwsgi;
   scgi_temp_path $WORK/nginx/scgi;
-  keepalive_requests 100;
+  # As the server does: the reply's file stays open and known (no open and stat per request),
+  # and a connection stays open for as many requests as the client sends on it.
+  open_file_cache max=1000 inactive=300s;
+  open_file_cache_valid 300s;
+  open_file_cache_min_uses 1;
+  open_file_cache_errors on;
+  keepalive_requests 1000000000;
+  keepalive_timeout 300s;
+  sendfile on;
+  tcp_nopush on;
+  tcp_nodelay on;
   server {
     listen 127.0.0.1:$NGINX_PORT;
     root $WORK/www;
@@ -224,12 +314,51 @@ EOF
     sleep 0.1
   done
   for n in 7 200; do
+    [[ -f $WORK/catalogue$n.reply ]] || continue
     cmp -s <(curl -s -d user_id=1 "$NGINX/p$n/$API/Packages/packages") "$WORK/catalogue$n.reply" ||
       { echo "server_load: nginx does not serve the reply" >&2; exit 1; }
   done
 }
 
 printf_row() { printf '%-18s %-10s %-8s %12s %10s  %s\n' "$@"; }
+# The two sides in turn, ROUNDS rounds at each of CONNS connections (odd rounds the server first,
+# even rounds nginx first); prints each side's median requests/s and p99 with their ranges, and
+# the median of the rounds' ratios with its range.
+compare() {
+  local name=$1 ours=$2 theirs=$3 script=$4 conns round first second
+  for conns in $CONNS; do
+    : > "$WORK/rounds"
+    for round in $(seq "$ROUNDS"); do
+      if (( round % 2 )); then first=server second=nginx; else first=nginx second=server; fi
+      for side in $first $second; do
+        local url=$ours
+        [[ $side == nginx ]] && url=$theirs
+        read -r rps p99 err <<<"$(run_wrk "$url" "$script" "$conns")"
+        echo "$round $side $rps $p99 $err" >> "$WORK/rounds"
+      done
+    done
+    local line
+    line=$(python3 - "$WORK/rounds" <<'PY'
+import statistics, sys
+rows = [l.split(None, 4) for l in open(sys.argv[1])]
+side = lambda s, i: [float(r[i]) for r in rows if r[1] == s]
+rounds = sorted({r[0] for r in rows}, key=int)
+by = {(r[0], r[1]): r for r in rows}
+ratios = [float(by[n, "server"][2]) / float(by[n, "nginx"][2]) for n in rounds]
+errors = sorted({r[4].strip() for r in rows if r[4].strip() != "none"})
+def fig(v, f):
+    return ("%s (" + f + ".." + f + ")") % (f % statistics.median(v), min(v), max(v))
+print("server %s req/s p99 %s ms | nginx %s req/s p99 %s ms | ratio %s | %s" % (
+    fig(side("server", 2), "%.0f"), fig(side("server", 3), "%.2f"),
+    fig(side("nginx", 2), "%.0f"), fig(side("nginx", 3), "%.2f"), fig(ratios, "%.3f"),
+    "errors: " + "; ".join(errors) if errors else "no errors"))
+PY
+)
+    printf '%-18s %-10s %4s conns  %s\n' "$name" "$ENGINE" "$conns" "$line"
+    SUMMARY+=("$(printf '%-18s %-10s %4s conns  %s' "$name" "$ENGINE" "$conns" "${line#*| ratio }")  (server / nginx, median of $ROUNDS rounds)")
+  done
+}
+
 report() {
   local name=$1 ours=$2 theirs=$3 script=$4
   read -r ours_rps ours_p99 ours_err <<<"$(run_wrk "$ours" "$script")"
@@ -257,15 +386,22 @@ measure() {
   ENGINE=$1
   local prefix=$ENGINE
   [[ $ENGINE == postgresql ]] && prefix=pg
-  local name7=${prefix}_load7 name200=${prefix}_load200
+  local name7=${prefix}_load7 name200=${prefix}_load200 pid200="" base200=""
   start_server "$name7" "$CONTENT"
   local pid7=$SERVER_PID base7=$BASE
-  own_every_pack "$WORK/$ENGINE-catalogue7.reply"
+  own_every_pack "$name7" "$WORK/$ENGINE-catalogue7.reply"
 
-  if [[ -z $FIRST_ENGINE ]]; then
+  if part answers; then
     # Answer bodies: every (user, question) pair of the first pack once, enough for the run.
-    STARTER=$(sed -n 's/.*"your_packages":\[{"package_id":"\([0-9]*\)".*/\1/p' "$WORK/$ENGINE-catalogue7.reply")
-    post_form Packages/get_package_questions "user_id=1&package_id=$STARTER" > "$WORK/questions.reply"
+    # Players are fresh users: they play a starter pack, the first of their own packs.
+    python3 "$WORK/users.py" "$BASE" load-first 1 none - > "$WORK/$name7.first"
+    local first_user first_key
+    read -r first_user first_key < "$WORK/$name7.first"
+    STARTER=$(curl -sf -H "Authorization: Bearer $first_key" -d "user_id=$first_user" \
+      "$BASE/$API/Packages/packages" |
+      sed -n 's/.*"your_packages":\[{"package_id":"\([0-9]*\)".*/\1/p')
+    curl -sf -H "Authorization: Bearer $first_key" -d "user_id=$first_user&package_id=$STARTER" \
+      "$BASE/$API/Packages/get_package_questions" > "$WORK/questions.reply"
     paste -d' ' <(grep -o '"question_id":"[0-9]*"' "$WORK/questions.reply" | grep -o '[0-9]*') \
                 <(grep -o '"answer":"[A-Z ]*"' "$WORK/questions.reply" | sed 's/"answer":"\(.*\)"/\1/') \
       > "$WORK/questions.txt"
@@ -274,54 +410,64 @@ measure() {
     # past 50000/s): a body sent again is an "already stored", far cheaper than a new answer.
     REPORTS_PER_SECOND=${REPORTS_PER_SECOND:-80000}
     USERS=$(( (DURATION * REPORTS_PER_SECOND + QUESTIONS - 1) / QUESTIONS + 1 ))
-    while read -r qid answer; do
-      for u in $(seq 2 "$USERS"); do
-        printf '{"user_id":%d,"answer_array":[{"package_id":"%s","answer":[{"question_id":"%s","user_answer":"%s","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]}\n' \
-          "$u" "$STARTER" "$qid" "$answer"
-      done
-    done < "$WORK/questions.txt" > "$WORK/answers.txt"
+    # The same users on every engine, each with the credential this engine's server gave it.
+    python3 "$WORK/users.py" "$BASE" load $((USERS - 1)) none - > "$WORK/$name7.players"
+    python3 - "$WORK/questions.txt" "$WORK/$name7.players" "$STARTER" > "$WORK/answers.txt" <<'PY'
+import sys
+questions = [l.rstrip("\n").split(" ", 1) for l in open(sys.argv[1])]
+players = [l.split() for l in open(sys.argv[2])]
+for qid, answer in questions:
+    for user, key in players:
+        print('%s {"user_id":%s,"answer_array":[{"package_id":"%s","answer":[{"question_id":"%s",'
+              '"user_answer":"%s","is_skip":"0","answered_on":"2020-03-07T18:05:09","is_attempt":"1"}]}]}'
+              % (key, user, sys.argv[3], qid, answer))
+PY
     BODIES=$(wc -l < "$WORK/answers.txt")
-    FIRST_BODY=$(head -n1 "$WORK/answers.txt")
+    local key body
+    read -r key body < "$WORK/answers.txt"
     sed -i 1d "$WORK/answers.txt"
+    curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $key" --data-binary "$body" \
+      "$BASE/$API/Packages/store_user_answer" > "$WORK/$ENGINE-answer.reply"
   fi
-  # The same users on every engine: user ids are given in order from 1 on both.
-  {
-    for u in $(seq 2 "$USERS"); do
-      [[ $u -gt 2 ]] && printf 'next\n'
-      printf 'url = "%s/brennick_admin/api_v1_0/Register/register_identity"\n' "$BASE"
-      printf 'data = "identity_id=load-%d&token=QWE789&device_type=android&ip_address=127.0.0.1"\n' "$u"
-      printf 'output = "/dev/null"\n'
-    done
-  } > "$WORK/register.curl"
-  curl -s -K "$WORK/register.curl"
-  post_json Packages/store_user_answer "$FIRST_BODY" > "$WORK/$ENGINE-answer.reply"
 
-  start_server "$name200" "$CONTENT200"
-  local pid200=$SERVER_PID base200=$BASE
-  own_every_pack "$WORK/$ENGINE-catalogue200.reply"
+  if part catalogue200; then
+    start_server "$name200" "$CONTENT200"
+    pid200=$SERVER_PID base200=$BASE
+    own_every_pack "$name200" "$WORK/$ENGINE-catalogue200.reply"
+  fi
 
+  local replies=catalogue7
+  part catalogue200 && replies+=" catalogue200"
+  part answers && replies+=" answer"
   if [[ -z $FIRST_ENGINE ]]; then
     FIRST_ENGINE=$ENGINE
-    for reply in catalogue7 catalogue200 answer; do
+    for reply in $replies; do
       cp "$WORK/$ENGINE-$reply.reply" "$WORK/$reply.reply"
     done
     start_nginx
-    echo "marlowen-server load benchmark: ${DURATION}s per run, $THREADS wrk threads, $CONNECTIONS connections"
-    echo "server $SERVER ($SERVER_THREADS threads), nginx ($THREADS workers) serving the same reply bytes"
-    echo "catalogue replies: $(wc -c < "$WORK/catalogue7.reply") bytes for 7 packs, $(wc -c < "$WORK/catalogue200.reply") bytes for 200"
-    printf_row endpoint engine peer 'requests/s' 'p99 ms' errors
+    echo "marlowen-server load benchmark: ${DURATION}s per run, $THREADS wrk threads; catalogue at $CONNS connections, $ROUNDS rounds taking turns, $READERS users in turn; answers at $CONNECTIONS connections"
+    echo "server $SERVER ($SERVER_THREADS threads), nginx ($NGINX_WORKERS workers; open_file_cache, no keep-alive request limit) serving the same reply bytes"
+    echo "catalogue replies: $(wc -c < "$WORK/catalogue7.reply") bytes for 7 packs$(part catalogue200 && echo ", $(wc -c < "$WORK/catalogue200.reply") bytes for 200")"
+    echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
   else
     # The same bytes but for the servers' own addresses (their ports) in the pack addresses.
-    for reply in catalogue7 catalogue200 answer; do
+    for reply in $replies; do
       cmp -s <(sed 's|http://127\.0\.0\.1:[0-9]*/|BASE/|g' "$WORK/$ENGINE-$reply.reply") \
              <(sed 's|http://127\.0\.0\.1:[0-9]*/|BASE/|g' "$WORK/$reply.reply") ||
         echo "server_load: $ENGINE's $reply reply differs from $FIRST_ENGINE's" >&2
     done
   fi
 
-  report catalogue-7 "$base7/$API/Packages/packages" "$NGINX/p7/$API/Packages/packages" "$WORK/catalogue.lua"
-  report catalogue-200 "$base200/$API/Packages/packages" "$NGINX/p200/$API/Packages/packages" \
-    "$WORK/catalogue.lua"
+  READERS_FILE=$WORK/$name7.readers compare catalogue-7 "$base7/$API/Packages/packages" \
+    "$NGINX/p7/$API/Packages/packages" "$WORK/catalogue.lua"
+  if part catalogue200; then
+    READERS_FILE=$WORK/$name200.readers compare catalogue-200 "$base200/$API/Packages/packages" \
+      "$NGINX/p200/$API/Packages/packages" "$WORK/catalogue.lua"
+    kill "$pid200" && wait "$pid200" 2>/dev/null || true
+  fi
+  printf_row endpoint engine peer 'requests/s' 'p99 ms' errors
+  export READERS_FILE=$WORK/$name7.readers
+  if part slow; then
   # The catalogue again while SLOW_CLIENTS connections send their headers one line every 2 s, each
   # from an address of its own (the server limits connections per address: bench/server_ops.sh
   # measures one address holding thousands).
@@ -352,9 +498,9 @@ PY
   kill "$slow_pid" 2>/dev/null; wait "$slow_pid" 2>/dev/null || true
   printf_row catalogue-7-slow "$ENGINE" server "$slow_rps" "$slow_p99" \
     "$slow_err ($SLOW_CLIENTS connections dripping one header line every 2 s)"
+  fi
 
-  # Only one server runs while the reports are measured.
-  kill "$pid200" && wait "$pid200" 2>/dev/null || true
+  if part answers; then
   local floor_before="" floor_after="" pg_before="" pg_after=""
   local seconds=$(( (DURATION + 1) / 2 ))
   [[ -x $FLOOR ]] && floor_before=$("$FLOOR" "$WORK" "$seconds" "$CONNECTIONS" "$((USERS - 1))" || true)
@@ -412,9 +558,10 @@ PY
   echo "$ENGINE: answer bodies prepared: $BODIES, answers stored by the server: $stored"
   [[ $stored != "?" && $stored -ge $BODIES ]] &&
     echo "$ENGINE: every body was stored: some were sent twice (raise REPORTS_PER_SECOND)"
+  fi
   # The server writes its request log in batches: all of it is out once it has stopped.
   kill "$pid7" && wait "$pid7" 2>/dev/null || true
-  echo "$ENGINE: server requests logged: $(grep -Ec '^(GET|POST) ' "$WORK/$name7.log"), not 200: $(grep -E '^(GET|POST) ' "$WORK/$name7.log" | grep -vc ' 200$' || true)"
+  echo "$ENGINE: server requests logged: $(grep -Ec ' (GET|POST) /' "$WORK/$name7.log"), not 200: $(grep -E ' (GET|POST) /' "$WORK/$name7.log" | grep -vc ' 200$' || true)"
 }
 
 for engine in $ENGINES; do

@@ -172,11 +172,16 @@ Renderer::Renderer(Window& window, bool software)
         return;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name &&
+        std::string_view(info.name) == "software")
+        copies_ = std::make_unique<DrawnCopies>(renderer_);
 }
 
 Renderer::~Renderer() {
     // Textures held elsewhere (pictures, texts) see the token gone and leave freeing to SDL.
     token_.reset();
+    copies_.reset();  // before the renderer, which frees every texture it made
     white_.reset();
     corners_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -209,6 +214,8 @@ void Renderer::Render(const Scene& scene) {
         SnappedRect(-Letterbox::CanvasWidth / 2, -Letterbox::CanvasHeight / 2,
                     Letterbox::CanvasWidth / 2, Letterbox::CanvasHeight / 2, ScreenToPixels(box));
     Fill(screen.x, screen.y, screen.w, screen.h, background.WithAlpha(1), true);
+    screen_ = {static_cast<int>(screen.x), static_cast<int>(screen.y), static_cast<int>(screen.w),
+               static_cast<int>(screen.h)};
     clips_.clear();
     PushClip(screen.x, screen.y, screen.x + screen.w, screen.y + screen.h);
     for (Canvas* canvas : scene.CanvasesInDrawOrder()) {
@@ -220,6 +227,13 @@ void Renderer::Render(const Scene& scene) {
     }
     PopClip();
     skipped_ = !invalidated_ && width == lastWidth_ && height == lastHeight_ && commands_ == last_;
+    // SDL's software renderer draws into the window's own memory, which keeps the bars from the
+    // last frame drawn unless the window lost its pixels or changed size.
+    const Uint32 barsColour = (clear.r << 16) | (clear.g << 8) | clear.b;
+    barsKept_ = copies_ && !invalidated_ && barsDrawn_ && width == lastWidth_ &&
+                height == lastHeight_ && barsColour == barsColour_;
+    barsDrawn_ = true;
+    barsColour_ = barsColour;
     lastWidth_ = width;
     lastHeight_ = height;
     invalidated_ = false;
@@ -234,13 +248,99 @@ void Renderer::Present() {
     if (renderer_ && !skipped_) SDL_RenderPresent(renderer_);
 }
 
-void Renderer::Execute() const {
-    for (const Command& c : commands_) {
-        switch (c.kind) {
-            case Command::Kind::Clear:
-                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-                SDL_RenderClear(renderer_);
+namespace {
+
+bool Whole(float v) {
+    return v == std::floor(v);
+}
+
+// The whole pixels a draw surely covers (inner) or may touch (outer), cut to its clip.
+SDL_Rect Pixels(float x, float y, float w, float h, bool inner, const SDL_Rect* clip) {
+    const auto in = [inner](float v, bool low) {
+        return static_cast<int>(inner == low ? std::ceil(v) : std::floor(v));
+    };
+    const int l = in(x, true), t = in(y, true), r = in(x + w, false), b = in(y + h, false);
+    SDL_Rect box{l, t, std::max(0, r - l), std::max(0, b - t)};
+    SDL_Rect cut = box;
+    if (clip && !SDL_IntersectRect(&box, clip, &cut)) return {0, 0, 0, 0};
+    return cut;
+}
+
+bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.w > 0 && inner.h > 0 && outer.x <= inner.x && outer.y <= inner.y &&
+           outer.x + outer.w >= inner.x + inner.w && outer.y + outer.h >= inner.y + inner.h;
+}
+
+}  // namespace
+
+std::vector<bool> Renderer::Hidden() const {
+    // From the last draw back: the boxes that opaque draws surely cover so far, and what earlier
+    // draw lies wholly inside one of them (what is drawn between the two is covered too).
+    std::vector<bool> hidden(commands_.size(), false);
+    std::vector<std::optional<SDL_Rect>> clips(commands_.size());
+    std::optional<SDL_Rect> clip;
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        if (c.kind == Command::Kind::Clip) clip = SDL_Rect{c.sx, c.sy, c.sw, c.sh};
+        if (c.kind == Command::Kind::Unclip) clip.reset();
+        clips[i] = clip;
+    }
+    std::vector<SDL_Rect> covers;
+    for (std::size_t i = commands_.size(); i-- > 0;) {
+        const Command& c = commands_[i];
+        if (c.kind != Command::Kind::Fill && c.kind != Command::Kind::Copy) continue;
+        const SDL_Rect* in = clips[i] ? &*clips[i] : nullptr;
+        // A turned draw's box is not what it covers; it hides nothing and is always drawn.
+        if (c.angle != 0 || c.mirrored) continue;
+        const SDL_Rect touched = Pixels(c.dx, c.dy, c.dw, c.dh, false, in);
+        for (const SDL_Rect& cover : covers) {
+            if (Holds(cover, touched)) {
+                hidden[i] = true;
                 break;
+            }
+        }
+        if (hidden[i] || c.blend) continue;
+        const SDL_Rect covered = Pixels(c.dx, c.dy, c.dw, c.dh, true, in);
+        if (covered.w > 0 && covered.h > 0) covers.push_back(covered);
+    }
+    return hidden;
+}
+
+void Renderer::Execute() {
+    // What a later opaque draw covers whole is not drawn; the clear, under the reference screen
+    // when that is covered whole, keeps only the bars beside it, and those only when the window's
+    // pixels may have been lost or its size has changed (the window surface keeps them).
+    const std::vector<bool> hidden = Hidden();
+    const SDL_Rect screen{screen_.x, screen_.y, screen_.w, screen_.h};
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        if (hidden[i]) continue;
+        switch (c.kind) {
+            case Command::Kind::Clear: {
+                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+                const bool screenCovered = std::any_of(
+                    commands_.begin() + static_cast<std::ptrdiff_t>(i) + 1, commands_.end(),
+                    [&screen](const Command& d) {
+                        return (d.kind == Command::Kind::Fill || d.kind == Command::Kind::Copy) &&
+                               !d.blend && d.angle == 0 && !d.mirrored &&
+                               Holds(Pixels(d.dx, d.dy, d.dw, d.dh, true, nullptr), screen);
+                    });
+                if (!screenCovered) {
+                    SDL_RenderClear(renderer_);
+                } else if (!barsKept_) {
+                    const int w = outputWidth(), h = outputHeight();
+                    const SDL_Rect bars[4] = {
+                        {0, 0, w, screen.y},
+                        {0, screen.y + screen.h, w, h - screen.y - screen.h},
+                        {0, screen.y, screen.x, screen.h},
+                        {screen.x + screen.w, screen.y, w - screen.x - screen.w, screen.h}};
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                    for (const SDL_Rect& bar : bars) {
+                        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+                    }
+                }
+                break;
+            }
             case Command::Kind::Fill: {
                 const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
                 SDL_SetRenderDrawBlendMode(renderer_,
@@ -252,6 +352,27 @@ void Renderer::Execute() const {
             case Command::Kind::Copy: {
                 const SDL_Rect src{c.sx, c.sy, c.sw, c.sh};
                 const SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
+                if (copies_ && c.angle == 0 && !c.mirrored && Whole(c.dx) && Whole(c.dy) &&
+                    Whole(c.dw) && Whole(c.dh)) {
+                    int tw = 0, th = 0;
+                    SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+                    const int w = static_cast<int>(c.dw), h = static_cast<int>(c.dh);
+                    const bool scaled =
+                        c.hasSource ? (c.sw != w || c.sh != h) : (tw != w || th != h);
+                    const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+                    DrawnCopies::Key key;
+                    key.serial = c.serial;
+                    if (c.hasSource) key.sx = c.sx, key.sy = c.sy, key.sw = c.sw, key.sh = c.sh;
+                    key.w = w, key.h = h;
+                    key.r = c.r, key.g = c.g, key.b = c.b, key.a = c.a;
+                    if (SDL_Texture* copy =
+                            scaled || tinted ? copies_->Find(key, c.texture, !c.blend) : nullptr) {
+                        SDL_SetTextureBlendMode(copy,
+                                                c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                        SDL_RenderCopyF(renderer_, copy, nullptr, &dst);
+                        break;
+                    }
+                }
                 SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
                 SDL_SetTextureAlphaMod(c.texture, c.a);
                 SDL_SetTextureBlendMode(c.texture,
@@ -275,6 +396,7 @@ void Renderer::Execute() const {
                 break;
         }
     }
+    if (copies_) copies_->EndFrame();
 }
 
 void Renderer::Fill(float x, float y, float w, float h, Colour colour, bool opaque) {

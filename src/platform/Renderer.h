@@ -15,6 +15,7 @@
 
 #include "platform/Affine2D.h"
 #include "platform/Colour.h"
+#include "platform/DrawnCopies.h"
 #include "platform/FontCache.h"
 #include "platform/Letterbox.h"
 #include "platform/Picture.h"
@@ -85,6 +86,10 @@ class Renderer {
     std::uint64_t drawCalls() const { return commands_.size(); }  // of the last Render
     std::uint64_t framesSkipped() const { return framesSkipped_; }
     bool lastFrameSkipped() const { return skipped_; }
+    // Copies kept at their drawn size and tint (software renderer only; see DrawnCopies), and
+    // how many have been made so far.
+    std::size_t drawnCopies() const { return copies_ ? copies_->size() : 0; }
+    std::uint64_t drawnCopiesMade() const { return copies_ ? copies_->made() : 0; }
 
   private:
     struct Quad {
@@ -124,7 +129,9 @@ class Renderer {
     void Fill(float x, float y, float w, float h, Colour colour, bool opaque);
     void Copy(const TextureHandle& texture, const SDL_Rect* source, float x, float y, float w,
               float h, Colour colour, bool blend, double angle = 0, bool mirrored = false);
-    void Execute() const;
+    void Execute();
+    // For each command, whether a later opaque draw covers all it could touch.
+    std::vector<bool> Hidden() const;
     // Clip rectangles nest: each one is cut to the one around it, and popping restores that one.
     void PushClip(float left, float top, float right, float bottom);
     void PopClip();
@@ -141,6 +148,8 @@ class Renderer {
     FontCache fonts_;
     std::unique_ptr<TextureHandle> white_;
     std::map<int, std::unique_ptr<TextureHandle>> corners_;
+    // Set for SDL's software renderer, whose scaled and tinted blits are slow.
+    std::unique_ptr<DrawnCopies> copies_;
     std::vector<Command> commands_;
     std::vector<Command> last_;
     struct ClipRect {
@@ -153,9 +162,12 @@ class Renderer {
         ClipRect clip;
     };
     std::vector<TextMark> texts_;
-    int scrollClips_ = 0;  // scroll views around the object being drawn
+    ClipRect screen_{0, 0, 0, 0};  // the reference screen's pixels in the last Render
+    int scrollClips_ = 0;          // scroll views around the object being drawn
     int lastWidth_ = 0, lastHeight_ = 0;
     bool invalidated_ = true;
+    bool barsDrawn_ = false, barsKept_ = false;
+    std::uint32_t barsColour_ = 0;
     bool skipped_ = false;
     std::uint64_t textRasterisations_ = 0;
     std::uint64_t framesSkipped_ = 0;

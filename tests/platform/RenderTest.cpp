@@ -1,10 +1,13 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SceneTestSupport.h"
 #include "platform/Letterbox.h"
@@ -293,6 +296,117 @@ TEST_F(RenderTest, LetterboxBarsSurroundTheReferenceScreen) {
     EXPECT_EQ(frame.PixelAt(940, 500), (Rgba{0, 0, 0x10, 255})) << "right bar";
     EXPECT_EQ(frame.PixelAt(130, 2), (Rgba{0, 255, 0, 255})) << "screen's top-left corner";
     EXPECT_EQ(frame.PixelAt(870, 998), (Rgba{0, 255, 0, 255})) << "screen's bottom-right corner";
+}
+
+// A picture drawn at a size not its own, or tinted, is drawn from a copy made at that size and
+// tint once it has held still for a frame; the copy looks like what it replaces, and a new
+// picture, size or tint gets a copy of its own while the old one goes.
+TEST_F(RenderTest, PicturesAtAnotherSizeOrTintAreDrawnFromACopyThatFollowsThem) {
+    GameObject& canvas = MakeView("View", 0);
+    // Stripes and a ramp, so that a scaling that went wrong shows.
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const auto v = static_cast<std::uint8_t>(x * 4);
+            rgba.insert(rgba.end(), {v, static_cast<std::uint8_t>((y / 4) % 2 ? 255 : 0),
+                                     static_cast<std::uint8_t>(255 - v), 255});
+        }
+    }
+    const auto stripes = Picture::FromRgba(64, 64, rgba);
+    ASSERT_TRUE(stripes);
+    GameObject& pic = Box(canvas, "Pic", {0, 0}, {600, 400}, Colour{0.8f, 0.9f, 1.0f, 0.75f});
+    Image& image = *pic.GetComponent<Image>();
+    image.picture = *stripes;
+    const auto redraw = [&] {
+        renderer().Invalidate();
+        return Frame();
+    };
+    const Picture direct = redraw();
+    EXPECT_EQ(renderer().drawnCopiesMade(), 0u) << "not on the first frame it is asked for";
+    const Picture copied = redraw();
+    ASSERT_EQ(renderer().drawnCopiesMade(), 1u) << "held still for a frame";
+    int worst = 0;
+    for (int y = 412; y < 612; ++y) {
+        for (int x = 234; x < 534; ++x) {
+            const Rgba a = direct.PixelAt(x, y), b = copied.PixelAt(x, y);
+            for (int i = 0; i < 3; ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+        }
+    }
+    EXPECT_LE(worst, 2) << "the copy differs from the draw it replaces";
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        Colour seen;  // at the centre afterwards
+    } changes[] = {
+        {"another picture",
+         [&] {
+             image.picture = Picture::Solid(32, 32, Blue);
+             image.colour = Colour::White();
+         },
+         Blue},
+        {"another size",
+         [&] {
+             pic.size = {500, 300};
+         },
+         Blue},
+        {"another tint", [&] { image.colour = Red; }, Colour::Black()},
+        {"a fade", [&] { image.colour = Colour::White().WithAlpha(0.5f); },
+         Colour{0.5f, 0.5f, 1.0f, 1}},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        const auto made = renderer().drawnCopiesMade();
+        redraw();
+        const Picture frame = redraw();
+        EXPECT_EQ(renderer().drawnCopiesMade(), made + 1) << change.name;
+        EXPECT_EQ(renderer().drawnCopies(), 1u) << change.name << ": the old copy is kept";
+        ExpectColour(frame, {0, 0}, change.seen, change.name);
+    }
+    // A size that changes every frame, as in a tween, is drawn as it is and copied never.
+    const auto made = renderer().drawnCopiesMade();
+    for (int i = 0; i < 6; ++i) {
+        pic.size = {300.0f + 20 * i, 300};
+        redraw();
+    }
+    EXPECT_EQ(renderer().drawnCopiesMade(), made) << "a copy for a size drawn once";
+}
+
+// What a later opaque draw covers is left out, so only the uncovered parts of earlier draws show;
+// the bars beside the screen are kept from the last frame in the window's memory, and drawn again
+// when the window has lost its pixels or the bars change colour.
+TEST_F(RenderTest, CoveredDrawsAndKeptBarsLeaveTheFrameAsItWouldBe) {
+    window_->Resize(1000, 1000);
+    GameObject& canvas = MakeView("View", 0);
+    Box(canvas, "Back", {0, 0}, {1536, 2048}, Green);
+    Box(canvas, "Under", {-200, 0}, {600, 600}, Red);
+    Box(canvas, "Glass", {-100, 0}, {600, 600}, Blue.WithAlpha(0.5f));
+    GameObject& top = Box(canvas, "Top", {450, 0}, {400, 600}, Colour::White());
+    renderer().bars = Colour::Hex(0x000010);
+    Picture frame = Frame();
+    ExpectColour(frame, {-450, 0}, Red, "the earlier box's uncovered part");
+    ExpectColour(frame, {-250, 0}, Colour{0.5f, 0, 0.5f, 1}, "the glass over it");
+    ExpectColour(frame, {150, 0}, Colour{0, 0.5f, 0.5f, 1}, "the glass over the back");
+    ExpectColour(frame, {450, 0}, Colour::White(), "the later box");
+    ExpectColour(frame, {700, 900}, Green, "the back");
+
+    // Something else paints a bar (as a lost window would hold): an ordinary frame keeps the
+    // window's bars, an invalidated one draws them again.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_->sdl());
+    ASSERT_NE(surface, nullptr);
+    const SDL_Rect corner{0, 0, 10, 10};
+    SDL_SetClipRect(surface, nullptr);  // the renderer leaves its last clip on the surface
+    SDL_FillRect(surface, &corner, SDL_MapRGB(surface->format, 255, 255, 255));
+    top.localPosition.x = 460;
+    frame = Frame();
+    EXPECT_EQ(frame.PixelAt(5, 5), (Rgba{255, 255, 255, 255})) << "an ordinary frame";
+    renderer().Invalidate();
+    frame = Frame();
+    EXPECT_EQ(frame.PixelAt(5, 5), (Rgba{0, 0, 0x10, 255})) << "after an invalidation";
+    renderer().bars = Colour::Hex(0x100000);
+    frame = Frame();
+    EXPECT_EQ(frame.PixelAt(5, 5), (Rgba{0x10, 0, 0, 255})) << "bars of another colour";
+    EXPECT_EQ(frame.PixelAt(940, 500), (Rgba{0x10, 0, 0, 255})) << "the right bar";
 }
 
 TEST_F(RenderTest, SavedFrameReadsBackAndPicturesOutliveTheirRenderer) {

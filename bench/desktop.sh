@@ -10,6 +10,8 @@
 #   3. CPU on the pack list at rest (the reward collected with Enter, then REST seconds left alone)
 #      against the baseline's wait loop, from /proc/PID/stat;
 #   4. peak memory (VmHWM) on the pack list against the baseline's window.
+# The game runs twice each time: as it picks its renderer, and with SDL_RENDER_DRIVER=software (a
+# player's choice), which must draw into the window's memory as the software baseline does.
 # Frames are read straight from the X server's screen (Xvfb -fbdir maps it to a file), so both
 # programs are timed the same way and the game needs no switch of its own. Every game run has a
 # fresh data directory and fresh XDG directories; the preference store is seeded with the tutorial
@@ -21,6 +23,7 @@
 #   RUNS     runs of each program (default 5)
 #   REST     seconds measured at rest (default 10)
 #   SERVER   the reference server to run (default BUILD_DIR/server/marlowen-server)
+#   GAME     the game to run (default BUILD_DIR/marlowen)
 #   SHADERS  cold (default): every run starts with an empty Mesa shader cache, as a first launch
 #            on the machine does; warm: one shared cache, filled by a run that is not counted
 #            (a later launch). Under Xvfb the GL renderer is Mesa's llvmpipe, which compiles the
@@ -30,7 +33,7 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-${BUILD:-build/release}}
 RUNS=${RUNS:-5}
 REST=${REST:-10}
-GAME=$BUILD/marlowen
+GAME=${GAME:-$BUILD/marlowen}
 SERVER=${SERVER:-$BUILD/server/marlowen-server}
 MINIMAL=$BUILD/bench/bench_sdl_minimal
 CONTENT=content/build
@@ -234,6 +237,15 @@ for run in $(seq "$FIRST_RUN" "$RUNS"); do
     python3 "$WORK/watch.py" "$FRAMEBUFFER" "$GAME_SECONDS" "$REST" "$ENTER_AT" "$home/game.json" -- \
     "$GAME" --data-dir "$home/game" --server "$ADDRESS"
   stop_server
+  mkdir -p "$home/chosen"/{config,state,data,cache}
+  cp -r "$WORK/data-template" "$home/chosen/game"
+  start_server "$home/chosen"
+  HOME=$home/chosen XDG_CONFIG_HOME=$home/chosen/config XDG_STATE_HOME=$home/chosen/state \
+    XDG_DATA_HOME=$home/chosen/data XDG_CACHE_HOME=$home/chosen/cache SDL_AUDIODRIVER=dummy \
+    SDL_RENDER_DRIVER=software \
+    python3 "$WORK/watch.py" "$FRAMEBUFFER" "$GAME_SECONDS" "$REST" "$ENTER_AT" "$home/chosen.json" -- \
+    "$GAME" --data-dir "$home/chosen/game" --server "$ADDRESS"
+  stop_server
   echo "  run $run done"
 done
 
@@ -243,6 +255,7 @@ work, runs = sys.argv[1], int(sys.argv[2])
 minimal = [json.load(open("%s/run%d/minimal.json" % (work, i))) for i in range(1, runs + 1)]
 game = [json.load(open("%s/run%d/game.json" % (work, i))) for i in range(1, runs + 1)]
 software = [json.load(open("%s/run%d/software.json" % (work, i))) for i in range(1, runs + 1)]
+chosen = [json.load(open("%s/run%d/chosen.json" % (work, i))) for i in range(1, runs + 1)]
 def figure(rows, key, scale=1.0):
     values = [r[key] * scale for r in rows if r.get(key) is not None]
     return values
@@ -253,18 +266,21 @@ def show(name, values, unit):
     m = statistics.median(values)
     print("  %-44s %9.1f %s  (%.1f .. %.1f, %d runs)" % (name, m, unit, min(values), max(values), len(values)))
     return m
-for label, rows in (("game", game), ("baseline", minimal), ("software baseline", software)):
+for label, rows in (("game", game), ("baseline", minimal), ("software baseline", software),
+                    ("game, SDL_RENDER_DRIVER=software", chosen)):
     for r in rows:
         if r.get("exited") is not None:
             print("  %s exited early with %s" % (label, r["exited"]))
-def ratios(key, base):
-    return [x[key] / y[key] for x, y in zip(game, base) if x.get(key) and y.get(key)]
+def ratios(key, base, rows=None):
+    return [x[key] / y[key] for x, y in zip(rows or game, base) if x.get(key) and y.get(key)]
 print("cold start to the first frame on screen")
 show("game (splash)", figure(game, "first_frame", 1000), "ms")
 show("minimal SDL2 program", figure(minimal, "first_frame", 1000), "ms")
 show("minimal, software renderer", figure(software, "first_frame", 1000), "ms")
 show("ratio game / minimal (goal <= 1.5)", ratios("first_frame", minimal), "x")
 show("ratio game / minimal software", ratios("first_frame", software), "x")
+show("game, SDL_RENDER_DRIVER=software", figure(chosen, "first_frame", 1000), "ms")
+show("ratio that / minimal software", ratios("first_frame", software, chosen), "x")
 # The game's first log line ("Marlowen starting", once the settings are read) is stamped to the
 # millisecond in local time: how much of the cold start passes before main has done that.
 def first_log_line(i):
@@ -293,4 +309,6 @@ show("minimal SDL2 window", figure(minimal, "hwm_kb", 1 / 1024), "MiB")
 show("minimal window, software renderer", figure(software, "hwm_kb", 1 / 1024), "MiB")
 show("ratio game / minimal (goal <= 3)", ratios("hwm_kb", minimal), "x")
 show("ratio game / minimal software", ratios("hwm_kb", software), "x")
+show("game, SDL_RENDER_DRIVER=software", figure(chosen, "hwm_kb", 1 / 1024), "MiB")
+show("ratio that / minimal software", ratios("hwm_kb", software, chosen), "x")
 PY

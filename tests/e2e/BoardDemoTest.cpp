@@ -2,6 +2,7 @@
 // wrong full answer, then the right one, with screenshots checked at known points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +168,38 @@ TEST_F(BoardDemoTest, ATwoWordAnswerSolvedWordByWordThenAWrongAndARightFullAnswe
     EXPECT_EQ(std::string(player_.played().back()), "tap_letter.wav");
     loop().RunFor(1.5);  // the five coins have landed on the counter
     EXPECT_EQ(QuizCore::UserData::coins, coins + 5);
+}
+
+// In a wide window the software renderer draws the board's pictures, tiles and texts from copies
+// at their drawn size once they hold still; the frame drawn from them looks like the one drawn
+// straight from the pictures (a rounding of a level at most, where SDL's scalings meet edges).
+TEST_F(BoardDemoTest, InAWideWindowTheBoardDrawnFromCopiesLooksAsDrawnStraight) {
+    demo_->Enter(1);  // POLAR BEAR
+    ASSERT_TRUE(RunUntilReady(2.0));
+    loop().RunFor(0.4);
+    // A renderer of its own, which starts without copies.
+    host_.reset();
+    host_ = std::make_unique<Host>(loop(), *scene_,
+                                   HostOptions{VideoMode::Headless, 1920, 1080, "board", false});
+    Renderer& renderer = *host_->renderer();
+    renderer.Render(*scene_);
+    const Picture straight = renderer.Capture();
+    ASSERT_EQ(straight.width(), 1920);
+    // Only draws repeated within the frame (the tiles' faces) have copies yet.
+    const auto first = renderer.drawnCopiesMade();
+    const Picture copied = Shot("board-wide-window-software");
+    EXPECT_GT(renderer.drawnCopiesMade(), first + 10) << "the board's pictures were not copied";
+    int worst = 0, differing = 0;
+    for (int y = 0; y < 1080; ++y) {
+        for (int x = 0; x < 1920; ++x) {
+            const auto a = straight.PixelAt(x, y), b = copied.PixelAt(x, y);
+            int d = 0;
+            for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(a[i] - b[i]));
+            worst = std::max(worst, d);
+            differing += d > 0;
+        }
+    }
+    EXPECT_LE(worst, 3) << differing << " pixels differ";
 }
 
 TEST_F(BoardDemoTest, TheDemoPlaysItselfThroughEverySampleQuestion) {

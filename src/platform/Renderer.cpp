@@ -365,8 +365,13 @@ void Renderer::Execute() {
                     if (c.hasSource) key.sx = c.sx, key.sy = c.sy, key.sw = c.sw, key.sh = c.sh;
                     key.w = w, key.h = h;
                     key.r = c.r, key.g = c.g, key.b = c.b, key.a = c.a;
-                    if (SDL_Texture* copy =
-                            scaled || tinted ? copies_->Find(key, c.texture, !c.blend) : nullptr) {
+                    // A draw larger than the whole output (a picture zoomed far past the
+                    // screen) would make a copy of a size no screen shows; it is drawn as it is.
+                    const bool fits = static_cast<long long>(w) * h <=
+                                      static_cast<long long>(outputWidth()) * outputHeight();
+                    if (SDL_Texture* copy = (scaled || tinted) && fits
+                                                ? copies_->Find(key, c.texture, !c.blend)
+                                                : nullptr) {
                         SDL_SetTextureBlendMode(copy,
                                                 c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
                         SDL_RenderCopyF(renderer_, copy, nullptr, &dst);

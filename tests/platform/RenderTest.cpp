@@ -370,6 +370,12 @@ TEST_F(RenderTest, PicturesAtAnotherSizeOrTintAreDrawnFromACopyThatFollowsThem) 
         redraw();
     }
     EXPECT_EQ(renderer().drawnCopiesMade(), made) << "a copy for a size drawn once";
+    // Zoomed past the screen: larger than the whole output, never copied.
+    pic.size = {6000, 6000};
+    redraw();
+    redraw();
+    EXPECT_EQ(renderer().drawnCopiesMade(), made) << "a copy larger than the output";
+    ExpectColour(renderer().Capture(), {0, 0}, Colour{0.5f, 0.5f, 1.0f, 1}, "zoomed");
 }
 
 // What a later opaque draw covers is left out, so only the uncovered parts of earlier draws show;

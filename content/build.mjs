@@ -12,13 +12,16 @@ import { formatJson } from './lib/jsonfmt.mjs';
 import * as Img from './lib/render.mjs';
 import * as R from './lib/rules.mjs';
 import { loadSources, sourceDigest } from './lib/sources.mjs';
+import { cldrNames, themePacks, writeThemePacks } from './lib/themes.mjs';
 import { tutorialQuestionData } from './lib/tutorial.mjs';
 import { writeZip } from './lib/zip.mjs';
 import { checkContent } from './check.mjs';
 
 const CONTENT = path.dirname(fileURLToPath(import.meta.url));
 const ROOT = path.resolve(CONTENT, '..');
-const SVG_DIR = path.join(CONTENT, 'node_modules', '@twemoji', 'svg');
+const NODE_MODULES = path.join(CONTENT, 'node_modules');
+const SVG_DIR = path.join(NODE_MODULES, '@twemoji', 'svg');
+const CLDR_PROBE = path.join(NODE_MODULES, 'cldr-annotations-full', 'annotations', 'en', 'annotations.json');
 const BUILD = path.join(CONTENT, 'build');
 const ASSETS = path.join(ROOT, 'assets');
 const OUT_DIRS = [BUILD, path.join(ASSETS, 'starter'), path.join(ASSETS, 'tutorial'), path.join(ASSETS, 'art')];
@@ -35,9 +38,9 @@ function fail(lines) {
   process.exit(1);
 }
 
-function ensureTwemoji() {
-  if (fs.existsSync(path.join(SVG_DIR, '1f600.svg'))) return;
-  console.log('installing @twemoji/svg (npm ci)');
+function ensurePackages() {
+  if (fs.existsSync(path.join(SVG_DIR, '1f600.svg')) && fs.existsSync(CLDR_PROBE)) return;
+  console.log('installing @twemoji/svg and the CLDR annotations (npm ci)');
   execFileSync('npm', ['ci', '--no-audit', '--no-fund'], { cwd: CONTENT, stdio: 'inherit' });
 }
 
@@ -50,9 +53,18 @@ async function pool(tasks, limit) {
 }
 
 async function main() {
-  ensureTwemoji();
+  ensurePackages();
   const missing = await Img.toolsPresent();
   if (missing.length) fail(['missing tools:', ...missing]);
+
+  // The packs of the themes are sources like the others once written; they are written first.
+  const names = new Map();
+  const themed = themePacks(CONTENT, language => {
+    if (!names.has(language)) names.set(language, cldrNames(NODE_MODULES, language));
+    return names.get(language);
+  });
+  if (themed.faults.length) fail(['the themes have faults:', ...themed.faults]);
+  writeThemePacks(CONTENT, themed.packs);
 
   const svgFor = code => Img.twemojiFile(SVG_DIR, code);
   const { faults, packs, qotd, tutorial } = loadSources(CONTENT, code => svgFor(code) !== null);
@@ -144,6 +156,7 @@ async function main() {
       hint_advertise_coin: p.hint_price,
       starter: p.starter,
       package_image_name: `${p.package_slug}.jpg`,
+      language: p.language,
       questions: p.questions.map(q => ({ question_id: q.id, answer: q.answer, question_image_name: q.image })),
     });
   }

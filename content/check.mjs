@@ -6,14 +6,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
+import { readFontCodePoints } from './lib/font.mjs';
+import { DEFAULT_LANGUAGE, LANGUAGES, codePoints, isLanguage } from './lib/languages.mjs';
 import * as R from './lib/rules.mjs';
 import { loadSources, sourceDigest } from './lib/sources.mjs';
 import { readZip } from './lib/zip.mjs';
 
-export const SIZE_BUDGET = 12 * 1024 * 1024;
+// Some 1,200 pictures of about 10 KB, each once loose for the server and once in its archive.
+export const SIZE_BUDGET = 32 * 1024 * 1024;
 
 const PACK_KEYS = ['package_id', 'package_name', 'package_slug', 'package_other_name', 'package_description',
-  'package_price', 'hint_coin', 'hint_advertise_coin', 'starter', 'package_image_name', 'questions'];
+  'package_price', 'hint_coin', 'hint_advertise_coin', 'starter', 'package_image_name', 'language', 'questions'];
 const QUESTION_KEYS = ['question_id', 'answer', 'question_image_name'];
 const QOTD_KEYS = [...QUESTION_KEYS, 'reward_point'];
 const TUTORIAL_KEYS = ['question_id', 'package_id', 'question_image', 'question_image_name', 'answer', 'level',
@@ -151,10 +154,26 @@ export function checkContent(root) {
     else if (questionIds.has(id)) fault(`${where}: question id ${id} also used by ${questionIds.get(id)}`);
     else questionIds.set(id, where);
   };
-  const checkQuestion = (q, keys, where, names) => {
+  // Every text the game draws must have its glyphs in every shipped font, or it shows empty boxes.
+  const fontDir = path.join(assets, 'fonts');
+  const fonts = listFiles(fontDir).filter(f => f.endsWith('.ttf')).map(f => {
+    try { return { name: rel(f), points: readFontCodePoints(f) }; } catch (e) { fault(`${rel(f)}: ${e.message}`); return null; }
+  }).filter(Boolean);
+  if (fonts.length === 0) fault(`no font under ${rel(fontDir)}`);
+  const glyphsOf = (text, where) => {
+    if (typeof text !== 'string') return;
+    for (const font of fonts) {
+      const lacking = [...new Set(codePoints(text).filter(c => c !== ' ' && !font.points.has(c.codePointAt(0))))];
+      if (lacking.length) fault(`${where}: ${font.name} has no glyph for ${lacking.join('')}`);
+    }
+  };
+  const checkQuestion = (q, keys, where, names, language = DEFAULT_LANGUAGE, answers = new Set()) => {
     if (!sameKeys(q, keys)) { fault(`${where}: keys must be ${keys.join(', ')}`); return false; }
     noteId(q.question_id, where);
-    R.answerFaults(q.answer).forEach(f => fault(`${where}: ${f}`));
+    R.answerFaults(q.answer, language).forEach(f => fault(`${where}: ${f}`));
+    glyphsOf(q.answer, where);
+    if (answers.has(q.answer)) fault(`${where}: answer ${q.answer} used twice`);
+    answers.add(q.answer);
     if (R.letters(String(q.answer)).length > R.MAX_POOL) fault(`${where}: answer does not fit the pool`);
     if (!R.IMAGE_NAME_RE.test(q.question_image_name ?? '')) fault(`${where}: bad picture name ${q.question_image_name}`);
     else if (names.has(q.question_image_name)) fault(`${where}: picture name ${q.question_image_name} used twice`);
@@ -176,7 +195,9 @@ export function checkContent(root) {
       slugs.add(p.package_slug);
       if (typeof p.package_name !== 'string' || !p.package_name) fault(`${where}: no package_name`);
       if (typeof p.package_description !== 'string' || !p.package_description) fault(`${where}: no package_description`);
-      R.otherNameFaults(p.package_other_name).forEach(f => fault(`${where}: ${f}`));
+      if (!isLanguage(p.language)) fault(`${where}: language ${JSON.stringify(p.language)} is none of ${LANGUAGES.join(', ')}`);
+      R.otherNameFaults(p.package_other_name, p.language).forEach(f => fault(`${where}: ${f}`));
+      for (const k of ['package_name', 'package_other_name', 'package_description']) glyphsOf(p[k], `${where} ${k}`);
       for (const k of ['package_price', 'hint_coin', 'hint_advertise_coin']) {
         if (!Number.isInteger(p[k]) || p[k] < 0) fault(`${where}: ${k} must be a whole number >= 0`);
       }
@@ -185,8 +206,8 @@ export function checkContent(root) {
       if (p.package_image_name !== `${p.package_slug}.jpg`) fault(`${where}: package_image_name must be ${p.package_slug}.jpg`);
       const qs = Array.isArray(p.questions) ? p.questions : [];
       if (qs.length < R.MIN_PACK_QUESTIONS || qs.length > R.MAX_PACK_QUESTIONS) fault(`${where}: ${qs.length} questions`);
-      const names = new Set();
-      const good = qs.filter((q, i) => checkQuestion(q, QUESTION_KEYS, `${where} question ${i}`, names));
+      const names = new Set(), answers = new Set();
+      const good = qs.filter((q, i) => checkQuestion(q, QUESTION_KEYS, `${where} question ${i}`, names, p.language, answers));
       packs.push({ ...p, questions: good });
     }
     if (packs.filter(p => p.starter).length !== R.STARTER_COUNT) fault(`catalogue.json: want ${R.STARTER_COUNT} starter packs`);
@@ -321,7 +342,12 @@ export function checkContent(root) {
     .flatMap(listFiles).reduce((n, f) => n + fs.statSync(f).size, 0);
   if (total > SIZE_BUDGET) fault(`built content is ${(total / 1048576).toFixed(1)} MB, over the ${SIZE_BUDGET / 1048576} MB budget`);
 
-  const summary = `content: ${packs.length} packs, ${pictureCount} pack pictures, ` +
+  const perLanguage = LANGUAGES.map(l => {
+    const mine = packs.filter(p => p.language === l);
+    const free = mine.filter(p => p.package_price === 0).length;
+    return `${l} ${mine.length} packs (${free} free) ${mine.reduce((n, p) => n + p.questions.length, 0)} questions`;
+  }).join('; ');
+  const summary = `content: ${packs.length} packs, ${pictureCount} pack pictures (${perLanguage}), ` +
     `${cat?.quiz_of_the_day?.length ?? 0} quiz-of-the-day, ${cat?.tutorial?.length ?? 0} tutorial, ` +
     `${ART.length} art; ${(total / 1048576).toFixed(2)} MB`;
   return { faults, summary };

@@ -1,11 +1,11 @@
 // The limits that the game's board, the pack detail screen and the server's pool builder put on
 // content. Both the build (before it renders anything) and the check of the built output use them.
 
+import { ALPHABETS, DEFAULT_LANGUAGE, asciiName, codePoints, foreignLetters, isLanguage } from './languages.mjs';
+
 export const SLUG_RE = /^[a-z0-9_]+$/;
 export const IMAGE_NAME_RE = /^[a-z0-9_]+\.jpg$/;
 export const ID_RE = /^[0-9]+$/;
-export const ANSWER_RE = /^[A-Z]+( [A-Z]+)?$/;
-export const OTHER_NAME_RE = /^[A-Z]+( [A-Z]+)?$/;
 
 export const MAX_WORD_LETTERS = 12;
 export const MAX_ANSWER_LETTERS = 15;
@@ -22,21 +22,34 @@ export const MIN_QOTD = 7;
 export const QUESTION_SIZE = 512;
 export const THUMBNAIL_SIZE = 256;
 
+// The board counts letters, not bytes: one slot and one tile a code point.
 export function letters(answer) {
-  return answer.replace(/ /g, '').split('');
+  return codePoints(answer.replace(/ /g, ''));
+}
+
+// One or two words of the language's upper-case letters with one blank between them.
+function wordsFaults(text, language, what) {
+  if (!isLanguage(language)) return [`language ${JSON.stringify(language)} is none of ${Object.keys(ALPHABETS).join(', ')}`];
+  if (typeof text !== 'string' || !/^[^ ]+( [^ ]+)?$/u.test(text)) {
+    return [`${what} ${JSON.stringify(text)} is not one or two words with one blank`];
+  }
+  const foreign = foreignLetters(text, language);
+  if (foreign.length) {
+    return [`${what} ${text}: ${foreign.join('')} not among the upper-case letters of language ${language}`];
+  }
+  return [];
 }
 
 // Returns the faults of one answer text, as sentences; empty when it is fine.
-export function answerFaults(answer) {
-  if (typeof answer !== 'string' || !ANSWER_RE.test(answer)) {
-    return [`answer ${JSON.stringify(answer)} is not one or two upper-case A-Z words with one blank`];
-  }
+export function answerFaults(answer, language = DEFAULT_LANGUAGE) {
+  const shape = wordsFaults(answer, language, 'answer');
+  if (shape.length) return shape;
   const faults = [];
   const words = answer.split(' ');
   for (const w of words) {
-    if (w.length > MAX_WORD_LETTERS) faults.push(`answer ${answer}: word ${w} has more than ${MAX_WORD_LETTERS} letters`);
+    if (codePoints(w).length > MAX_WORD_LETTERS) faults.push(`answer ${answer}: word ${w} has more than ${MAX_WORD_LETTERS} letters`);
   }
-  if (words.length === 2 && words[0].length > MAX_FIRST_WORD_LETTERS) {
+  if (words.length === 2 && codePoints(words[0]).length > MAX_FIRST_WORD_LETTERS) {
     faults.push(`answer ${answer}: first word longer than ${MAX_FIRST_WORD_LETTERS} letters does not fit the first row`);
   }
   if (letters(answer).length > MAX_ANSWER_LETTERS) {
@@ -45,13 +58,15 @@ export function answerFaults(answer) {
   return faults;
 }
 
+// The picture's file name: the answer in ASCII (accents dropped, Cyrillic transliterated).
 export function imageNameFor(answer) {
-  return answer.toLowerCase().replace(/ /g, '_') + '.jpg';
+  return asciiName(answer).replace(/ /g, '_') + '.jpg';
 }
 
-export function otherNameFaults(name) {
-  if (typeof name !== 'string' || !OTHER_NAME_RE.test(name) || name.length > MAX_OTHER_NAME) {
-    return [`other name ${JSON.stringify(name)} is not 1 to ${MAX_OTHER_NAME} upper-case characters with at most one blank`];
+export function otherNameFaults(name, language = DEFAULT_LANGUAGE) {
+  const shape = wordsFaults(name, language, 'other name');
+  if (shape.length || codePoints(name).length > MAX_OTHER_NAME) {
+    return [`other name ${JSON.stringify(name)} is not 1 to ${MAX_OTHER_NAME} upper-case characters of language ${language} with at most one blank`];
   }
   return [];
 }

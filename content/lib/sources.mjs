@@ -3,7 +3,9 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { isLanguage, languageOf } from './languages.mjs';
 import * as R from './rules.mjs';
+import { themeFiles } from './themes.mjs';
 
 export function sourceFiles(contentDir) {
   const packDir = path.join(contentDir, 'packs');
@@ -38,7 +40,7 @@ export function sourceDigest(contentDir) {
   const files = sourceFiles(contentDir);
   const hash = crypto.createHash('sha256');
   const pictures = [];
-  for (const f of [...files.packs, files.tutorial, files.qotd]) {
+  for (const f of [...files.packs, files.tutorial, files.qotd, ...themeFiles(contentDir)]) {
     hash.update(path.relative(contentDir, f) + '\0');
     const bytes = fs.readFileSync(f);
     hash.update(bytes);
@@ -126,7 +128,9 @@ export function loadSources(contentDir, svgExists = null) {
     for (const key of ['package_name', 'package_description']) {
       if (typeof p[key] !== 'string' || !p[key].trim()) faults.push(`${where}: ${key} missing`);
     }
-    faults.push(...R.otherNameFaults(p.package_other_name).map(f => `${where}: ${f}`));
+    const language = languageOf(p);
+    if (!isLanguage(language)) faults.push(`${where}: language ${JSON.stringify(language)} is none of the packs' languages`);
+    faults.push(...R.otherNameFaults(p.package_other_name, language).map(f => `${where}: ${f}`));
     if (!Number.isInteger(p.package_price) || p.package_price < 0) faults.push(`${where}: package_price must be a whole number >= 0`);
     if (!Number.isInteger(p.hint_price) || p.hint_price < 1) faults.push(`${where}: hint_price must be a whole number >= 1`);
     if (typeof p.starter !== 'boolean') faults.push(`${where}: starter must be true or false`);
@@ -138,11 +142,13 @@ export function loadSources(contentDir, svgExists = null) {
     if (qs.length < R.MIN_PACK_QUESTIONS || qs.length > R.MAX_PACK_QUESTIONS) {
       faults.push(`${where}: ${qs.length} questions, want ${R.MIN_PACK_QUESTIONS} to ${R.MAX_PACK_QUESTIONS}`);
     }
-    const names = new Set();
+    const names = new Set(), answers = new Set();
     for (const q of qs) {
       const qw = `${where} ${q.answer}`;
       noteId(q.id, qw);
-      faults.push(...R.answerFaults(q.answer).map(f => `${where}: ${f}`));
+      faults.push(...R.answerFaults(q.answer, language).map(f => `${where}: ${f}`));
+      if (answers.has(q.answer)) faults.push(`${qw}: answer used twice in the pack`);
+      answers.add(q.answer);
       if ((q.twemoji === undefined) === (q.picture === undefined)) {
         faults.push(`${qw}: give either twemoji (a Twemoji code) or picture (a PNG, JPEG or SVG file), not ${q.picture === undefined ? 'neither' : 'both'}`);
       } else if (q.picture !== undefined) {
@@ -157,6 +163,7 @@ export function loadSources(contentDir, svgExists = null) {
     }
     packs.push({
       ...p,
+      language,
       cover: Array.isArray(p.cover) ? p.cover.map(c => isPictureFile(c) ? { file: picturePath(contentDir, c) } : c) : p.cover,
       questions: qs.map(q => ({
         ...q,

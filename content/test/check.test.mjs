@@ -9,8 +9,11 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { checkContent, decodePng, jpegSize } from '../check.mjs';
-import { answerFaults, otherNameFaults } from '../lib/rules.mjs';
+import { fontCodePoints } from '../lib/font.mjs';
+import { asciiName } from '../lib/languages.mjs';
+import { answerFaults, imageNameFor, otherNameFaults } from '../lib/rules.mjs';
 import { loadSources, sourceDigest } from '../lib/sources.mjs';
+import { themePacks } from '../lib/themes.mjs';
 import { crc32, readZip, writeZip } from '../lib/zip.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -19,7 +22,7 @@ function copyContent() {
   const dst = fs.mkdtempSync(path.join(os.tmpdir(), 'marlowen-check-'));
   const copy = rel => fs.cpSync(path.join(ROOT, rel), path.join(dst, rel), { recursive: true });
   for (const rel of ['content/packs', 'content/build', 'content/tutorial.json', 'content/qotd.json',
-    'assets/starter', 'assets/tutorial', 'assets/art']) copy(rel);
+    'content/themes', 'assets/starter', 'assets/tutorial', 'assets/art', 'assets/fonts']) copy(rel);
   return dst;
 }
 
@@ -251,6 +254,162 @@ test('own pictures in a pack source, and the faults of each', () => {
     const before = sourceDigest(content);
     fs.writeFileSync(path.join(mine, 'photo.png'), opaquePng(9, 9));
     assert.notEqual(sourceDigest(content), before);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// A TrueType font of nothing but a cmap (format 4) that maps the given code points, enough for
+// the check's glyph lookup: a font that lacks every letter beyond them.
+function cmapOnlyFont(points) {
+  const sorted = [...points].sort((a, b) => a - b);
+  const segments = sorted.map((c, i) => ({ start: c, end: c, delta: (i + 1 - c) & 0xffff }));
+  segments.push({ start: 0xffff, end: 0xffff, delta: 1 });
+  const n = segments.length;
+  const sub = Buffer.alloc(16 + n * 8);
+  sub.writeUInt16BE(4, 0); sub.writeUInt16BE(sub.length, 2); sub.writeUInt16BE(n * 2, 6);
+  segments.forEach((s, i) => {
+    sub.writeUInt16BE(s.end, 14 + i * 2);
+    sub.writeUInt16BE(s.start, 16 + n * 2 + i * 2);
+    sub.writeUInt16BE(s.delta, 16 + n * 4 + i * 2);
+  });
+  const cmap = Buffer.concat([Buffer.from([0, 0, 0, 1, 0, 3, 0, 1, 0, 0, 0, 12]), sub]);
+  const head = Buffer.alloc(12 + 16);
+  head.writeUInt32BE(0x00010000, 0); head.writeUInt16BE(1, 4);
+  head.write('cmap', 12, 'latin1'); head.writeUInt32BE(28, 20); head.writeUInt32BE(cmap.length, 24);
+  return Buffer.concat([head, cmap]);
+}
+
+// Answers through the board's rules, per language: letters of the language's own alphabet only,
+// and lengths counted in letters, not in bytes (a Cyrillic letter is two bytes of UTF-8).
+test('answer rules per language', () => {
+  const table = [
+    ['ÉLÉPHANT', 'fr', true], ['ŒUF', 'fr', true], ['ÉLÉPHANT', 'en', false], ['élan', 'fr', false],
+    ['SCHILDKRÖTE', 'de', true], ['SCHILDKRÖTE', 'es', false], ['PIÑA', 'es', true], ['PIÑA', 'pt', false],
+    ['MAÇÃ VERMELHA', 'pt', true], ['CIOCCOLATO', 'it', true], ['PERCHÉ', 'it', true],
+    ['БОЖЬЯ КОРОВКА', 'ru', true], ['ЁЖ', 'ru', true], ['KOT', 'ru', false], ['КОШКА', 'en', false],
+    ['КOШКА', 'ru', false], // a Latin O among Cyrillic letters
+    ['ЧЕРЕПАХАЧЕРЕ', 'ru', true], // 12 letters, 24 bytes
+    ['ЧЕРЕПАХАЧЕРЕП', 'ru', false], // 13 letters
+    ['ЧЕРЕПАХАЧЕР АБВГ', 'ru', true], // 15 letters, a first word of 11 and its blank fill row 1
+    ['ЧЕРЕПАХАЧЕР АБВГД', 'ru', false], // 16 letters
+    ['CAT', 'xx', false],
+  ];
+  for (const [answer, language, ok] of table) {
+    assert.equal(answerFaults(answer, language).length === 0, ok, `${answer} in ${language}: ${answerFaults(answer, language)}`);
+  }
+  assert.deepEqual(answerFaults('KOT', 'ru'), ['answer KOT: KOT not among the upper-case letters of language ru']);
+  assert.equal(otherNameFaults('ЗООПАРК', 'ru').length, 0);
+  assert.notEqual(otherNameFaults('ЗООПАРК', 'en').length, 0);
+  assert.notEqual(otherNameFaults('ПРАЗДНИКИ ДА', 'ru').length, 0); // 12 letters with the blank
+});
+
+test('picture names are ASCII whatever the answer', () => {
+  for (const [answer, name] of [['POLAR BEAR', 'polar_bear.jpg'], ['ÉLÉPHANT', 'elephant.jpg'], ['ŒUF', 'oeuf.jpg'],
+    ['PIÑA', 'pina.jpg'], ['SCHILDKRÖTE', 'schildkrote.jpg'], ['ЁЖ', 'ezh.jpg'], ['БОЖЬЯ КОРОВКА', 'bozhya_korovka.jpg'],
+    ['ЩУКА', 'shchuka.jpg']]) {
+    assert.equal(imageNameFor(answer), name, answer);
+  }
+  assert.equal(asciiName('Straße'), 'strasse');
+});
+
+test('the font reader finds exactly the mapped characters', () => {
+  const points = fontCodePoints(cmapOnlyFont([0x41, 0x42, 0x416]));
+  assert.deepEqual([...points].sort((a, b) => a - b), [0x41, 0x42, 0x416]);
+  const shipped = fontCodePoints(fs.readFileSync(path.join(ROOT, 'assets/fonts/DejaVuSans-Bold.ttf')));
+  for (const c of 'AZÉŒÑÃÖЁЖЯ') assert.ok(shipped.has(c.codePointAt(0)), c);
+});
+
+// The faults of the built catalogue that a language brings: each damages one pack of a copy.
+const packOf = (c, slug) => c.packs.find(p => p.package_slug === slug);
+for (const [name, damage, fault] of [
+  ['a Russian answer with Latin letters', c => { packOf(c, 'animals_ru').questions[0].answer = 'KOT'; },
+    /animals_ru question 0: answer KOT: KOT not among the upper-case letters of language ru/],
+  ['a French answer in an English pack', c => { packOf(c, 'animals').questions[0].answer = 'ÉLAN'; },
+    /pack animals question 0: answer ÉLAN: É not among the upper-case letters of language en/],
+  ['an answer used twice in a pack', c => {
+    const qs = packOf(c, 'food_de').questions;
+    qs[3].answer = qs[2].answer;
+  }, /food_de question 3: answer PIZZA used twice/],
+  ['a pack of an unknown language', c => { packOf(c, 'home_it').language = 'xx'; },
+    /home_it: language "xx" is none of en, fr, de, es, pt, it, ru/],
+  ['a pack without its language', c => { delete packOf(c, 'home_it').language; }, /home_it: keys must be/],
+]) {
+  test(name, () => {
+    const faults = withCopy(root => editJson(path.join(root, 'content/build/catalogue.json'), damage));
+    expectFault(faults, fault);
+  });
+}
+
+test('letters the shipped font cannot draw', () => {
+  const faults = withCopy(root => {
+    const latin = [0x20, ...Array.from({ length: 26 }, (_, i) => 0x41 + i), ...Array.from({ length: 26 }, (_, i) => 0x61 + i)];
+    fs.writeFileSync(path.join(root, 'assets/fonts/DejaVuSans.ttf'), cmapOnlyFont(latin));
+  });
+  expectFault(faults, /animals_ru question 0: assets\/fonts\/DejaVuSans\.ttf has no glyph for КОШ/);
+  expectFault(faults, /animals_fr question 11: assets\/fonts\/DejaVuSans\.ttf has no glyph for É/);
+  assert.ok(!faults.some(f => /pack animals question/.test(f)), 'the English answers are all drawable');
+});
+
+test('a pack source without a language is English, and its answers are held to English', () => {
+  const root = copyContent();
+  try {
+    const content = path.join(root, 'content');
+    const { packs, faults } = loadSources(content);
+    assert.deepEqual(faults, []);
+    assert.equal(packs.find(p => p.package_slug === 'animals').language, 'en');
+    assert.equal(packs.find(p => p.package_slug === 'animals_ru').language, 'ru');
+    editJson(path.join(content, 'packs/animals.json'), p => { p.questions[0].answer = 'КОШКА'; });
+    editJson(path.join(content, 'packs/food_es.json'), p => { p.questions[1].answer = p.questions[0].answer; });
+    assert.deepEqual(loadSources(content).faults, [
+      'animals.json: answer КОШКА: КОША not among the upper-case letters of language en',
+      `food_es.json ${'MANZANA ROJA'}: answer used twice in the pack`,
+      'food_es.json MANZANA ROJA: picture name manzana_roja.jpg used twice in the pack',
+    ]);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// The theme packs, from a small theme and a names table of its own in place of CLDR's.
+test('theme packs: names upper-cased by their language, fitting names taken in order', () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'marlowen-themes-'));
+  try {
+    fs.mkdirSync(path.join(root, 'themes'));
+    const codes = Array.from({ length: 16 }, (_, i) => (0x1f400 + i).toString(16));
+    const texts = { package_name: 'Tiere', package_other_name: 'ZOO', package_description: 'd', package_price: 0, hint_price: 10 };
+    const theme = {
+      colour: '#ffffff', cover: codes.slice(0, 4), emoji: codes,
+      packs: { de: { ...texts, package_id: '121', use: { [codes[1]]: 'Fuchs' }, skip: [codes[2]] } },
+    };
+    const write = () => fs.writeFileSync(path.join(root, 'themes', 'tiere.json'), JSON.stringify(theme));
+    const de = {};
+    codes.forEach((c, i) => { de[String.fromCodePoint(parseInt(c, 16))] = { tts: [`tier${'abcdefghijklmnop'[i]}`], default: [] }; });
+    const ch = i => String.fromCodePoint(parseInt(codes[i], 16));
+    de[ch(0)] = { tts: ['Fuß'], default: [] };
+    de[ch(1)] = { tts: ['Kopf vom Fuchs'], default: ['Fuchs'] };
+    de[ch(3)] = { tts: ['Rote Große Katze'], default: [] }; // three words: left out
+    de[ch(4)] = { tts: ['fuß'], default: [] }; // the same answer again: left out
+    write();
+    const { faults, packs } = themePacks(root, () => de);
+    assert.deepEqual(faults, []);
+    const qs = packs[0].source.questions;
+    assert.deepEqual(qs.slice(0, 3), [
+      { id: '12101', answer: 'FUSS', twemoji: codes[0] },
+      { id: '12102', answer: 'FUCHS', twemoji: codes[1] },
+      { id: '12106', answer: 'TIERF', twemoji: codes[5] },
+    ]);
+    assert.equal(qs.length, 13);
+    assert.equal(packs[0].source.language, 'de');
+    assert.equal(packs[0].source.package_slug, 'tiere_de');
+
+    theme.packs.de.use = { [codes[1]]: 'Wolf' };
+    theme.packs.de.skip = codes.slice(8);
+    write();
+    assert.deepEqual(themePacks(root, () => de).faults, [
+      `themes/tiere.json de: Wolf is not a CLDR name or keyword of ${codes[1]} (Kopf vom Fuchs, Fuchs)`,
+      'themes/tiere.json de: only 5 pictures have names that fit, want 12',
+    ]);
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

@@ -68,7 +68,7 @@ field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$server" Description | wc -l)" -gt 3 ] || fail "the server has no extended description"
 for deb in "$game" "$server"; do
     copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/share/doc/*/copyright')
-    for licence in "License: Expat" "License: CC-BY-4.0" "License: bitstream-vera"; do
+    for licence in "License: Expat" "License: CC-BY-4.0" "License: Unicode-3.0" "License: bitstream-vera"; do
         echo "$copyright" | grep -qx "$licence" || fail "$(basename "$deb"): copyright lacks $licence"
     done
     echo "$copyright" | head -n 1 | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||

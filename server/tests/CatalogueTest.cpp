@@ -30,7 +30,7 @@ TEST_F(CatalogueTest, FreshUserOwnsTheStarterPacks) {
                                                       "your_packages", "completed_packages"}));
     EXPECT_EQ(json["ResultCode"], 1);
     EXPECT_EQ(json["Message"], "Packages list");
-    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3", "5"}));
     EXPECT_EQ(PackIds(json["your_packages"]), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(json["completed_packages"].empty());
 
@@ -53,12 +53,21 @@ TEST_F(CatalogueTest, FreshUserOwnsTheStarterPacks) {
     EXPECT_EQ(space["is_unlocked"], 0);
     EXPECT_EQ(space["hint_coin"], 10);
     EXPECT_EQ(space["hint_advertise_coin"], 10);
+    // A pack whose content names no language is English.
+    EXPECT_EQ(space["language"], "en");
+    EXPECT_EQ(json["your_packages"][0]["language"], "en");
+
+    const auto& zoo = json["packages"][1];
+    EXPECT_EQ(KeysOf(zoo), PackageKeys());
+    EXPECT_EQ(zoo["language"], "ru");
+    EXPECT_EQ(zoo["package_name"], "Зоопарк");
+    EXPECT_EQ(zoo["package_other_name"], "ЗООПАРК");
 }
 
 TEST_F(CatalogueTest, UnlockedPackComesFirstAmongStartedPacks) {
     server.Unlock(user, "3", 8);
     const auto json = server.Catalogue(user);
-    EXPECT_TRUE(json["packages"].empty());
+    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"5"}));
     EXPECT_EQ(PackIds(json["your_packages"]), (std::vector<std::string>{"3", "1", "2"}));
     EXPECT_EQ(json["your_packages"][0]["is_unlocked"], 1);
     // Playing another pack moves that one to the front.
@@ -104,7 +113,7 @@ TEST_F(CatalogueTest, ListsArePerUser) {
     server.Unlock(user, "3", 8);
     server.Answer(user, {{"1", "101", "CAT"}});
     const auto json = server.Catalogue(other);
-    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3", "5"}));
     EXPECT_EQ(json["your_packages"][0]["total_attemping"], 0);
 }
 

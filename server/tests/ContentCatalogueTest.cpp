@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -68,6 +69,11 @@ TEST(ContentCatalogueTest, RefusesWhatTheGameCouldNotShow) {
         {"quiz id taken by a pack question", "/quiz_of_the_day/0/question_id", "101",
          "quiz_of_the_day[0]: question_id 101 used twice"},
         {"starter as text", "/packs/0/starter", "yes", "packs[0]: starter must be true or false"},
+        {"unknown language", "/packs/0/language", "xx",
+         "packs[0]: language \"xx\" is not one the letter pool knows"},
+        {"language as a number", "/packs/0/language", 7, "packs[0]: language must be a text"},
+        {"Cyrillic answer in an English pack", "/packs/0/questions/0/answer", "КОТ",
+         "packs[0].questions[0]: answer \"КОТ\" does not fit the board"},
     };
     for (const auto& c : cases) {
         auto catalogue = Valid();
@@ -77,10 +83,49 @@ TEST(ContentCatalogueTest, RefusesWhatTheGameCouldNotShow) {
     EXPECT_EQ(ErrorOf(nlohmann::json::object()), "missing array packs");
 }
 
+// A pack's answers are held to its own language's letters; a pack without a language is English.
+TEST(ContentCatalogueTest, AnswersAreHeldToTheirPacksLanguage) {
+    EXPECT_EQ(ContentCatalogue::Parse(Valid().dump()).Packs()[0].language, "en");
+    const struct {
+        const char* language;
+        const char* answer;
+        bool fits;
+    } cases[] = {
+        {"ru", "КОШКА", true},         {"ru", "CAT", false},      {"ru", "КOШКА", false},
+        {"fr", "ÉLÉPHANT", true},      {"en", "ÉLÉPHANT", false}, {"de", "SCHILDKRÖTE", true},
+        {"es", "SCHILDKRÖTE", false},  {"es", "PIÑA", true},      {"pt", "PIÑA", false},
+        {"pt", "MAÇÃ VERMELHA", true}, {"it", "PERCHÉ", true},    {"ru", "ёж", false},
+    };
+    for (const auto& c : cases) {
+        auto catalogue = Valid();
+        catalogue["packs"][0]["language"] = c.language;
+        catalogue["packs"][0]["questions"][0]["answer"] = c.answer;
+        EXPECT_EQ(ErrorOf(catalogue).empty(), c.fits) << c.language << " " << c.answer;
+        EXPECT_EQ(ContentCatalogue::IsPlayableAnswer(c.answer, c.language), c.fits)
+            << c.language << " " << c.answer;
+    }
+}
+
+// The content the content tool built and the repository ships: every pack in a language the
+// letter pool knows, every answer of its letters and fit for the board. A letter the tool's
+// alphabets allow and the pool's do not would be refused here.
+TEST(ContentCatalogueTest, TheShippedContentLoadsInEveryLanguage) {
+    const auto catalogue = ContentCatalogue::Load(MARLOWEN_CONTENT_BUILD);
+    std::map<std::string, std::size_t> questions;
+    for (const auto& pack : catalogue.Packs()) questions[pack.language] += pack.questions.size();
+    EXPECT_GE(catalogue.Packs().size(), 40u);
+    EXPECT_GE(questions.size(), 6u);
+    for (const auto& [language, count] : questions) {
+        EXPECT_GE(count, 120u) << language;
+    }
+    EXPECT_TRUE(questions.count("ru")) << "no pack in a non-Latin script";
+}
+
 TEST(ContentCatalogueTest, AnswerFitsTheBoardsTwoRows) {
     const struct {
         const char* answer;
         bool fits;
+        const char* language = "en";
     } cases[] = {
         {"CAT", true},
         {"ABCDEFGHIJKLMNO", true},  // twelve in row 1, three in row 2
@@ -93,9 +138,16 @@ TEST(ContentCatalogueTest, AnswerFitsTheBoardsTwoRows) {
         {" AB", false},
         {"AB-CD", false},
         {"", false},
+        // Letters, not bytes: twelve Cyrillic letters are 24 bytes and still one row.
+        {"ЧЕРЕПАХАЧЕРЕ", true, "ru"},
+        {"ЧЕРЕПАХАЧЕР АБВГ", true, "ru"},
+        {"ЧЕРЕПАХАЧЕРЕП АБ", false, "ru"},
+        {"ЧЕРЕПАХАЧЕРЕПАХ", true, "ru"},
+        {"ЧЕРЕПАХАЧЕРЕПАХА", false, "ru"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ContentCatalogue::IsPlayableAnswer(c.answer), c.fits) << '"' << c.answer << '"';
+        EXPECT_EQ(ContentCatalogue::IsPlayableAnswer(c.answer, c.language), c.fits)
+            << '"' << c.answer << '"';
     }
 }
 

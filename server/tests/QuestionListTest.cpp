@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "TestKeys.h"
 #include "TestServer.h"
@@ -113,6 +114,95 @@ TEST(LetterPoolTest, HoldsTheAnswerAndFillersUpToThePoolSize) {
             pool.erase(it);
         }
     }
+}
+
+// The board has one slot and one tile a letter: an answer beyond ASCII is split into its
+// characters, not its bytes, and counted so for the pool's size.
+TEST(LetterPoolTest, LettersAreCharactersNotBytes) {
+    const struct {
+        const char* answer;
+        std::vector<std::string> letters;
+        std::size_t tiles;
+    } cases[] = {
+        {"CAT", {"C", "A", "T"}, 16},
+        {"ÉLAN", {"É", "L", "A", "N"}, 16},
+        {"ЁЖ", {"Ё", "Ж"}, 16},
+        {"БОЖЬЯ КОРОВКА", {"Б", "О", "Ж", "Ь", "Я", "К", "О", "Р", "О", "В", "К", "А"}, 16},
+        {"SCHILDKRÖTE", {"S", "C", "H", "I", "L", "D", "K", "R", "Ö", "T", "E"}, 16},
+        {"ЧЕРЕПАХАЧЕРЕП", {"Ч", "Е", "Р", "Е", "П", "А", "Х", "А", "Ч", "Е", "Р", "Е", "П"}, 24},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LetterPool::Letters(c.answer), c.letters) << c.answer;
+        EXPECT_EQ(LetterPool::For("42", c.answer).size(), c.tiles) << c.answer;
+    }
+}
+
+// A Russian question: one slot and one tile a Cyrillic letter, and every filler Cyrillic too.
+TEST_F(QuestionListTest, ARussianPackGivesCyrillicBoards) {
+    server.Unlock(user, "5", 2);
+    const auto json = Questions("5").json;
+    ASSERT_EQ(json["questions"].size(), 2u);
+    const auto& ladybird = json["questions"][1];
+    EXPECT_EQ(ladybird["answer"], "БОЖЬЯ КОРОВКА");
+    EXPECT_EQ(
+        Texts(ladybird["correct_answer"]),
+        (std::vector<std::string>{"Б", "О", "Ж", "Ь", "Я", "К", "О", "Р", "О", "В", "К", "А"}));
+    EXPECT_EQ(ladybird["sequence"].size(), 12u);
+    EXPECT_EQ(Texts(ladybird["sequence_fit"]).back(), "11");
+    const auto pool = Texts(ladybird["randomize_character"]);
+    EXPECT_EQ(pool, LetterPool::For("502", "БОЖЬЯ КОРОВКА", "ru"));
+    const auto& russian = LetterPool::Alphabet("ru");
+    for (const auto& tile : pool) {
+        EXPECT_NE(std::find(russian.begin(), russian.end(), tile), russian.end()) << tile;
+    }
+
+    // The answer check compares the whole text: the solved board counts, another word does not.
+    server.Answer(user, {{"5", "502", "БОЖЬЯ КОРОВКА"}, {"5", "501", "КОТ"}});
+    const auto started = server.Catalogue(user)["your_packages"][0];
+    EXPECT_EQ(started["package_id"], "5");
+    EXPECT_EQ(started["total_attemping"], 1);
+}
+
+// The pool of each language draws its fillers from that language's letters alone; English keeps
+// A to Z, so a board an older server sent is the board it sends now.
+TEST(LetterPoolTest, FillersComeFromThePacksAlphabet) {
+    const struct {
+        const char* language;
+        const char* answer;
+        std::size_t letters;
+        const char* some;  // letters of the alphabet beyond A to Z
+    } cases[] = {
+        {"en", "CAT", 26, ""},
+        {"fr", "ÉLÉPHANT", 42, "ÀÉŒŸ"},
+        {"de", "SCHILDKRÖTE", 29, "ÄÖÜ"},
+        {"es", "PIÑA", 33, "ÁÑÜ"},
+        {"pt", "MAÇÃ VERMELHA", 38, "ÃÇÕ"},
+        {"it", "PERCHÉ", 36, "ÀÈÌ"},
+        {"ru", "БОЖЬЯ КОРОВКА", 33, "АЁЯ"},
+    };
+    for (const auto& c : cases) {
+        const auto& alphabet = LetterPool::Alphabet(c.language);
+        EXPECT_EQ(alphabet.size(), c.letters) << c.language;
+        for (const auto& letter : LetterPool::Letters(c.some)) {
+            EXPECT_NE(std::find(alphabet.begin(), alphabet.end(), letter), alphabet.end())
+                << c.language << " lacks " << letter;
+        }
+        // Enough questions that every language shows fillers beyond its first letters.
+        std::set<std::string> seen;
+        for (int id = 0; id < 200; ++id) {
+            for (const auto& tile : LetterPool::For(std::to_string(id), c.answer, c.language)) {
+                ASSERT_NE(std::find(alphabet.begin(), alphabet.end(), tile), alphabet.end())
+                    << c.language << ": tile " << tile;
+                seen.insert(tile);
+            }
+        }
+        EXPECT_EQ(seen.size(), alphabet.size()) << c.language << ": not every letter is drawn";
+    }
+    EXPECT_TRUE(LetterPool::Alphabet("xx").empty());
+    EXPECT_EQ(LetterPool::For("101", "CAT"), LetterPool::For("101", "CAT", "en"));
+    EXPECT_EQ(LetterPool::For("101", "CAT"),
+              (std::vector<std::string>{"F", "J", "Y", "T", "Z", "Y", "J", "Z", "C", "I", "N", "N",
+                                        "Z", "C", "L", "A"}));
 }
 
 TEST(LetterPoolTest, ShuffleDependsOnTheQuestionIdOnly) {

@@ -167,6 +167,30 @@ TEST(SchemaTest, AFileOfAVersionTwoServerOpensAndMigrates) {
               1);
 }
 
+// Pack languages came with version 4: an older store gains their table and keeps its packs, which
+// stay English until the catalogue names their language.
+TEST(SchemaTest, AnOlderStoreGainsThePackLanguages) {
+    for (const int older : {1, 2, 3}) {
+        Testing::TempDir dir;
+        TestDatabase store(dir.path());
+        {
+            Database db(store.Target());
+            Schema::Apply(db);
+            db.Execute("DROP TABLE pack_languages");
+            db.Execute(
+                "INSERT INTO packs (id, name, slug, other_name, description, price, hint_coin, "
+                "hint_advertise_coin, starter, total_question, sort_order, active) VALUES ('1', "
+                "'Animals', 'animals', 'ZOO', 'd', 0, 10, 10, 1, 3, 0, 1)");
+            db.SetSchemaVersion(older);
+        }
+        Database db(store.Target());
+        Schema::Apply(db);
+        EXPECT_EQ(db.SchemaVersion(), Schema::Version) << "from " << older;
+        EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM packs"), 1) << "from " << older;
+        EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM pack_languages"), 0) << "from " << older;
+    }
+}
+
 TEST(SchemaTest, AStoreOfANewerServerIsRefusedUntouched) {
     Testing::TempDir dir;
     TestDatabase store(dir.path());

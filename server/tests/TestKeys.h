@@ -28,7 +28,8 @@ inline const std::vector<std::string>& PackageKeys() {
                                                   "percentage",
                                                   "is_unlocked",
                                                   "hint_coin",
-                                                  "hint_advertise_coin"};
+                                                  "hint_advertise_coin",
+                                                  "language"};
     return keys;
 }
 

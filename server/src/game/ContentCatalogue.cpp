@@ -1,11 +1,13 @@
 #include "game/ContentCatalogue.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "game/LetterPool.h"
 #include "http/InputError.h"
 #include "http/RequestInput.h"
 #include "store/Database.h"
@@ -66,12 +68,12 @@ const nlohmann::json& ArrayAt(const nlohmann::json& root, const char* key, bool 
 
 // The fields every question shares, pack question or quiz of the day; ids are unique across both.
 template <typename Entry, typename Q>
-void TakeQuestion(const Entry& item, const std::string& itemPath,
+void TakeQuestion(const Entry& item, const std::string& itemPath, std::string_view language,
                   std::set<std::string>& questionIds, Q& question) {
     question.id = Take(item, [](auto& in) { return in.Id("question_id"); });
     question.answer = Take(item, [](auto& in) { return in.Text("answer", 64); });
     question.imageName = Take(item, [](auto& in) { return in.Text("question_image_name", 128); });
-    Require(itemPath, ContentCatalogue::IsPlayableAnswer(question.answer),
+    Require(itemPath, ContentCatalogue::IsPlayableAnswer(question.answer, language),
             "answer \"" + question.answer + "\" does not fit the board");
     Require(itemPath, IsPictureName(question.imageName),
             "question_image_name must match [a-z0-9_]+.jpg");
@@ -81,33 +83,32 @@ void TakeQuestion(const Entry& item, const std::string& itemPath,
 
 }  // namespace
 
-bool ContentCatalogue::IsPlayableAnswer(std::string_view answer) {
+bool ContentCatalogue::IsPlayableAnswer(std::string_view answer, std::string_view language) {
     if (answer.empty() || answer.front() == ' ' || answer.back() == ' ') return false;
+    const auto& alphabet = LetterPool::Alphabet(language);
+    // The board counts characters: slots and tiles hold one each, whatever its bytes in UTF-8.
+    std::vector<std::size_t> words{0};
     std::size_t letters = 0;
-    for (std::size_t i = 0; i < answer.size(); ++i) {
-        const char c = answer[i];
-        if (c == ' ') {
-            if (answer[i - 1] == ' ') return false;
-        } else if (c >= 'A' && c <= 'Z') {
-            ++letters;
-        } else {
-            return false;
+    std::size_t start = 0;
+    while (true) {
+        const auto blank = answer.find(' ', start);
+        const auto word =
+            answer.substr(start, blank == std::string_view::npos ? blank : blank - start);
+        if (word.empty()) return false;
+        const auto chars = LetterPool::Letters(word);
+        for (const auto& c : chars) {
+            if (std::find(alphabet.begin(), alphabet.end(), c) == alphabet.end()) return false;
         }
+        letters += chars.size();
+        words.back() = chars.size();
+        if (blank == std::string_view::npos) break;
+        ++words.back();  // the word's trailing blank takes a slot of its own
+        words.push_back(0);
+        start = blank + 1;
     }
     if (letters > MaxAnswerLetters) return false;
     // The board's layout: one word runs on from slot 0; several words fill row 1 while they fit
     // (each with its trailing blank) and the first that does not, or else the last, opens row 2.
-    std::vector<std::size_t> words;
-    std::size_t start = 0;
-    while (true) {
-        const auto blank = answer.find(' ', start);
-        if (blank == std::string_view::npos) {
-            words.push_back(answer.size() - start);
-            break;
-        }
-        words.push_back(blank - start + 1);
-        start = blank + 1;
-    }
     if (words.size() == 1) return words[0] <= BoardSlots;
     std::size_t next = 0;
     std::size_t placed = 0;
@@ -168,6 +169,13 @@ ContentCatalogue ContentCatalogue::Parse(std::string_view text) {
             Require(path, starter->is_boolean(), "starter must be true or false");
             pack.starter = starter->get<bool>();
         }
+        const auto language = packs[p].find("language");
+        if (language != packs[p].end()) {
+            Require(path, language->is_string(), "language must be a text");
+            pack.language = language->get<std::string>();
+        }
+        Require(path, !LetterPool::Alphabet(pack.language).empty(),
+                "language \"" + pack.language + "\" is not one the letter pool knows");
         Require(path, !pack.name.empty(), "package_name must not be empty");
         Require(path, IsSlug(pack.slug), "package_slug must match [a-z0-9_]+");
         Require(path, packIds.insert(pack.id).second, "package_id " + pack.id + " used twice");
@@ -180,7 +188,7 @@ ContentCatalogue ContentCatalogue::Parse(std::string_view text) {
             const std::string itemPath = path + ".questions[" + std::to_string(q) + "]";
             const auto item = EntryAt((*it)[q], itemPath);
             Question question;
-            TakeQuestion(item, itemPath, questionIds, question);
+            TakeQuestion(item, itemPath, pack.language, questionIds, question);
             pack.questions.push_back(std::move(question));
         }
         catalogue.packs_.push_back(std::move(pack));
@@ -191,7 +199,7 @@ ContentCatalogue ContentCatalogue::Parse(std::string_view text) {
         const std::string itemPath = "quiz_of_the_day[" + std::to_string(q) + "]";
         const auto item = EntryAt(quiz[q], itemPath);
         QuizQuestion question;
-        TakeQuestion(item, itemPath, questionIds, question);
+        TakeQuestion(item, itemPath, LetterPool::DefaultLanguage, questionIds, question);
         question.reward = Take(item, [](auto& in) { return in.Int("reward_point", 0, MaxCoins); });
         catalogue.quiz_.push_back(std::move(question));
     }
@@ -227,6 +235,12 @@ void ContentCatalogue::Store(Database& db) const {
             .Bind(9, std::int64_t{pack.starter})
             .Bind(10, static_cast<std::int64_t>(pack.questions.size()))
             .Bind(11, static_cast<std::int64_t>(p))
+            .Run();
+        db.Prepare(R"sql(
+            INSERT INTO pack_languages (pack_id, language) VALUES (?1, ?2)
+            ON CONFLICT (pack_id) DO UPDATE SET language = excluded.language)sql")
+            .Bind(1, pack.id)
+            .Bind(2, pack.language)
             .Run();
         for (std::size_t q = 0; q < pack.questions.size(); ++q) {
             const Question& question = pack.questions[q];

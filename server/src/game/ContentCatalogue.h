@@ -29,6 +29,8 @@ class ContentCatalogue {
         std::int64_t hintCoin = 0;
         std::int64_t hintAdvertiseCoin = 0;
         bool starter = false;
+        // A pack that names no language is English, as every pack was before packs had one.
+        std::string language = "en";
         std::vector<Question> questions;
     };
 
@@ -50,9 +52,10 @@ class ContentCatalogue {
     // Files the catalogue names that are not under contentDir (archives, pictures).
     std::vector<std::string> MissingFiles(const std::filesystem::path& contentDir) const;
 
-    // Whether the board can lay the answer out: upper-case words separated by single blanks, at
-    // most 15 letters, every character within the 24 slots of the board's two rows.
-    static bool IsPlayableAnswer(std::string_view answer);
+    // Whether the board can lay the answer out: words of the language's upper-case letters
+    // separated by single blanks, at most 15 letters (characters, not bytes), every character
+    // within the 24 slots of the board's two rows.
+    static bool IsPlayableAnswer(std::string_view answer, std::string_view language = "en");
 
     const std::vector<Pack>& Packs() const { return packs_; }
     const std::vector<QuizQuestion>& QuizQuestions() const { return quiz_; }

@@ -48,9 +48,10 @@ std::shared_ptr<const PackLists::Offer> PackLists::Current() const {
 std::shared_ptr<const PackLists::Offer> PackLists::Read(Database& db, const ContentUrls& urls) {
     auto offer = std::make_shared<Offer>();
     auto query = db.Prepare(R"sql(
-        SELECT id, name, slug, other_name, description, price, hint_coin, hint_advertise_coin,
-               total_question, starter
-        FROM packs WHERE active = 1 ORDER BY sort_order)sql");
+        SELECT p.id, p.name, p.slug, p.other_name, p.description, p.price, p.hint_coin,
+               p.hint_advertise_coin, p.total_question, p.starter, COALESCE(l.language, 'en')
+        FROM packs p LEFT JOIN pack_languages l ON l.pack_id = p.id
+        WHERE p.active = 1 ORDER BY p.sort_order)sql");
     while (query.Step()) {
         const std::string slug = query.Text(2);
         Pack pack;
@@ -78,6 +79,9 @@ std::shared_ptr<const PackLists::Offer> PackLists::Read(Database& db, const Cont
         nlohmann::ordered_json tail;
         tail["hint_coin"] = query.Int(6);
         tail["hint_advertise_coin"] = query.Int(7);
+        // Not a key of the game's pack reader, which passes over keys it does not know: a newer
+        // game offers packs in the player's language first.
+        tail["language"] = query.Text(10);
         pack.tail = Dump(tail).substr(1);  // without the opening brace
         offer->fixedBytes += pack.head.size() + pack.tail.size();
         offer->index.emplace(pack.id, offer->packs.size());

@@ -31,10 +31,12 @@ nlohmann::ordered_json Packs::Questions(const RequestInput& input, Database& db)
     Accounts::RequireUser(db, userId);
 
     std::string slug;
+    std::string language;
     {
         auto pack = db.Prepare(R"sql(
             SELECT p.slug, p.starter <> 0 OR EXISTS (
-                SELECT 1 FROM user_packs up WHERE up.user_id = ?2 AND up.pack_id = p.id)
+                SELECT 1 FROM user_packs up WHERE up.user_id = ?2 AND up.pack_id = p.id),
+                COALESCE((SELECT l.language FROM pack_languages l WHERE l.pack_id = p.id), 'en')
             FROM packs p WHERE p.id = ?1 AND p.active = 1)sql");
         pack.Bind(1, packId).Bind(2, userId);
         if (!pack.Step()) throw InputError("unknown package " + packId);
@@ -43,6 +45,7 @@ nlohmann::ordered_json Packs::Questions(const RequestInput& input, Database& db)
                              std::to_string(userId));
         }
         slug = pack.Text(0);
+        language = pack.Text(2);
     }
 
     auto query = db.Prepare(R"sql(
@@ -68,7 +71,7 @@ nlohmann::ordered_json Packs::Questions(const RequestInput& input, Database& db)
         q["level_name"] = "";
         q["sequence"] = std::vector<std::string>(letters.size(), "");
         q["correct_answer"] = letters;
-        q["randomize_character"] = LetterPool::For(id, answer);
+        q["randomize_character"] = LetterPool::For(id, answer, language);
         q["reveal_part"] = {0, 0, 0, 0};
         q["sequence_fit"] = std::move(sequenceFit);
         questions.push_back(std::move(q));

@@ -147,9 +147,20 @@ CREATE TABLE IF NOT EXISTS device_credentials (
 CREATE INDEX IF NOT EXISTS device_credentials_by_user ON device_credentials(user_id);
 )sql";
 
+// Version 4: the language of each pack, which the letter pool draws its fillers from and the
+// catalogue names. A table of its own rather than a column of packs, so that the step stays
+// idempotent on both engines (SQLite has no ADD COLUMN IF NOT EXISTS); a pack without a row is
+// English, as every pack was before.
+constexpr const char* PackLanguages = R"sql(
+CREATE TABLE IF NOT EXISTS pack_languages (
+    pack_id TEXT PRIMARY KEY REFERENCES packs(id),
+    language TEXT NOT NULL
+) WITHOUT ROWID;
+)sql";
+
 // Each entry brings a store of the version before it to its own; all are idempotent, so a store
 // that says it is older than it is still comes out whole.
-constexpr const char* Steps[] = {Tables, SignInAttempts, IdentityAndCredentials};
+constexpr const char* Steps[] = {Tables, SignInAttempts, IdentityAndCredentials, PackLanguages};
 static_assert(std::size(Steps) == Schema::Version);
 
 }  // namespace

@@ -7,7 +7,7 @@ class Database;
 // user_version, or a schema_version table on PostgreSQL.
 class Schema {
   public:
-    static constexpr int Version = 3;
+    static constexpr int Version = 4;
 
     // Creates what is missing; refuses a store written by a newer schema. Servers starting
     // together on one PostgreSQL database take turns.

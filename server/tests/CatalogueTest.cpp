@@ -30,7 +30,7 @@ TEST_F(CatalogueTest, FreshUserOwnsTheStarterPacks) {
                                                       "your_packages", "completed_packages"}));
     EXPECT_EQ(json["ResultCode"], 1);
     EXPECT_EQ(json["Message"], "Packages list");
-    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3", "5"}));
+    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3", "7"}));
     EXPECT_EQ(PackIds(json["your_packages"]), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(json["completed_packages"].empty());
 
@@ -67,7 +67,7 @@ TEST_F(CatalogueTest, FreshUserOwnsTheStarterPacks) {
 TEST_F(CatalogueTest, UnlockedPackComesFirstAmongStartedPacks) {
     server.Unlock(user, "3", 8);
     const auto json = server.Catalogue(user);
-    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"7"}));
     EXPECT_EQ(PackIds(json["your_packages"]), (std::vector<std::string>{"3", "1", "2"}));
     EXPECT_EQ(json["your_packages"][0]["is_unlocked"], 1);
     // Playing another pack moves that one to the front.
@@ -113,7 +113,7 @@ TEST_F(CatalogueTest, ListsArePerUser) {
     server.Unlock(user, "3", 8);
     server.Answer(user, {{"1", "101", "CAT"}});
     const auto json = server.Catalogue(other);
-    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3", "5"}));
+    EXPECT_EQ(PackIds(json["packages"]), (std::vector<std::string>{"3", "7"}));
     EXPECT_EQ(json["your_packages"][0]["total_attemping"], 0);
 }
 

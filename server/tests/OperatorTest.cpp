@@ -176,7 +176,7 @@ TEST_F(ReloadTest, SighupAddsAPackToARunningServer) {
     ChildServer server(db.Target(), content, {"--data-dir", dir.path().string(), "--log", log});
     httplib::Client client("127.0.0.1", server.Port());
     ASSERT_TRUE(RegisterDevice(client));
-    const std::vector<std::string> before = {"animals", "food", "space"};
+    const std::vector<std::string> before = {"animals", "food", "space", "zoo_ru"};
     ASSERT_EQ(Slugs(client, 1), before);
 
     AddPack(content);
@@ -184,7 +184,7 @@ TEST_F(ReloadTest, SighupAddsAPackToARunningServer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Slugs(client, 1), before);
     server.Signal(SIGHUP);
-    const std::vector<std::string> after = {"animals", "food", "ocean", "space"};
+    const std::vector<std::string> after = {"animals", "food", "ocean", "space", "zoo_ru"};
     EXPECT_EQ(AwaitSlugs(client, 1, after), after);
     // Its files are served, and its question list given once it is the user's.
     EXPECT_EQ(client.Get("/content/packs/ocean.zip")->status, 200);
@@ -206,7 +206,7 @@ TEST_F(ReloadTest, ABrokenCatalogueIsRefusedAndTheOldOneKeptServing) {
     EXPECT_NE(text.find(" error reload refused, the content served is unchanged: "),
               std::string::npos)
         << text;
-    const std::vector<std::string> before = {"animals", "food", "space"};
+    const std::vector<std::string> before = {"animals", "food", "space", "zoo_ru"};
     EXPECT_EQ(Slugs(client, 1), before);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

@@ -139,8 +139,8 @@ TEST(LetterPoolTest, LettersAreCharactersNotBytes) {
 
 // A Russian question: one slot and one tile a Cyrillic letter, and every filler Cyrillic too.
 TEST_F(QuestionListTest, ARussianPackGivesCyrillicBoards) {
-    server.Unlock(user, "5", 2);
-    const auto json = Questions("5").json;
+    server.Unlock(user, "7", 2);
+    const auto json = Questions("7").json;
     ASSERT_EQ(json["questions"].size(), 2u);
     const auto& ladybird = json["questions"][1];
     EXPECT_EQ(ladybird["answer"], "БОЖЬЯ КОРОВКА");
@@ -150,16 +150,16 @@ TEST_F(QuestionListTest, ARussianPackGivesCyrillicBoards) {
     EXPECT_EQ(ladybird["sequence"].size(), 12u);
     EXPECT_EQ(Texts(ladybird["sequence_fit"]).back(), "11");
     const auto pool = Texts(ladybird["randomize_character"]);
-    EXPECT_EQ(pool, LetterPool::For("502", "БОЖЬЯ КОРОВКА", "ru"));
+    EXPECT_EQ(pool, LetterPool::For("702", "БОЖЬЯ КОРОВКА", "ru"));
     const auto& russian = LetterPool::Alphabet("ru");
     for (const auto& tile : pool) {
         EXPECT_NE(std::find(russian.begin(), russian.end(), tile), russian.end()) << tile;
     }
 
     // The answer check compares the whole text: the solved board counts, another word does not.
-    server.Answer(user, {{"5", "502", "БОЖЬЯ КОРОВКА"}, {"5", "501", "КОТ"}});
+    server.Answer(user, {{"7", "702", "БОЖЬЯ КОРОВКА"}, {"7", "701", "КОТ"}});
     const auto started = server.Catalogue(user)["your_packages"][0];
-    EXPECT_EQ(started["package_id"], "5");
+    EXPECT_EQ(started["package_id"], "7");
     EXPECT_EQ(started["total_attemping"], 1);
 }
 

@@ -77,10 +77,10 @@ void TestContent::Write(const std::filesystem::path& dir, int bulkQuestions) {
         catalogue["packs"].push_back(bulk);
     }
     // A pack in Russian, locked: its answers are Cyrillic, two bytes a letter.
-    auto zoo = pack("5", "Зоопарк", "zoo_ru", "ЗООПАРК", 20, false);
+    auto zoo = pack("7", "Зоопарк", "zoo_ru", "ЗООПАРК", 20, false);
     zoo["language"] = "ru";
-    zoo["questions"].push_back(question("501", "КОШКА", "koshka.jpg"));
-    zoo["questions"].push_back(question("502", "БОЖЬЯ КОРОВКА", "bozhya_korovka.jpg"));
+    zoo["questions"].push_back(question("701", "КОШКА", "koshka.jpg"));
+    zoo["questions"].push_back(question("702", "БОЖЬЯ КОРОВКА", "bozhya_korovka.jpg"));
     catalogue["packs"].push_back(zoo);
     catalogue["quiz_of_the_day"] = ordered_json::array({{{"question_id", "9001"},
                                                          {"answer", "SUN"},

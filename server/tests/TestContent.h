@@ -10,7 +10,7 @@
 //   pack 3 "space" (price 40): 301..308, eight questions
 //   quiz: 9001 SUN (25 coins), 9002 RAIN (30 coins)
 // A fourth, starter pack "bulk" of bulkQuestions questions (ids 4001...) is added on request.
-//   pack 5 "zoo_ru" (price 20, language "ru"): 501 КОШКА, 502 БОЖЬЯ КОРОВКА; the others name
+//   pack 7 "zoo_ru" (price 20, language "ru"): 701 КОШКА, 702 БОЖЬЯ КОРОВКА; the others name
 //   no language (English)
 class TestContent {
   public:

@@ -59,31 +59,82 @@ std::optional<std::string> TextOf(const Json& object, const char* key) {
     return std::nullopt;
 }
 
+// The upper-case letters of each pack language, as the content tool and the server's letter pool
+// know them (content/lib/languages.mjs), with the ASCII spelling the content tool gives each in a
+// picture name: accents dropped, Cyrillic transliterated.
+const std::map<std::string, std::string, std::less<>>& Spellings() {
+    static const std::map<std::string, std::string, std::less<>> spellings = [] {
+        std::map<std::string, std::string, std::less<>> map;
+        for (char c = 'A'; c <= 'Z'; ++c) map[std::string(1, c)] = std::string(1, c - 'A' + 'a');
+        const std::pair<const char*, const char*> others[] = {
+            {"À", "a"}, {"Á", "a"},  {"Â", "a"},  {"Ã", "a"},  {"Ä", "a"},  {"Æ", "ae"},
+            {"Ç", "c"}, {"È", "e"},  {"É", "e"},  {"Ê", "e"},  {"Ë", "e"},  {"Ì", "i"},
+            {"Í", "i"}, {"Î", "i"},  {"Ï", "i"},  {"Ñ", "n"},  {"Ò", "o"},  {"Ó", "o"},
+            {"Ô", "o"}, {"Õ", "o"},  {"Ö", "o"},  {"Œ", "oe"}, {"Ù", "u"},  {"Ú", "u"},
+            {"Û", "u"}, {"Ü", "u"},  {"Ÿ", "y"},  {"А", "a"},  {"Б", "b"},  {"В", "v"},
+            {"Г", "g"}, {"Д", "d"},  {"Е", "e"},  {"Ё", "e"},  {"Ж", "zh"}, {"З", "z"},
+            {"И", "i"}, {"Й", "y"},  {"К", "k"},  {"Л", "l"},  {"М", "m"},  {"Н", "n"},
+            {"О", "o"}, {"П", "p"},  {"Р", "r"},  {"С", "s"},  {"Т", "t"},  {"У", "u"},
+            {"Ф", "f"}, {"Х", "kh"}, {"Ц", "ts"}, {"Ч", "ch"}, {"Ш", "sh"}, {"Щ", "shch"},
+            {"Ъ", ""},  {"Ы", "y"},  {"Ь", ""},   {"Э", "e"},  {"Ю", "yu"}, {"Я", "ya"}};
+        for (const auto& [letter, ascii] : others) map[letter] = ascii;
+        return map;
+    }();
+    return spellings;
+}
+
+const std::map<std::string, std::string, std::less<>>& Alphabets() {
+    static const std::map<std::string, std::string, std::less<>> alphabets = {
+        {"en", ""},
+        {"fr", "ÀÂÆÇÉÈÊËÎÏÔŒÙÛÜŸ"},
+        {"de", "ÄÖÜ"},
+        {"es", "ÁÉÍÑÓÚÜ"},
+        {"pt", "ÁÀÂÃÇÉÊÍÓÔÕÚ"},
+        {"it", "ÀÈÉÌÍÎÒÓÙÚ"},
+        {"ru", "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
+    };
+    return alphabets;
+}
+
+// Whether `letter` (one character) is an upper-case letter of the language.
+bool IsLetterOf(std::string_view letter, std::string_view language) {
+    const auto found = Alphabets().find(language);
+    if (found == Alphabets().end()) return false;
+    if (language != "ru" && letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') return true;
+    const auto& others = BoardText::Characters(found->second);
+    return std::find(others.begin(), others.end(), letter) != others.end();
+}
+
 // The picture name the content tool gives a question's answer ("POLAR BEAR" gives
-// "polar_bear.jpg").
+// "polar_bear.jpg", "ÉLÉPHANT" "elephant.jpg", "ЁЖ" "ezh.jpg").
 std::string PictureNameFor(std::string_view answer) {
     std::string name;
-    for (const char c : answer) {
-        name += c == ' ' ? '_' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const std::string& c : BoardText::Characters(answer)) {
+        const auto spelled = Spellings().find(c);
+        name += c == " " ? "_" : spelled != Spellings().end() ? spelled->second : c;
     }
     return name + ".jpg";
 }
 
-// Why the board cannot show the answer, or empty.
-std::string AnswerFault(const std::string& answer) {
+// Why the board cannot show the answer in the pack's language, or empty.
+std::string AnswerFault(const std::string& answer, std::string_view language) {
     bool wellFormed = !answer.empty() && answer.front() != ' ' && answer.back() != ' ';
     int letters = 0;
-    for (std::size_t i = 0; wellFormed && i < answer.size(); ++i) {
-        const char c = answer[i];
-        if (c >= 'A' && c <= 'Z') {
+    std::string previous;
+    for (const std::string& c : BoardText::Characters(answer)) {
+        if (!wellFormed) break;
+        if (IsLetterOf(c, language)) {
             ++letters;
-        } else if (c != ' ' || answer[i - 1] == ' ') {
+        } else if (c != " " || previous == " ") {
             wellFormed = false;
         }
+        previous = c;
     }
     if (!wellFormed) {
         return "answer " + Quoted(answer) +
-               " is not upper-case A to Z words with one blank between them";
+               (language == "en" ? " is not upper-case A to Z words with one blank between them"
+                                 : " is not upper-case words of language " + std::string(language) +
+                                       " with one blank between them");
     }
     if (letters > PackCheck::MaxAnswerLetters) {
         return "answer " + Quoted(answer) + " has " + std::to_string(letters) +
@@ -208,6 +259,11 @@ class Checker {
                   std::to_string(PackCheck::MinQuestions) + " to " +
                   std::to_string(PackCheck::MaxQuestions));
         }
+        // A pack that names no language is English, as every pack was before packs had one.
+        const std::string language = TextOf(pack, "language").value_or("en");
+        if (!Alphabets().contains(language)) {
+            Fault("language " + Quoted(language) + ": not one the game has packs in");
+        }
         std::set<std::string> ids;
         std::map<std::string, std::string> pictureOwners;
         int index = 0;
@@ -231,7 +287,7 @@ class Checker {
                 Fault(question.where + ": no answer");
                 continue;
             }
-            if (std::string why = AnswerFault(*answer); !why.empty()) {
+            if (std::string why = AnswerFault(*answer, language); !why.empty()) {
                 Fault(question.where + ": " + why);
             }
             const auto named = TextOf(q, "question_image_name");

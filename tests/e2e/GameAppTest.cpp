@@ -9,6 +9,7 @@
 // in which the server's replies, which arrive in real time, come back within a few frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -71,6 +72,12 @@ class GameAppTest : public Testing::ServerGameTest {
         TodaysRewardTaken();
     }
 
+    // The number of packs the shipped content holds.
+    static std::size_t ShippedPacks() {
+        const auto catalogue = SourceDir() / "content" / "build" / "catalogue.json";
+        return nlohmann::json::parse(Files::ReadAll(catalogue).value())["packs"].size();
+    }
+
     // The tile's title labels of a section's container, in display order.
     static Strings Titles(const Platform::GameObject* container) {
         Strings titles;
@@ -108,15 +115,17 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     // The starter packs are the player's own; the others wait to be unlocked.
     auto& catalogue = app.catalogue();
     EXPECT_EQ(Titles(catalogue.yourPackParent), (Strings{"Animals", "Food"}));
-    EXPECT_EQ(Titles(catalogue.allPackParent).size(), 5u);
+    EXPECT_EQ(Titles(catalogue.allPackParent).size(), ShippedPacks() - 2);
     EXPECT_TRUE(Titles(catalogue.completePackParent).empty());
     EXPECT_EQ(app.packList().coinsTxt->text, std::to_string(QuizCore::UserData::coins));
-    // Every tile's picture arrives from the server and lands in the cache.
+    // Every picture of a tile near the screen arrives from the server and lands in the cache
+    // (the tiles further down the list wait until it comes near them).
     ASSERT_TRUE(RunUntil(
         [&] {
             for (const auto* list : {&catalogue.yourPackageListObj, &catalogue.allPackageListObj})
                 for (const QuizPackData* tile : *list)
-                    if (!tile->packPictureLoaded() || !tile->thumbnailImage) return false;
+                    if (tile->nearScreen() && (!tile->packPictureLoaded() || !tile->thumbnailImage))
+                        return false;
             return true;
         },
         5));
@@ -282,20 +291,28 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     app.RunFor(0.1);
     Shot("pack-list-scrolled.png");
 
-    // The detail screen of a paid pack whose other name has two words.
-    QuizPackData* sports = nullptr;
+    // The detail screen of a paid pack whose other name has two words, the first such pack of
+    // the locked list.
+    QuizPackData* paid = nullptr;
     for (QuizPackData* tile : catalogue.allPackageListObj) {
-        if (tile->packageData->package_slug == "sports") sports = tile;
+        const auto& data = *tile->packageData;
+        if (!paid && data.package_price > 0 &&
+            data.package_other_name.find(' ') != std::string::npos)
+            paid = tile;
     }
-    ASSERT_NE(sports, nullptr);
-    scroll.ScrollIntoView(sports->gameObject());
+    ASSERT_NE(paid, nullptr);
+    scroll.ScrollIntoView(paid->gameObject());
     app.RunFor(0.2);
-    ASSERT_TRUE(app.scene().Input().TapObject(sports->gameObject()));
+    ASSERT_TRUE(app.scene().Input().TapObject(paid->gameObject()));
     app.RunFor(1.2);
     auto& details = app.packDetails();
     EXPECT_TRUE(details.IsVisible());
-    EXPECT_EQ(details.packPrice->text, "150");
-    EXPECT_EQ(details.boxesUsed, 9);  // PLAY BALL
+    EXPECT_EQ(details.packPrice->text, std::to_string(paid->packageData->package_price));
+    // One box a letter (a character, whatever its bytes) and one for the blank.
+    const auto& other = paid->packageData->package_other_name;
+    EXPECT_EQ(details.boxesUsed, std::count_if(other.begin(), other.end(), [](char c) {
+                  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+              }));
     Shot("pack-details-paid.png");
 
     // Offline, the unlock is refused with the dialog.

@@ -213,7 +213,10 @@ class DesktopJourneyTest : public ::testing::Test {
                 answers_[q.at("question_id").get<std::string>()] =
                     q.at("answer").get<std::string>();
             const long long price = pack.at("package_price").get<long long>();
-            if (price > 0 && (cheapest < 0 || price < cheapest)) {
+            // The journey types its answers on a US keyboard, so it buys an English pack: the
+            // cheapest of them, which the list shows near its top.
+            const bool english = pack.value("language", std::string("en")) == "en";
+            if (english && price > 0 && (cheapest < 0 || price < cheapest)) {
                 cheapest = price;
                 paid_.id = pack.at("package_id").get<std::string>();
                 paid_.slug = pack.at("package_slug").get<std::string>();

@@ -13,7 +13,7 @@ import { fontCodePoints } from '../lib/font.mjs';
 import { asciiName } from '../lib/languages.mjs';
 import { answerFaults, imageNameFor, otherNameFaults } from '../lib/rules.mjs';
 import { loadSources, sourceDigest } from '../lib/sources.mjs';
-import { themePacks } from '../lib/themes.mjs';
+import { themePacks, writeThemePacks } from '../lib/themes.mjs';
 import { crc32, readZip, writeZip } from '../lib/zip.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -410,6 +410,40 @@ test('theme packs: names upper-cased by their language, fitting names taken in o
       `themes/tiere.json de: Wolf is not a CLDR name or keyword of ${codes[1]} (Kopf vom Fuchs, Fuchs)`,
       'themes/tiere.json de: only 5 pictures have names that fit, want 12',
     ]);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// The build writes theme packs as sources laid out like the hand-written ones, and removes a theme
+// pack that no theme makes any more, never a hand-written pack.
+test('theme packs written into the pack sources', () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'marlowen-theme-packs-'));
+  try {
+    const packs = path.join(root, 'packs');
+    fs.mkdirSync(packs);
+    fs.writeFileSync(path.join(packs, 'own.json'), '{"package_id": "9"}');
+    fs.writeFileSync(path.join(packs, 'gone_fr.json'), '{"theme": "gone"}');
+    writeThemePacks(root, [{
+      slug: 'zoo_ru',
+      source: { package_id: '161', package_name: 'Зоопарк', cover: ['1f981', '1f43c'], language: 'ru', theme: 'zoo',
+        questions: [{ id: '16101', answer: 'КОШКА', twemoji: '1f408' }, { id: '16102', answer: 'ЁЖ', twemoji: '1f994' }] },
+    }]);
+    assert.deepEqual(fs.readdirSync(packs).sort(), ['own.json', 'zoo_ru.json']);
+    assert.equal(fs.readFileSync(path.join(packs, 'zoo_ru.json'), 'utf8'), [
+      '{',
+      '  "package_id": "161",',
+      '  "package_name": "Зоопарк",',
+      '  "cover": ["1f981", "1f43c"],',
+      '  "language": "ru",',
+      '  "theme": "zoo",',
+      '  "questions": [',
+      '    {"id": "16101", "answer": "КОШКА", "twemoji": "1f408"},',
+      '    {"id": "16102", "answer": "ЁЖ", "twemoji": "1f994"}',
+      '  ]',
+      '}',
+      '',
+    ].join('\n'));
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

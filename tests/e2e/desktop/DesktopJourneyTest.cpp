@@ -261,6 +261,26 @@ class DesktopJourneyTest : public ::testing::Test {
         }
         return false;
     }
+    // The first hint's letter has landed: the pool holds only the answer's other letters and has
+    // held still. A letter typed before that is taken back when the hint lands, as the game takes
+    // back every letter placed while the hint's coins are posted, so typing must wait for it.
+    bool FirstHintLanded(double seconds = 20) {
+        const auto it = answers_.find(S().CurrentQuestion());
+        if (it == answers_.end()) return false;
+        const std::size_t left = Typed(it->second).size() - 1;
+        const auto end = DesktopSession::Clock::now() +
+                         std::chrono::duration_cast<DesktopSession::Clock::duration>(
+                             std::chrono::duration<double>(seconds));
+        while (DesktopSession::Clock::now() < end && S().Running()) {
+            S().Poll();
+            std::size_t pool = 0;
+            for (const DesktopSession::Control& c : S().Controls())
+                pool += c.path.find("/LetterPool/question") != std::string::npos;
+            if (pool == left && S().ControlsAge() > 0.15) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     // Types the answer of the question on the board, less the letters a hint has placed.
     ::testing::AssertionResult TypeAnswer(std::size_t placedByHint = 0) {
         const std::string id = S().CurrentQuestion();
@@ -336,7 +356,7 @@ TEST_F(DesktopJourneyTest, ANewPlayerGoesTheWholeWayInAWindow) {
 
     // A hint places the first letter; the rest typed.
     ASSERT_TRUE(s.Click("BottomBar/HintCoins"));
-    ASSERT_TRUE(BoardTakesLetters()) << s.Tail();
+    ASSERT_TRUE(FirstHintLanded()) << s.Tail();
     Shot("hint");
     std::size_t from = s.Lines().size();
     ASSERT_TRUE(TypeAnswer(1));

@@ -7,6 +7,7 @@
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
 #include "catalogue/QuizPacksView.h"
+#include "core/Translations.h"
 #include "engage/DailyRewardCoinAnimation.h"
 #include "engage/DailyRewardController.h"
 #include "engage/DailyRewardView.h"
@@ -92,8 +93,8 @@ QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* par
         today.gameObject().SetActive(false);
         day.todayMark = &today.gameObject();
         day.canvasGroup = &cell.AddComponent<CanvasGroup>();
-        ViewBuilder::Label(cell, "Name", "Day " + std::to_string(i + 1), {0, 140}, {280, 80}, 50,
-                           UiPalette::Ink, true)
+        ViewBuilder::Label(cell, "Name", QuizCore::Tr("Day ") + std::to_string(i + 1), {0, 140},
+                           {280, 80}, 50, UiPalette::Ink, true)
             .wrap = false;
         day.coinImage = &Art(cell, "Coin", "coin", {0, 10}, {150, 150}).gameObject();
         day.coinValueTxt = &ViewBuilder::Label(cell, "Amount", "", {0, -130}, {280, 80}, 54,

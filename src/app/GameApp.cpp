@@ -24,9 +24,11 @@
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
+#include "core/GameLanguage.h"
 #include "core/GameSettings.h"
 #include "core/JsonReader.h"
 #include "core/RunReader.h"
+#include "core/Translations.h"
 #include "core/UserSocialData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/MessagingService.h"
@@ -66,6 +68,24 @@ namespace App {
 using namespace Platform;
 using namespace UIToolkit::UI;
 
+namespace {
+
+// The compiled catalogues: installed beside the assets (<prefix>/share/locale), else the build
+// tree's.
+std::filesystem::path LocaleDir() {
+    const std::filesystem::path installed = Files::AssetsDir() / ".." / ".." / "locale";
+    std::error_code ec;
+    if (std::filesystem::exists(installed / "fr" / "LC_MESSAGES" / "marlowen.mo", ec))
+        return installed;
+#ifdef MARLOWEN_LOCALE_DIR
+    return MARLOWEN_LOCALE_DIR;
+#else
+    return installed;
+#endif
+}
+
+}  // namespace
+
 GameApp::GameApp(Options options) : options_(std::move(options)) {
     if (!Prefs::IsOpen()) {
         ownsPrefs_ = Prefs::Open((Files::DataDir() / "prefs.db").string());
@@ -74,6 +94,8 @@ GameApp::GameApp(Options options) : options_(std::move(options)) {
     if (const std::string& id = QuizCore::GameSettings::Current().deviceIdentifier;
         !id.empty() && !Device::SetIdentifier(id))
         Log::Error("game: deviceIdentifier may hold only 1 to 64 letters, digits and ._:-");
+    QuizCore::Translations::Bind(LocaleDir());
+    QuizCore::Translations::Use(QuizCore::GameLanguage::Current());
     loop_ = std::make_unique<Loop>(options_.headless ? ClockKind::Virtual : ClockKind::Real, 60);
     loop_->GetTweens().SetReducedMotion(QuizView::SettingsView::ReducedMotionWanted());
     scene_ = std::make_unique<Scene>(*loop_);

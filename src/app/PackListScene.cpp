@@ -31,6 +31,7 @@ constexpr float ListBottom = -1024;
 constexpr float SectionGap = 24;
 constexpr float QuizRowHeight = 200;
 constexpr float SectionHeaderHeight = 110;
+constexpr float OtherLanguagesRowHeight = 150;
 
 Image& Art(GameObject& parent, const std::string& name, const std::string& art, Vec2 at, Vec2 size,
            Colour tint) {
@@ -177,6 +178,25 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     GameObject* completed = nullptr;
     GameObject& yourHeader = Section(content, "YourPacks", "Your packs", your);
     GameObject& allHeader = Section(content, "NewPacks", "New packs", all);
+    // New packs in the other languages, behind one button under the player's own.
+    GameObject& othersRow = content.AddChild("OtherLanguagesRow");
+    othersRow.size = {1536, OtherLanguagesRowHeight};
+    Button& othersButton =
+        ViewBuilder::TextButton(othersRow, "OtherLanguages", "Show packs in other languages",
+                                {0, 0}, {1400, 130}, UiPalette::Card, UiPalette::Ink, 50);
+    othersButton.onClick.Add([&packs] { packs.OtherLanguagesClickEvent(); });
+    othersRow.SetActive(false);
+    packs.otherLanguagesRow = &othersRow;
+    packs.otherLanguagesLabel = othersButton.gameObject().Find("Label")->GetComponent<Text>();
+    GameObject& others = content.AddChild("OtherLanguagePacks");
+    others.size = {1536, 0};
+    GridLayout& othersLayout = others.AddComponent<GridLayout>();
+    othersLayout.columnCount = PackListScene::Columns;
+    othersLayout.cellSize = {PackListScene::TileWidth, PackListScene::TileHeight};
+    othersLayout.spacing = {PackListScene::TileGap, PackListScene::TileGap};
+    othersLayout.fullRows = true;
+    others.SetActive(false);
+    packs.otherLanguagesContainer = &others;
     GameObject& completedHeader = Section(content, "CompletedPacks", "Completed", completed);
     content.AddChild("BottomSpace").size = {1536, 80};
     packs.sections = {{&yourHeader, your}, {&allHeader, all}, {&completedHeader, completed}};
@@ -239,6 +259,7 @@ PackListScene::Parts PackListScene::Build(Scene& scene, GameObject* parent, floa
     controller.yourPackParent = your;
     controller.allPackParent = all;
     controller.completePackParent = completed;
+    controller.otherLanguagePackParent = &others;
     controller.packScroll = &scroll;
     parts.controller = &controller;
     return parts;

@@ -25,11 +25,13 @@ namespace {
 constexpr float HeaderY = 890;
 constexpr float HeaderBarBelow = 110;  // the bar's reach below the header's centre
 constexpr float RowWidth = 1240;
+constexpr float RowHeight = 140;
 constexpr Colour FacebookBlue = Colour::Hex(0x1459B8);  // white text on it reads at 6.4:1
 
 // A labelled row with a check box on its right; the box's fill is the toggle's graphic.
 Toggle& SwitchRow(GameObject& parent, const std::string& name, const std::string& title, float y) {
-    Image& row = ViewBuilder::Panel(parent, name, {0, y}, {RowWidth, 150}, UiPalette::Card, 40);
+    Image& row =
+        ViewBuilder::Panel(parent, name, {0, y}, {RowWidth, RowHeight}, UiPalette::Card, 40);
     row.raycastTarget = true;
     GameObject& object = row.gameObject();
     ViewBuilder::Label(object, "Title", title, {-200, 0}, {780, 120}, 62, UiPalette::Ink, true,
@@ -90,41 +92,59 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     ViewBuilder::Label(header, "Title", "Settings", {0, 0}, {800, 120}, 84, UiPalette::Ink, true)
         .wrap = false;
 
-    // --- switches and score ---
-    settings.soundToggle = &SwitchRow(area, "SoundRow", "Sound effects", 650);
+    // --- switches, language and score ---
+    settings.soundToggle = &SwitchRow(area, "SoundRow", "Sound effects", 680);
     settings.soundToggle->onValueChanged.Add(
         [&settings](bool on) { settings.SoundToggleEvent(on); });
-    settings.notificationToggle = &SwitchRow(area, "NotificationRow", "Notifications", 480);
+    settings.notificationToggle = &SwitchRow(area, "NotificationRow", "Notifications", 525);
     settings.notificationToggle->onValueChanged.Add(
         [&settings](bool on) { settings.NotificationToggleEvent(on); });
-    settings.motionToggle = &SwitchRow(area, "MotionRow", "Reduce motion", 310);
+    settings.motionToggle = &SwitchRow(area, "MotionRow", "Reduce motion", 370);
     settings.motionToggle->SetIsOnWithoutNotify(false);
     settings.motionToggle->onValueChanged.Add(
         [&settings](bool on) { settings.MotionToggleEvent(on); });
+    {
+        // The whole row is the button: each tap moves on to the next language.
+        Image& row = ViewBuilder::Panel(area, "LanguageRow", {0, 215}, {RowWidth, RowHeight},
+                                        UiPalette::Card, 40);
+        row.raycastTarget = true;
+        ViewBuilder::Label(row.gameObject(), "Title", "Language", {-310, 0}, {560, 120}, 62,
+                           UiPalette::Ink, true, TextAlignment::MiddleLeft)
+            .wrap = false;
+        settings.languageTxt =
+            &ViewBuilder::Label(row.gameObject(), "Value", "", {250, 0}, {560, 120}, 62,
+                                UiPalette::LavenderDeep, true, TextAlignment::MiddleRight);
+        settings.languageTxt->wrap = false;
+        ViewBuilder::Label(row.gameObject(), "Next", "\u203A", {570, 0}, {60, 120}, 80,
+                           UiPalette::LavenderDeep, true)
+            .wrap = false;
+        row.gameObject().AddComponent<Button>().onClick.Add(
+            [&settings] { settings.LanguageClickEvent(); });
+    }
     Image& scorePill =
-        ViewBuilder::Panel(area, "ScorePill", {0, 160}, {640, 110}, UiPalette::Card, 55);
+        ViewBuilder::Panel(area, "ScorePill", {0, 92}, {640, 96}, UiPalette::Card, 48);
     scorePill.raycastTarget = false;
     settings.scoreTxt = &ViewBuilder::Label(scorePill.gameObject(), "Score", "Score : 0", {0, 0},
-                                            {600, 100}, 60, UiPalette::Ink, true);
+                                            {600, 86}, 54, UiPalette::Ink, true);
     settings.scoreTxt->wrap = false;
 
     // --- account: the sign-in buttons, or the name and the sign-out ---
     GameObject& login = area.AddChild("LoginButtons");
-    login.localPosition = {0, -60, 0};
+    login.localPosition = {0, -110, 0};
     login.size = {RowWidth, 330};
-    RowButton(login, "Facebook", "Sign in with Facebook", {0, 85}, {RowWidth, 150}, FacebookBlue,
-              UiPalette::OnColour)
+    RowButton(login, "Facebook", "Sign in with Facebook", {0, 80}, {RowWidth, RowHeight},
+              FacebookBlue, UiPalette::OnColour)
         .onClick.Add([&settings] { settings.FacebookClickEvent(); });
-    RowButton(login, "Google", "Sign in with Google", {0, -85}, {RowWidth, 150}, UiPalette::SkyDeep,
-              UiPalette::OnColour)
+    RowButton(login, "Google", "Sign in with Google", {0, -80}, {RowWidth, RowHeight},
+              UiPalette::SkyDeep, UiPalette::OnColour)
         .onClick.Add([&settings] { settings.GoogleClickEvent(); });
     settings.loginBtns = &login;
 
     GameObject& logout = area.AddChild("LogOut");
-    logout.localPosition = {0, -60, 0};
+    logout.localPosition = {0, -110, 0};
     logout.size = {RowWidth, 330};
     Image& namePill =
-        ViewBuilder::Panel(logout, "NamePill", {0, 85}, {RowWidth, 150}, UiPalette::Card, 40);
+        ViewBuilder::Panel(logout, "NamePill", {0, 80}, {RowWidth, RowHeight}, UiPalette::Card, 40);
     namePill.raycastTarget = false;
     ViewBuilder::Label(namePill.gameObject(), "Caption", "Signed in", {-330, 0}, {520, 120}, 58,
                        UiPalette::LeafDeep, true, TextAlignment::MiddleLeft)
@@ -138,7 +158,7 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
         &ViewBuilder::Label(namePill.gameObject(), "Email", "", {260, -36}, {660, 50}, 36,
                             UiPalette::InkSoft, false, TextAlignment::MiddleRight);
     settings.profileEmail->wrap = false;
-    RowButton(logout, "SignOut", "Sign out", {0, -85}, {RowWidth, 150}, UiPalette::CoralDeep,
+    RowButton(logout, "SignOut", "Sign out", {0, -80}, {RowWidth, RowHeight}, UiPalette::CoralDeep,
               UiPalette::OnColour)
         .onClick.Add([&settings] { settings.LogOutClickEvent(); });
     logout.SetActive(false);
@@ -156,16 +176,16 @@ SettingsScene::Parts SettingsScene::Build(Scene& scene, GameObject* parent, floa
     const Link links[] = {
         {"QuizOfTheDay",
          "Quiz of the day",
-         {left, -360},
+         {left, -400},
          &QuizView::SettingsView::QuizOfTheDayClickEvent},
-        {"Rate", "Rate the game", {right, -360}, &QuizView::SettingsView::RateClickEvent},
-        {"Share", "Share", {left, -530}, &QuizView::SettingsView::ShareClickEvent},
-        {"Contact", "Contact us", {right, -530}, &QuizView::SettingsView::ContactClickEvent},
+        {"Rate", "Rate the game", {right, -400}, &QuizView::SettingsView::RateClickEvent},
+        {"Share", "Share", {left, -555}, &QuizView::SettingsView::ShareClickEvent},
+        {"Contact", "Contact us", {right, -555}, &QuizView::SettingsView::ContactClickEvent},
         {"Privacy",
          "Privacy policy",
-         {left, -700},
+         {left, -710},
          &QuizView::SettingsView::PrivacyPolicyClickEvent},
-        {"Terms", "Terms of use", {right, -700}, &QuizView::SettingsView::TermsOfUseClickEvent},
+        {"Terms", "Terms of use", {right, -710}, &QuizView::SettingsView::TermsOfUseClickEvent},
     };
     for (const Link& link : links) {
         const auto click = link.click;

@@ -4,6 +4,7 @@
 
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
+#include "core/Translations.h"
 #include "net/SignInSheet.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
@@ -47,7 +48,7 @@ TextField& Field(GameObject& parent, const std::string& name, const std::string&
     field.visibleCharacters =
         static_cast<std::size_t>(label.gameObject().size.x / (label.fontSize * AverageGlyphWidth));
     field.label = &label;
-    field.placeholder = placeholder;
+    field.placeholder = QuizCore::Tr(placeholder);
     field.masked = masked;
     field.textColour = UiPalette::Ink;
     field.placeholderColour = Colour::Hex(0x6E6E80);  // 4.9:1 on white

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Translations.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -73,7 +74,8 @@ Text& ViewBuilder::Label(GameObject& parent, const std::string& name, const std:
     o.localPosition = {at.x, at.y, 0};
     o.size = size;
     Text& t = o.AddComponent<Text>();
-    t.text = text;
+    t.sourceText = text;
+    t.text = QuizCore::Tr(text);
     t.fontSize = fontSize;
     t.colour = colour;
     t.font = bold ? "DejaVuSans-Bold" : "DejaVuSans";

@@ -1,8 +1,5 @@
 #include "board/BoardKeyboard.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -10,12 +7,16 @@
 #include "board/GamePlayPopUp.h"
 #include "board/GameSceneView.h"
 #include "board/QuestionCharacter.h"
+#include "core/GameLanguage.h"
+#include "core/PackageData.h"
+#include "core/UserGameData.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/InputDispatcher.h"
 #include "platform/KeyboardFocus.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
+#include "platform/UnicodeCase.h"
 #include "platform/Utf8.h"
 #include "play/GameplayController.h"
 #include "ui/ModalView.h"
@@ -25,12 +26,6 @@ namespace QuizView {
 using Platform::KeyboardFocus;
 
 namespace {
-
-// Its own locale object, so that folding never depends on (or changes) the process's locale.
-locale_t FoldLocale() {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return locale;
-}
 
 Platform::GameObject* ButtonOf(Platform::Text* label) {
     return label ? label->gameObject().parent() : nullptr;
@@ -48,24 +43,34 @@ std::vector<std::string> BoardKeyboard::Characters(const std::string& utf8) {
     return out;
 }
 
-std::string BoardKeyboard::Fold(const std::string& utf8) {
+std::string BoardKeyboard::Fold(const std::string& utf8, std::string_view language) {
+    using Platform::UnicodeCase;
+    const std::string composed = UnicodeCase::Composed(utf8);
+    const bool turkic = language == "tr" || language == "az";
     std::string out;
-    const locale_t locale = FoldLocale();
-    for (std::size_t at = 0; at < utf8.size();) {
+    for (std::size_t at = 0; at < composed.size();) {
         std::size_t length = 1;
-        const char32_t cp = Platform::Utf8::Decode(utf8, at, length);
+        const char32_t cp = Platform::Utf8::Decode(composed, at, length);
         if (cp == Platform::Utf8::Invalid) {
-            out.push_back(utf8[at]);
-        } else if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp));
+            out.append(composed, at, length);
+        } else if (turkic && cp == U'I') {
+            Platform::Utf8::Append(U'\u0131', out);
+        } else if (turkic && cp == U'\u0130') {
+            out.push_back('i');
+        } else if (cp == U'\u03C2') {
+            // Final sigma is how a Greek keyboard types the last letter of a word; the tile says Σ.
+            Platform::Utf8::Append(U'\u03C3', out);
         } else {
-            Platform::Utf8::Append(
-                locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), locale)) : cp,
-                out);
+            Platform::Utf8::Append(UnicodeCase::Lower(cp), out);
         }
         at += length;
     }
     return out;
+}
+
+std::string BoardKeyboard::Language() {
+    const auto& pack = QuizCore::UserGameData::currentPackage;
+    return pack ? pack->language : QuizCore::GameLanguage::English;
 }
 
 void BoardKeyboard::Start() {
@@ -112,7 +117,7 @@ void BoardKeyboard::TypeKept() {
         return;
     }
     if (!gameObject().scene().Input().enabled()) return;
-    for (const std::string& letter : std::exchange(kept_, {})) TypeOne(letter);
+    for (const std::string& letter : std::exchange(kept_, {})) TypeFolded(letter);
 }
 
 void BoardKeyboard::TrackPlaced() {
@@ -139,25 +144,54 @@ void BoardKeyboard::TrackPlaced() {
 bool BoardKeyboard::TypeText(const std::string& utf8) {
     if (!view) return false;
     bool took = false;
-    for (const std::string& character : Characters(utf8)) {
-        const std::string folded = Fold(character);
+    const std::string language = Language();
+    for (const std::string& character : Characters(Platform::UnicodeCase::Composed(utf8))) {
+        const std::string folded = Fold(character, language);
         if (Arriving()) {
             if (kept_.empty()) keptFor_ = view->currentQuestionData.get();
             if (kept_.size() < view->questionCharacters.size()) kept_.push_back(folded);
             took = true;
             continue;
         }
-        took |= TypeOne(folded);
+        took |= TypeFolded(folded);
     }
     return took;
 }
 
+bool BoardKeyboard::TypeFolded(const std::string& folded) {
+    std::size_t length = 0;
+    const char32_t cp = Platform::Utf8::Decode(folded, 0, length);
+    if (length == folded.size() && Platform::UnicodeCase::IsCombiningMark(cp))
+        return Accent(folded);
+    lastTyped_ = folded;
+    lastPlaced_ = TypeOne(folded);
+    // German upper-cases ß as SS: an answer written so takes the sharp s as its two letters.
+    if (!lastPlaced_ && folded == "\u00DF" && TypeOne("s")) {
+        TypeOne("s");
+        lastTyped_.clear();
+        return true;
+    }
+    return lastPlaced_;
+}
+
+bool BoardKeyboard::Accent(const std::string& mark) {
+    if (lastTyped_.empty()) return false;
+    const std::string joined = Fold(lastTyped_ + mark, Language());
+    if (joined == lastTyped_ + mark) return false;  // no such accented letter
+    // The bare letter went in a moment ago: the accented one takes its place.
+    if (lastPlaced_ && !Backspace()) return false;
+    lastTyped_ = joined;
+    lastPlaced_ = TypeOne(joined);
+    return lastPlaced_;
+}
+
 bool BoardKeyboard::TypeOne(const std::string& folded) {
     Platform::InputDispatcher& input = gameObject().scene().Input();
+    const std::string language = Language();
     for (QuestionCharacter* tile : view->questionCharacters) {
         if (!tile || !tile->shown() || tile->isClick || tile->isHintUse || !tile->questionButton)
             continue;
-        if (Fold(tile->currentChar) != folded) continue;
+        if (Fold(tile->currentChar, language) != folded) continue;
         if (KeyboardFocus::TapIfReachable(input, tile->questionButton->gameObject())) return true;
     }
     return false;

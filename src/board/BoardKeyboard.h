@@ -8,6 +8,7 @@
 // up, its taps not yet open) are kept and typed, in order, in the frame the board first takes taps.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,14 +40,21 @@ class BoardKeyboard : public Platform::Behaviour {
     bool TypeText(const std::string& utf8);
     bool Backspace();
 
-    // Lower case of one UTF-8 character or more, for any script the C library knows; bytes that
-    // are not UTF-8 are kept as they are.
-    static std::string Fold(const std::string& utf8);
+    // What typed letters and tiles are matched by: the text composed (a letter and its accent
+    // as one), then lower-cased by Unicode's rules and the language's (Turkish and Azeri pair
+    // I with dotless ı and İ with i), final sigma as sigma. Bytes that are not UTF-8 stay.
+    static std::string Fold(const std::string& utf8, std::string_view language = "en");
     // The UTF-8 characters of a text, one string each.
     static std::vector<std::string> Characters(const std::string& utf8);
 
   private:
     bool TypeOne(const std::string& folded);
+    // One folded character typed: a letter, a sharp s the answer spells as "SS", or an accent
+    // that arrives on its own after its letter (some input methods send it so).
+    bool TypeFolded(const std::string& folded);
+    bool Accent(const std::string& mark);
+    // The language of the pack in play: the tiles' letters are cased by its rules.
+    static std::string Language();
     bool DialogKey(bool back);
     // Follows the board's placed letters, oldest first, whoever placed them (key or tap).
     void TrackPlaced();
@@ -60,6 +68,10 @@ class BoardKeyboard : public Platform::Behaviour {
     const void* keptFor_ = nullptr;
     // Slot number and the tile it took its letter from.
     std::vector<std::pair<std::size_t, int>> placed_;
+    // The letter typed last (folded), and whether it went into a slot: an accent typed next
+    // joins it.
+    std::string lastTyped_;
+    bool lastPlaced_ = false;
     int keyHandle_ = 0;
     int textHandle_ = 0;
 };

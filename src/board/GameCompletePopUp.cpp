@@ -1,6 +1,7 @@
 #include "board/GameCompletePopUp.h"
 
 #include "board/GameSceneView.h"
+#include "core/Translations.h"
 #include "engage/AudioController.h"
 #include "platform/CanvasGroup.h"
 #include "platform/GameObject.h"
@@ -27,7 +28,7 @@ void GameCompletePopUp::DisplayPopUp(const std::string& description) {
     if (AudioController* audio = AudioController::instance)
         audio->PlaySoundEffect(audio->packComplete);
     if (canvasGroup) canvasGroup->alpha = 1;
-    if (txtDescription) txtDescription->text = description;
+    QuizCore::Translations::Show(txtDescription, description);
     Platform::SceneTweens::Scale(gameObject(), 1.0f, GrowTime).SetEase(Platform::Ease::OutCubic);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/Translations.h"
 #include "platform/GameObject.h"
 #include "platform/Loop.h"
 #include "platform/SceneTweens.h"
@@ -36,10 +37,10 @@ void GamePlayPopUp::DisplayPopUp(const std::string& description, const std::stri
     if (blocker) blocker->SetActive(true);
     Platform::SceneTweens::Scale(gameObject(), 1.0f, ScaleTime).SetEase(Platform::Ease::OutCubic);
     action = std::move(onAction);
-    if (txtDescription) txtDescription->text = description;
-    if (txtAction) txtAction->text = actionTitle;
+    QuizCore::Translations::Show(txtDescription, description);
+    QuizCore::Translations::Show(txtAction, actionTitle);
     if (txtCancel) {
-        txtCancel->text = cancelTitle;
+        QuizCore::Translations::Show(txtCancel, cancelTitle);
         // The button is the label's parent: the object that holds it.
         if (Platform::GameObject* button = txtCancel->gameObject().parent())
             button->SetActive(!cancelTitle.empty());

@@ -15,6 +15,7 @@
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
+#include "core/Translations.h"
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
@@ -185,7 +186,7 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
         case Mode::Tutorial: {
             const TutorialManager* tutorial = TutorialManager::instance;
             if (tutorial) {
-                if (packTitle) packTitle->text = tutorial->packTitle;
+                QuizCore::Translations::Show(packTitle, tutorial->packTitle);
                 if (packImage) packImage->picture = tutorial->packImage;
             }
             if (backBtnObj) backBtnObj->SetActive(false);
@@ -206,7 +207,7 @@ void GameSceneView::SetCharater(const std::shared_ptr<QuizCore::QuestionData>& q
             break;
         }
         case Mode::QuizOfTheDay:
-            if (packTitle) packTitle->text = QuizOfDayTitle;
+            QuizCore::Translations::Show(packTitle, QuizOfDayTitle);
             if (packImage) packImage->picture = quizOfDayImage;
             if (packAttemptsquestion) packAttemptsquestion->text = "1/1";
             Platform::StartRoutine(this, LoadQuizOfDayPicture(questionData->question_image),

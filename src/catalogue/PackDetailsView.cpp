@@ -6,6 +6,7 @@
 #include "board/BoardText.h"
 #include "catalogue/FillIngBox.h"
 #include "catalogue/QuizPacksController.h"
+#include "core/Translations.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
@@ -115,9 +116,14 @@ void PackDetailsView::PackageDetailEvent(const std::shared_ptr<PackageData>& obj
     if (packLonfTitle) packLonfTitle->text = obj->package_name;
     if (packDesc) packDesc->text = obj->package_description;
     if (totalQuestion)
-        totalQuestion->text = "Number of Questions: " + std::to_string(obj->total_question);
-    if (packPrice)
-        packPrice->text = obj->package_price < 1 ? "FREE" : std::to_string(obj->package_price);
+        totalQuestion->text =
+            QuizCore::Tr("Number of Questions: ") + std::to_string(obj->total_question);
+    if (packPrice) {
+        if (obj->package_price < 1)
+            QuizCore::Translations::Show(packPrice, "FREE");
+        else
+            packPrice->text = std::to_string(obj->package_price);
+    }
     if (packImage) packImage->picture = sprite;
 
     for (FillIngBox* box : fillBoxList) {

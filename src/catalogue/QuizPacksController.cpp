@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/QuizPackData.h"
+#include "core/GameLanguage.h"
 #include "core/JsonReader.h"
 #include "core/PackageListData.h"
 #include "core/PackageReader.h"
@@ -382,7 +383,11 @@ void QuizPacksController::SpawnSome(std::size_t count, bool firstSlice) {
         // Each list is built in its order; its tile list holds the tiles built so far.
         while (count > 0 && spawnLeft_ > 0 && section.tiles->size() < section.packs->size()) {
             const auto& pack = (*section.packs)[section.tiles->size()];
-            Platform::GameObject& copy = Platform::Instantiate(*spawnQuiz, section.parent);
+            // A pack to unlock goes where its language puts it; built in list order, each
+            // container keeps the catalogue's order.
+            Platform::GameObject* parent =
+                section.kind == AllPacks ? NewPackParent(pack.get()) : section.parent;
+            Platform::GameObject& copy = Platform::Instantiate(*spawnQuiz, parent);
             copy.SetName(pack ? "Pack " + pack->package_id : "Pack");
             copy.SetActive(true);
             QuizPackData* tile = copy.GetComponent<QuizPackData>();
@@ -400,6 +405,26 @@ void QuizPacksController::SpawnSome(std::size_t count, bool firstSlice) {
 
 void QuizPacksController::FinishSpawning() {
     if (spawnLeft_ > 0) SpawnSome(spawnLeft_, false);
+}
+
+Platform::GameObject* QuizPacksController::NewPackParent(const PackageData* pack) const {
+    if (!otherLanguagePackParent || !pack) return allPackParent;
+    const bool own =
+        QuizCore::GameLanguage::OfPack(pack->language) == QuizCore::GameLanguage::Current();
+    return own ? allPackParent : otherLanguagePackParent;
+}
+
+void QuizPacksController::ArrangeByLanguage() {
+    if (!otherLanguagePackParent || !allPackParent) return;
+    tilesChanged_ = true;
+    // In list order, each to the end of its container: both keep the catalogue's order. Tiles
+    // still to be built find their place when they are.
+    for (QuizPackData* tile : allPackageListObj) {
+        if (!tile) continue;
+        Platform::GameObject& object = tile->gameObject();
+        object.SetParent(NewPackParent(tile->packageData.get()));
+        object.SetAsLastSibling();
+    }
 }
 
 void QuizPacksController::SelectPackProduct(const std::shared_ptr<PackageData>& packData,
@@ -509,7 +534,8 @@ void QuizPacksController::ReOrderPackage(const std::shared_ptr<PackageData>& pac
 void QuizPacksController::DeleteAllPacks() {
     tilesChanged_ = true;
     spawnLeft_ = 0;
-    for (Platform::GameObject* parent : {allPackParent, yourPackParent, completePackParent}) {
+    for (Platform::GameObject* parent :
+         {allPackParent, otherLanguagePackParent, yourPackParent, completePackParent}) {
         if (!parent) continue;
         for (const auto& child : parent->children()) Platform::Destroy(*child);
     }

@@ -59,6 +59,9 @@ class QuizPacksController : public Platform::Behaviour {
     Platform::GameObject* allPackParent = nullptr;
     Platform::GameObject* yourPackParent = nullptr;
     Platform::GameObject* completePackParent = nullptr;
+    // Where the packs to unlock that are in another language than the player's go, after the
+    // ones in theirs; none: every pack to unlock stays under allPackParent.
+    Platform::GameObject* otherLanguagePackParent = nullptr;
     // The scroll area the containers lie in. When set, only tiles within a viewport's height of
     // the viewport hold their pictures (QuizPackData::SetNearScreen); unset, every tile does.
     Platform::ScrollView* packScroll = nullptr;
@@ -115,11 +118,17 @@ class QuizPacksController : public Platform::Behaviour {
     static int GetPercentage(const QuizCore::PackageData& pack);
     // The started pack (and its tile) moves to the front of your packs; nothing is written.
     void ReOrderPackage(const std::shared_ptr<QuizCore::PackageData>& pack);
-    // Destroys every tile under the three containers and empties the tile lists; the data lists
+    // The packs to unlock in the player's language (GameLanguage::Current) under allPackParent,
+    // the others under otherLanguagePackParent, each in the catalogue's order. The packs the
+    // player has stay where they are, whatever their language.
+    void ArrangeByLanguage();
+    // Destroys every tile under the containers and empties the tile lists; the data lists
     // stay as they are.
     void DeleteAllPacks();
 
   private:
+    // allPackParent, or otherLanguagePackParent for a pack in another language than the player's.
+    Platform::GameObject* NewPackParent(const QuizCore::PackageData* pack) const;
     // A catalogue reply read into lists of its own, so that the reading (a catalogue of
     // thousands of packs is megabytes of JSON) can run on the worker; applied on the loop.
     struct Reading;

@@ -5,6 +5,7 @@
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksController.h"
 #include "core/PrefKeys.h"
+#include "core/Translations.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
@@ -89,6 +90,32 @@ void QuizPacksView::Update() {
         bool filled = false;
         for (const auto& child : section.container->children()) filled |= child->activeSelf();
         if (section.header->activeSelf() != filled) section.header->SetActive(filled);
+    }
+    ShowOtherLanguages();
+}
+
+void QuizPacksView::OtherLanguagesClickEvent() {
+    if (AudioController::instance) AudioController::instance->TapOpenSound();
+    otherLanguagesOpen = !otherLanguagesOpen;
+    ShowOtherLanguages();
+}
+
+void QuizPacksView::ShowOtherLanguages() {
+    if (!otherLanguagesContainer) return;
+    const int count = static_cast<int>(otherLanguagesContainer->children().size());
+    if (otherLanguagesRow && otherLanguagesRow->activeSelf() != (count > 0))
+        otherLanguagesRow->SetActive(count > 0);
+    const bool open = otherLanguagesOpen && count > 0;
+    if (otherLanguagesContainer->activeSelf() != open) otherLanguagesContainer->SetActive(open);
+    if (!otherLanguagesLabel) return;
+    // Written each frame only when it changes: a new text is a new raster.
+    const std::string text =
+        open ? QuizCore::Tr("Hide packs in other languages")
+             : QuizCore::Translations::Count("Show %d pack in other languages",
+                                             "Show %d packs in other languages", count);
+    if (otherLanguagesLabel->text != text) {
+        otherLanguagesLabel->sourceText.clear();
+        otherLanguagesLabel->text = text;
     }
 }
 

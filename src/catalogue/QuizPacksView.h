@@ -72,6 +72,14 @@ class QuizPacksView : public UIToolkit::UI::UIView {
         Platform::GameObject* container = nullptr;
     };
     std::vector<Section> sections;
+    // The new packs in other languages than the player's: their container, opened and closed by
+    // the button of the row above it, which is shown while the container holds a pack.
+    Platform::GameObject* otherLanguagesRow = nullptr;
+    Platform::Text* otherLanguagesLabel = nullptr;
+    Platform::GameObject* otherLanguagesContainer = nullptr;
+    bool otherLanguagesOpen = false;
+
+    void OtherLanguagesClickEvent();
 
     void ViewCreated() override;
     void Start() override;
@@ -105,6 +113,7 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     bool InFront() const;
 
   private:
+    void ShowOtherLanguages();
     // Alive while the entry's tap waits for the server's day: a second tap meanwhile would ask
     // again and open the board twice. Held by the answer's callback, so it ends with the request
     // whether or not the callback ever runs.

@@ -23,6 +23,7 @@ void to_json(nlohmann::ordered_json& json, const PackageData& pack) {
     json["is_unlocked"] = pack.is_unlocked;
     json["hint_coin"] = pack.hint_coin;
     json["hint_advertise_coin"] = pack.hint_advertise_coin;
+    json["language"] = pack.language;
 }
 
 }  // namespace QuizCore

@@ -27,6 +27,8 @@ struct PackageData {
     int is_unlocked = 0;
     int hint_coin = 0;
     int hint_advertise_coin = 0;
+    // The language of the pack's answers, an ISO 639-1 code; "en" when the server names none.
+    std::string language = "en";
 };
 
 using PackageList = std::vector<std::shared_ptr<PackageData>>;

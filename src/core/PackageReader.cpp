@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/GameLanguage.h"
 #include "core/JsonReader.h"
 
 namespace QuizCore {
@@ -27,6 +28,8 @@ std::shared_ptr<PackageData> PackageReader::Read(const nlohmann::json& package) 
     pack->percentage = static_cast<float>(std::clamp(R::Int(package, "percentage"), 0, 100));
     pack->hint_coin = R::OptionalInt(package, "hint_coin");
     pack->hint_advertise_coin = R::OptionalInt(package, "hint_advertise_coin");
+    // Newer than the rest: a server from before it sends none, and its packs are English.
+    pack->language = GameLanguage::OfPack(R::OptionalText(package, "language"));
     return pack;
 }
 

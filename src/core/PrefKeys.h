@@ -26,6 +26,8 @@ class PrefKeys {
     static constexpr const char* IsSound = "isSound";  // int: 1 = sound effects muted
     // int: 1 = slides and flights shown as fades, 2 = shown moving, 0 = as marlowen.json says
     static constexpr const char* ReducedMotion = "ReducedMotion";
+    // string: the language the player chose (an ISO 639-1 code); "" = the system locale's
+    static constexpr const char* Language = "Language";
     static constexpr const char* LoginSuccess =
         "LoginSuccess";                                    // int: 0 none, 1 Facebook, 2 Google
     static constexpr const char* RewardDay = "RewardDay";  // int: days in the current run

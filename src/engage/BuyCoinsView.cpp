@@ -9,6 +9,7 @@
 #include "core/JsonReader.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
+#include "core/Translations.h"
 #include "core/UserData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
@@ -122,9 +123,13 @@ void BuyCoinsView::ShowVideosLeft() {
     if (!videosLeftTxt) return;
     const int left = std::max(
         0, Platform::HouseAdNetwork::videosPerDay - Platform::HouseAdNetwork::VideosShownToday());
-    videosLeftTxt->text = left == 0   ? "No more videos today: come back tomorrow"
-                          : left == 1 ? "1 video left today"
-                                      : std::to_string(left) + " videos left today";
+    if (left == 0) {
+        QuizCore::Translations::Show(videosLeftTxt, "No more videos today: come back tomorrow");
+        return;
+    }
+    videosLeftTxt->sourceText.clear();
+    videosLeftTxt->text =
+        QuizCore::Translations::Count("%d video left today", "%d videos left today", left);
 }
 
 void BuyCoinsView::WatchVideoClickEvent() {

@@ -1,5 +1,6 @@
 #include "engage/LinkOpener.h"
 
+#include "core/Translations.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "ui/ModalView.h"
@@ -11,7 +12,7 @@ bool LinkOpener::Open(const std::string& address) {
     Platform::Log::Error("no handler opened " + address);
     Platform::Device::CopyToClipboard(address);
     if (ModalView* modal = ModalView::instance) {
-        modal->DisplayModalView(NoHandlerMessage + address, "Okay", "", nullptr);
+        modal->DisplayModalView(QuizCore::Tr(NoHandlerMessage) + address, "Okay", "", nullptr);
     }
     return false;
 }

@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "catalogue/QuizPacksController.h"
+#include "core/GameLanguage.h"
 #include "core/GameSettings.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
+#include "core/Translations.h"
 #include "core/UserData.h"
 #include "core/UserSocialData.h"
 #include "engage/AnalyticsController.h"
@@ -24,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Prefs.h"
+#include "platform/Scene.h"
 #include "platform/StaticState.h"
 #include "platform/Text.h"
 #include "platform/Toggle.h"
@@ -44,6 +47,7 @@ using QuizController::QuizPacksController;
 using QuizController::SocialLoginController;
 using QuizCore::GameSettings;
 using QuizCore::PrefKeys;
+using QuizCore::Translations;
 
 SettingsView* SettingsView::instance = nullptr;
 
@@ -94,6 +98,7 @@ void SettingsView::Start() {
         if (AudioController::instance) AudioController::instance->EnableSounds(true);
     }
     if (motionToggle) motionToggle->SetIsOnWithoutNotify(ReducedMotionWanted());
+    if (languageTxt) languageTxt->text = QuizCore::GameLanguage::NameOf(Translations::Language());
     ScoreUpdateEvent(QuizCore::UserData::score);
     if (shareNotice) shareNotice->SetActive(false);
 }
@@ -162,6 +167,19 @@ void SettingsView::MotionToggleEvent(bool on) {
     // Tweens already running keep the look they started with; the next ones follow.
     Platform::Loop::Current().GetTweens().SetReducedMotion(on);
     Analytics("Reduced_Motion", on ? "On" : "Off");
+}
+
+void SettingsView::LanguageClickEvent() {
+    Sound(&AudioController::TapOpenSound);
+    const std::string language = QuizCore::GameLanguage::Next(Translations::Language());
+    QuizCore::GameLanguage::Choose(language);
+    Translations::Retranslate(gameObject().scene(), language);
+    if (languageTxt) languageTxt->text = QuizCore::GameLanguage::NameOf(language);
+    // The labels the screens write themselves follow too.
+    ScoreUpdateEvent(QuizCore::UserData::score);
+    if (auto* catalogue = QuizController::QuizPacksController::instace)
+        catalogue->ArrangeByLanguage();
+    Analytics("Language", language.c_str());
 }
 
 void SettingsView::FacebookClickEvent() {
@@ -320,7 +338,7 @@ void SettingsView::TermsOfUseClickEvent() {
 }
 
 void SettingsView::ScoreUpdateEvent(int totalScore) {
-    if (scoreTxt) scoreTxt->text = "Score : " + std::to_string(totalScore);
+    if (scoreTxt) scoreTxt->text = QuizCore::Tr("Score : ") + std::to_string(totalScore);
 }
 
 void SettingsView::BlackFadeIn(float value) {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings screen, reached from the pack list: sound and notification switches, Facebook and
 // Google sign-in, sign-out (which starts the game over), the quiz-of-the-day, store, privacy and
-// terms pages, sharing, the support e-mail and the score.
+// terms pages, sharing, the support e-mail, the score and the language the game speaks.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,6 +50,8 @@ class SettingsView : public UIToolkit::UI::UIView {
     // On: slides, flights and pulses are shown as fades.
     Platform::Toggle* motionToggle = nullptr;
     Platform::Text* scoreTxt = nullptr;
+    // The chosen language's name, in that language, on the row that changes it.
+    Platform::Text* languageTxt = nullptr;
     Platform::GameObject* loginBtns = nullptr;
     Platform::GameObject* logOutBtn = nullptr;
     // The signed-in user's name and e-mail address, over the sign-out button; may be none.
@@ -70,6 +72,8 @@ class SettingsView : public UIToolkit::UI::UIView {
     void SoundToggleEvent(bool on);
     void NotificationToggleEvent(bool on);
     void MotionToggleEvent(bool on);
+    // The next of the game's languages: its texts and the pack list follow at once.
+    void LanguageClickEvent();
     void FacebookClickEvent();
     void GoogleClickEvent();
     void LogOutClickEvent();

@@ -1,6 +1,7 @@
 #include "net/InternetPopUp.h"
 
 #include "core/GameSettings.h"
+#include "core/Translations.h"
 #include "net/NetworkController.h"
 #include "net/UserController.h"
 #include "platform/Button.h"
@@ -30,17 +31,17 @@ void InternetPopUp::Reset() {
 }
 
 std::string InternetPopUp::UnreachableMessage(const std::string& serverBaseUrl) {
-    return std::string(UnreachableMessageStart) +
+    return QuizCore::Tr(UnreachableMessageStart) +
            std::string(Platform::NetworkLink::HostOf(serverBaseUrl)) +
-           std::string(UnreachableMessageEnd);
+           QuizCore::Tr(UnreachableMessageEnd);
 }
 
 void InternetPopUp::SayWhy() {
     const bool offline = !(networkUp ? networkUp() : NetworkToTheServerUp());
-    if (title) title->text = std::string(offline ? OfflineTitle : UnreachableTitle);
+    QuizCore::Translations::Show(title, offline ? OfflineTitle : UnreachableTitle);
     if (message)
         message->text = offline
-                            ? std::string(OfflineMessage)
+                            ? QuizCore::Tr(OfflineMessage)
                             : UnreachableMessage(QuizCore::GameSettings::Current().serverBaseUrl);
 }
 

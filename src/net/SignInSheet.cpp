@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/GameSettings.h"
+#include "core/Translations.h"
 #include "net/ServerRequest.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
@@ -52,7 +53,7 @@ void SignInSheet::Open(const std::string& kind, Done done) {
     creating_ = false;
     sending_ = false;
     if (passwordField) passwordField->SetText("");
-    if (kindLabel) kindLabel->text = kind == "google" ? "with Google" : "with Facebook";
+    QuizCore::Translations::Show(kindLabel, kind == "google" ? "with Google" : "with Facebook");
     Say("");
     ShowMode();
     if (sheet) sheet->SetActive(true);
@@ -64,9 +65,9 @@ void SignInSheet::Open(const std::string& kind, Done done) {
 }
 
 void SignInSheet::ShowMode() {
-    if (title) title->text = creating_ ? CreateTitle : SignInTitle;
-    if (submitLabel) submitLabel->text = creating_ ? CreateTitle : SignInTitle;
-    if (switchLabel) switchLabel->text = creating_ ? "I have an account" : CreateTitle;
+    QuizCore::Translations::Show(title, creating_ ? CreateTitle : SignInTitle);
+    QuizCore::Translations::Show(submitLabel, creating_ ? CreateTitle : SignInTitle);
+    QuizCore::Translations::Show(switchLabel, creating_ ? "I have an account" : CreateTitle);
     if (nameRow) nameRow->SetActive(creating_);
 }
 
@@ -79,7 +80,8 @@ std::string SignInSheet::Sentence(std::string text) {
 }
 
 void SignInSheet::Say(const std::string& text) {
-    if (message) message->text = text;
+    // The sheet's own sentences are translated; the server's reasons come as it words them.
+    QuizCore::Translations::Show(message, text);
 }
 
 void SignInSheet::SwitchClickEvent() {
@@ -135,7 +137,7 @@ Platform::Routine SignInSheet::Send(Platform::HttpClient::Request request) {
     }
     if (reply.value("ResultCode", 0) != 1 || !reply.contains("data") ||
         !reply["data"].is_object()) {
-        Say(Sentence(reply.value("Message", std::string("The sign-in was refused."))));
+        Say(Sentence(reply.value("Message", QuizCore::Tr("The sign-in was refused."))));
         co_return;
     }
     const auto& data = reply["data"];

@@ -19,6 +19,9 @@ class Text : public Component {
     ComponentKind kind() const override { return StaticKind; }
 
     std::string text;
+    // The game's own text in its source language when `text` is its translation, so that a
+    // change of language can translate the label again; empty for a text composed at run time.
+    std::string sourceText;
     // A file name under assets/fonts without ".ttf".
     std::string font = "DejaVuSans";
     float fontSize = 48;  // layout units

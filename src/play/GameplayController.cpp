@@ -10,6 +10,7 @@
 #include "core/QuestionReader.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
+#include "core/Translations.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
@@ -199,9 +200,9 @@ void GameplayController::NextQuestion() {
     if (gameSceneView) {
         // Said only when it is paid: a finished pack entered again has nothing more to give.
         gameSceneView->ShowGameOver(paid ? std::string("You have completed the pack!")
-                                         : "You have completed the pack!\nYou won " +
+                                         : QuizCore::Tr("You have completed the pack!\nYou won ") +
                                                std::to_string(UserGameData::totalWinReward) +
-                                               " coins.");
+                                               QuizCore::Tr(" coins."));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/QuizOfTheDay.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
+#include "core/Translations.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "engage/AudioController.h"
@@ -237,7 +238,7 @@ void GameplayController::ResponseQuizAnswer(const std::string& response) {
             reward = QuizCore::JsonReader::ParseInt(amount, "reward_point");
         }))
         return;
-    const std::string text = QuizOfDayCompleteText + amount + " coins";
+    const std::string text = QuizCore::Tr(QuizOfDayCompleteText) + amount + QuizCore::Tr(" coins");
     if (gameSceneView && UserGameData::isQuizOfDayPlay && todays) {
         gameSceneView->ShowGameOver(text);
     } else {

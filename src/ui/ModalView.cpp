@@ -1,5 +1,6 @@
 #include "ui/ModalView.h"
 
+#include "core/Translations.h"
 #include "platform/CloneMap.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
@@ -44,10 +45,10 @@ void ModalView::DisplayModalView(const std::string& description, const std::stri
     if (segueModalViewDismiss) segueModalViewDismiss->Cancel();
     if (segueModalViewPerform) segueModalViewPerform->Perform();
     this->action = std::move(action);
-    if (txtDescription) txtDescription->text = description;
-    if (txtAction) txtAction->text = actionTitle;
+    QuizCore::Translations::Show(txtDescription, description);
+    QuizCore::Translations::Show(txtAction, actionTitle);
     if (txtCancel) {
-        txtCancel->text = cancelTitle;
+        QuizCore::Translations::Show(txtCancel, cancelTitle);
         if (Platform::GameObject* button = txtCancel->gameObject().parent()) {
             button->SetActive(!cancelTitle.empty());
         }

@@ -177,7 +177,8 @@ bool BoardKeyboard::TypeFolded(const std::string& folded) {
 bool BoardKeyboard::Accent(const std::string& mark) {
     if (lastTyped_.empty()) return false;
     const std::string joined = Fold(lastTyped_ + mark, Language());
-    if (joined == lastTyped_ + mark) return false;  // no such accented letter
+    // No such accented letter, or none of it in the pool: the bare letter stays.
+    if (joined == lastTyped_ + mark || !TypeOne(joined, false)) return false;
     // The bare letter went in a moment ago: the accented one takes its place.
     if (lastPlaced_ && !Backspace()) return false;
     lastTyped_ = joined;
@@ -185,14 +186,17 @@ bool BoardKeyboard::Accent(const std::string& mark) {
     return lastPlaced_;
 }
 
-bool BoardKeyboard::TypeOne(const std::string& folded) {
+bool BoardKeyboard::TypeOne(const std::string& folded, bool tap) {
     Platform::InputDispatcher& input = gameObject().scene().Input();
     const std::string language = Language();
     for (QuestionCharacter* tile : view->questionCharacters) {
         if (!tile || !tile->shown() || tile->isClick || tile->isHintUse || !tile->questionButton)
             continue;
         if (Fold(tile->currentChar, language) != folded) continue;
-        if (KeyboardFocus::TapIfReachable(input, tile->questionButton->gameObject())) return true;
+        Platform::GameObject& button = tile->questionButton->gameObject();
+        if (tap ? KeyboardFocus::TapIfReachable(input, button)
+                : KeyboardFocus::IsReachable(input, button))
+            return true;
     }
     return false;
 }

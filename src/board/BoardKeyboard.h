@@ -48,7 +48,9 @@ class BoardKeyboard : public Platform::Behaviour {
     static std::vector<std::string> Characters(const std::string& utf8);
 
   private:
-    bool TypeOne(const std::string& folded);
+    // Taps the first reachable tile whose letter folds to `folded`; without `tap`, only says
+    // whether there is one.
+    bool TypeOne(const std::string& folded, bool tap = true);
     // One folded character typed: a letter, a sharp s the answer spells as "SS", or an accent
     // that arrives on its own after its letter (some input methods send it so).
     bool TypeFolded(const std::string& folded);

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "CatalogueTest.h"
+#include "core/PrefKeys.h"
 #include "core/UserGameData.h"
 #include "net/NetworkController.h"
 #include "platform/HttpClient.h"
+#include "platform/Prefs.h"
 
 namespace {
 
@@ -428,3 +430,56 @@ TEST_F(LargeCatalogueTest, AMoveOrAProgressWhileBuildingFinishesTheTilesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+Json InLanguage(Json pack, const char* language) {
+    pack["language"] = language;
+    return pack;
+}
+
+}  // namespace
+
+TEST_F(QuizPacksControllerTest, NewPacksInThePlayersLanguageComeFirstAndTheOthersWaitApart) {
+    Platform::GameObject& others = controller->gameObject().AddChild("OtherLanguagePacks");
+    controller->otherLanguagePackParent = &others;
+    Platform::Prefs::SetString(QuizCore::PrefKeys::Language, "fr");
+    Apply({InLanguage(PackJson("9"), "fr"), PackJson("3"), InLanguage(PackJson("4"), "ru"),
+           InLanguage(PackJson("5"), "fr")},
+          {InLanguage(PackJson("6"), "ru")}, {});
+    EXPECT_EQ(Ids(TilesUnder(controller->allPackParent)), (Strings{"9", "5"}));
+    EXPECT_EQ(Ids(TilesUnder(&others)), (Strings{"3", "4"})) << "a pack naming none is English";
+    EXPECT_EQ(Ids(TilesUnder(controller->yourPackParent)), (Strings{"6"}))
+        << "a pack the player has stays whatever its language";
+    // The lists keep the server's order; only where the tiles stand differs.
+    EXPECT_EQ(Ids(PackageListData::allPackageList), (Strings{"9", "3", "4", "5"}));
+    EXPECT_EQ(Ids(controller->allPackageListObj), (Strings{"9", "3", "4", "5"}));
+
+    // A pack of another language, unlocked, is the player's like any other.
+    QuizCore::UserGameData::currentPackage = PackageListData::allPackageList[2];
+    controller->MovePackge(PackageListData::allPackageList[2]);
+    EXPECT_EQ(Ids(TilesUnder(&others)), (Strings{"3"}));
+    EXPECT_EQ(Ids(TilesUnder(controller->yourPackParent)), (Strings{"6", "4"}));
+
+    Platform::Prefs::SetString(QuizCore::PrefKeys::Language, "en");
+    controller->ArrangeByLanguage();
+    EXPECT_EQ(Ids(TilesUnder(controller->allPackParent)), (Strings{"3"}));
+    EXPECT_EQ(Ids(TilesUnder(&others)), (Strings{"9", "5"}));
+
+    controller->DeleteAllPacks();
+    loop().Step();
+    EXPECT_TRUE(others.children().empty()) << "the other languages' tiles go with the rest";
+}
+
+TEST_F(QuizPacksControllerTest, ACatalogueFromBeforePacksHadALanguageIsAllEnglish) {
+    Platform::GameObject& others = controller->gameObject().AddChild("OtherLanguagePacks");
+    controller->otherLanguagePackParent = &others;
+    Platform::Prefs::SetString(QuizCore::PrefKeys::Language, "en");
+    Apply({PackJson("9"), PackJson("3")}, {PackJson("5")}, {});
+    EXPECT_EQ(Ids(TilesUnder(controller->allPackParent)), (Strings{"9", "3"}));
+    EXPECT_TRUE(others.children().empty());
+    EXPECT_EQ(PackageListData::yourPackageList.at(0)->language, "en");
+    // The saved catalogue now names it, and reads back the same.
+    const Json file = Json::parse(Platform::Files::ReadAll(CatalogueFile()).value());
+    EXPECT_EQ(file["packages"][1]["language"], "en");
+}

@@ -28,7 +28,7 @@ TEST_F(JsonWriterTest, FreshRecordsWriteEveryFieldInDeclarationOrder) {
          R"("package_thumbnail_image":"","package_image_name":"","package_other_name":"",)"
          R"("zip_path":"","package_description":"","package_type":"","package_price":0,)"
          R"("total_question":0,"total_attemping":0,"percentage":0.0,"is_unlocked":0,)"
-         R"("hint_coin":0,"hint_advertise_coin":0})"},
+         R"("hint_coin":0,"hint_advertise_coin":0,"language":"en"})"},
         {"QuestionData", JsonWriter::Write(QuizCore::QuestionData{}),
          R"({"question_id":"","package_id":"","question_image":"","question_image_name":"",)"
          R"("answer":"","level":"","level_name":"","sequence":[],"correct_answer":[],)"

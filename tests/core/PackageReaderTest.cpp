@@ -127,3 +127,31 @@ TEST(PackageReaderTest, APercentageOutsideItsRangeIsClampedSoTheSavedCatalogueRe
         EXPECT_EQ(back->percentage, c.kept) << c.sent.dump();
     }
 }
+
+// Packs say their language since the catalogue went multilingual; a server from before sends no
+// such key, and a later one may send what this game does not know.
+TEST(PackageReaderTest, ThePacksLanguageIsReadAndAPackWithoutOneIsEnglish) {
+    const struct {
+        const char* why;
+        nlohmann::json value;  // null: the key is absent
+        const char* language;
+    } cases[] = {
+        {"an older server", nullptr, "en"},
+        {"French", "fr", "fr"},
+        {"Russian", "ru", "ru"},
+        {"a language the game's texts are not in", "el", "el"},
+        {"a region kept off", "pt-BR", "pt"},
+        {"not a code", "../x", "en"},
+        {"empty", "", "en"},
+    };
+    for (const auto& c : cases) {
+        auto package = ServerPackage();
+        if (!c.value.is_null()) package["language"] = c.value;
+        const auto pack = PackageReader::Read(package);
+        EXPECT_EQ(pack->language, c.language) << c.why;
+        // The saved catalogue keeps it.
+        const auto back =
+            PackageReader::Read(JsonReader::Parse(QuizCore::JsonWriter::Write(*pack)));
+        EXPECT_EQ(back->language, c.language) << c.why;
+    }
+}

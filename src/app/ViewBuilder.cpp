@@ -77,6 +77,8 @@ Text& ViewBuilder::Label(GameObject& parent, const std::string& name, const std:
     t.sourceText = text;
     t.text = QuizCore::Tr(text);
     t.fontSize = fontSize;
+    // A longer translation shrinks to stay in its box rather than run over its neighbours.
+    t.minFontSize = fontSize * 0.6f;
     t.colour = colour;
     t.font = bold ? "DejaVuSans-Bold" : "DejaVuSans";
     t.alignment = alignment;

@@ -594,6 +594,41 @@ void Renderer::DrawImage(const Image& image, const GameObject& object, const Aff
     if (clipped) PopClip();
 }
 
+SDL_Surface* Renderer::Rasterise(const TextRaster::Key& key, int pixelSize) {
+    TTF_Font* font = fonts_.Get(key.font, pixelSize);
+    if (!font) return nullptr;
+    TTF_SetFontWrappedAlign(font, key.lineAlign == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                                  : key.lineAlign == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                                       : TTF_WRAPPED_ALIGN_RIGHT);
+    return TTF_RenderUTF8_Blended_Wrapped(font, key.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                          static_cast<Uint32>(key.wrapPixels));
+}
+
+SDL_Surface* Renderer::RasteriseFitting(const TextRaster::Key& key) {
+    SDL_Surface* surface = Rasterise(key, key.pixelSize);
+    if (key.minPixelSize <= 0) return surface;
+    // Placed in the box as DrawText places it, is the ink inside (a pixel of slack)?
+    auto fits = [&key](SDL_Surface* s) {
+        const TextRaster::Ink ink = InkOf(s);
+        if (ink.right <= ink.left) return true;
+        const int x0 = key.lineAlign == 0   ? 0
+                       : key.lineAlign == 1 ? (key.fitWidth - s->w) / 2
+                                            : key.fitWidth - s->w;
+        const int y0 = key.rowAlign == 0   ? 0
+                       : key.rowAlign == 1 ? (key.fitHeight - s->h) / 2
+                                           : key.fitHeight - s->h;
+        return x0 + ink.left >= -1 && x0 + ink.right <= key.fitWidth + 1 && y0 + ink.top >= -1 &&
+               y0 + ink.bottom <= key.fitHeight + 1;
+    };
+    for (int size = key.pixelSize; surface && !fits(surface) && size > key.minPixelSize;) {
+        // Steps of a twelfth: few rasterisations, and a size close to the largest that fits.
+        size = std::max(key.minPixelSize, size - std::max(1, size / 12));
+        SDL_FreeSurface(surface);
+        surface = Rasterise(key, size);
+    }
+    return surface;
+}
+
 void Renderer::DrawText(const Text& text, const GameObject& object, const Affine2D& toPixels,
                         float alpha, float unitPixels) {
     Colour colour = text.colour;
@@ -608,23 +643,23 @@ void Renderer::DrawText(const Text& text, const GameObject& object, const Affine
     TextRaster::Key key{
         text.text, text.font, pixelSize,
         text.wrap ? std::max(1, static_cast<int>(std::lround(size.x * unitPixels))) : 0, column};
+    if (text.minFontSize > 0 && text.minFontSize < text.fontSize) {
+        key.fitWidth = static_cast<int>(std::lround(size.x * unitPixels));
+        key.fitHeight = static_cast<int>(std::lround(size.y * unitPixels));
+        key.minPixelSize =
+            std::clamp(static_cast<int>(std::lround(text.minFontSize * unitPixels)), 1, pixelSize);
+        key.rowAlign = row;
+    }
     std::shared_ptr<TextRaster>& raster = text.rasterSlot();
     if (!raster || !(raster->key() == key) ||
         (raster->texture() && !raster->texture()->BelongsTo(token_))) {
         std::unique_ptr<TextureHandle> texture;
         TextRaster::Ink ink;
-        if (TTF_Font* font = fonts_.Get(text.font, pixelSize)) {
-            TTF_SetFontWrappedAlign(font, column == 0   ? TTF_WRAPPED_ALIGN_LEFT
-                                          : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                                        : TTF_WRAPPED_ALIGN_RIGHT);
-            SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
-                font, text.text.c_str(), SDL_Color{255, 255, 255, 255},
-                static_cast<Uint32>(key.wrapPixels));
-            if (surface) {
-                ink = InkOf(surface);
-                texture = MakeTexture(renderer_, surface, token_);
-                SDL_FreeSurface(surface);
-            }
+        SDL_Surface* surface = RasteriseFitting(key);
+        if (surface) {
+            ink = InkOf(surface);
+            texture = MakeTexture(renderer_, surface, token_);
+            SDL_FreeSurface(surface);
         }
         ++textRasterisations_;
         raster = std::make_shared<TextRaster>(std::move(key), std::move(texture), ink);
@@ -637,15 +672,13 @@ void Renderer::DrawText(const Text& text, const GameObject& object, const Affine
     const float x0 = column == 0 ? left : column == 1 ? left + (size.x - w) / 2 : left + size.x - w;
     const float y0 = row == 0 ? bottom + size.y - h : row == 1 ? bottom + (size.y - h) / 2 : bottom;
     const bool clipped = text.clip && (w > size.x || h > size.y);
-    if (clipped) {
-        float l, t, r, b;
-        PixelBounds({left, bottom, left + size.x, bottom + size.y}, toPixels, l, t, r, b);
-        PushClip(l, t, r, b);
-    }
+    float boxL, boxT, boxR, boxB;
+    PixelBounds({left, bottom, left + size.x, bottom + size.y}, toPixels, boxL, boxT, boxR, boxB);
+    if (clipped) PushClip(boxL, boxT, boxR, boxB);
     const std::size_t before = commands_.size();
     DrawQuad(texture, nullptr, {x0, y0, x0 + w, y0 + h}, toPixels, colour);
     if (commands_.size() > before && !clips_.empty())
-        texts_.push_back({raster, commands_.size() - 1, clips_.back()});
+        texts_.push_back({raster, commands_.size() - 1, clips_.back(), boxL, boxT, boxR, boxB});
     if (clipped) PopClip();
 }
 
@@ -696,13 +729,17 @@ std::vector<Renderer::TextDraw> Renderer::DrawnTexts() const {
         const TextureHandle* texture = mark.raster->texture();
         const float kx = c.dw / static_cast<float>(texture->width()),
                     ky = c.dh / static_cast<float>(texture->height());
-        const Box box =
+        const Box inked =
             BoxOf(c.dx + kx * static_cast<float>(ink.left), c.dy + ky * static_cast<float>(ink.top),
                   kx * static_cast<float>(ink.right - ink.left),
-                  ky * static_cast<float>(ink.bottom - ink.top))
-                .Cut(clip);
+                  ky * static_cast<float>(ink.bottom - ink.top));
+        const Box box = inked.Cut(clip);
         if (box.Empty()) continue;
         TextDraw draw;
+        // A pixel of slack: the ink's box is rounded outwards, the label's is not.
+        const Box label = BoxOf(mark.boxL - 1, mark.boxT - 1, mark.boxR - mark.boxL + 2,
+                                mark.boxB - mark.boxT + 2);
+        draw.overflows = !inked.Empty() && !label.Contains(inked);
         draw.text = mark.raster->key().text;
         draw.x = box.l, draw.y = box.t, draw.w = box.r - box.l, draw.h = box.b - box.t;
         draw.colour = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};

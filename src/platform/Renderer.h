@@ -19,10 +19,12 @@
 #include "platform/FontCache.h"
 #include "platform/Letterbox.h"
 #include "platform/Picture.h"
+#include "platform/TextRaster.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Surface;
 
 namespace Platform {
 
@@ -30,7 +32,6 @@ class GameObject;
 class Image;
 class Scene;
 class Text;
-class TextRaster;
 class TextureHandle;
 class Window;
 
@@ -63,11 +64,14 @@ class Renderer {
     // A text the last Render drew: the pixel box of its lines (cut to the clip it was drawn in),
     // the colour it was drawn in (alpha included), and whether something drawn after it covers
     // that box whole (a dialog's dimming, a panel), which makes it part of a screen not in use.
+    // `overflows`: its lines reach past its label's rectangle (by more than a pixel), so that
+    // they run into what lies beside it, or are cut off where the label clips.
     struct TextDraw {
         std::string text;
         int x = 0, y = 0, w = 0, h = 0;
         Colour colour;
         bool covered = false;
+        bool overflows = false;
     };
     std::vector<TextDraw> DrawnTexts() const;
     // DrawnTexts as JSON, with the output's size, so that a screenshot can be checked for the
@@ -92,6 +96,10 @@ class Renderer {
     std::uint64_t drawnCopiesMade() const { return copies_ ? copies_->made() : 0; }
 
   private:
+    // The key's text at that size, or null; the caller frees it.
+    SDL_Surface* Rasterise(const TextRaster::Key& key, int pixelSize);
+    // At the key's size, or smaller down to its smallest until its ink fits its box.
+    SDL_Surface* RasteriseFitting(const TextRaster::Key& key);
     struct Quad {
         float x0, y0, x1, y1;  // local units
     };
@@ -160,6 +168,7 @@ class Renderer {
         std::shared_ptr<const TextRaster> raster;  // holds the string, outliving its Text
         std::size_t command;                       // index in commands_ of its copy
         ClipRect clip;
+        float boxL, boxT, boxR, boxB;  // the label's rectangle, in pixels
     };
     std::vector<TextMark> texts_;
     ClipRect screen_{0, 0, 0, 0};  // the reference screen's pixels in the last Render

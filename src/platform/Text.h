@@ -25,6 +25,10 @@ class Text : public Component {
     // A file name under assets/fonts without ".ttf".
     std::string font = "DejaVuSans";
     float fontSize = 48;  // layout units
+    // When above 0, a text that would run out of the rectangle at fontSize is drawn smaller, as
+    // large as fits but no smaller than this: a translation longer than the words the screen
+    // was laid out for still stays in its box.
+    float minFontSize = 0;
     Colour colour = Colour::Black();
     TextAlignment alignment = TextAlignment::MiddleCentre;
     // Break lines at the rectangle's width; without it only "\n" breaks lines.

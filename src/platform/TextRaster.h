@@ -16,6 +16,10 @@ class TextRaster {
         int pixelSize = 0;
         int wrapPixels = 0;
         int lineAlign = 0;
+        // The box a shrinking text must fit (pixels) and its smallest size; 0 when it never
+        // shrinks.
+        int fitWidth = 0, fitHeight = 0, minPixelSize = 0;
+        int rowAlign = 0;
         friend bool operator==(const Key&, const Key&) = default;
     };
 

@@ -172,8 +172,10 @@ void SettingsView::MotionToggleEvent(bool on) {
 void SettingsView::LanguageClickEvent() {
     Sound(&AudioController::TapOpenSound);
     const std::string language = QuizCore::GameLanguage::Next(Translations::Language());
-    QuizCore::GameLanguage::Choose(language);
+    // The labels are matched against the old language's texts first, so this comes before the
+    // choice is made.
     Translations::Retranslate(gameObject().scene(), language);
+    QuizCore::GameLanguage::Choose(language);
     if (languageTxt) languageTxt->text = QuizCore::GameLanguage::NameOf(language);
     // The labels the screens write themselves follow too.
     ScoreUpdateEvent(QuizCore::UserData::score);

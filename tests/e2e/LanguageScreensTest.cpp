@@ -11,8 +11,10 @@
 #include "board/GamePlayPopUp.h"
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksController.h"
+#include "catalogue/QuizPacksView.h"
 #include "core/GameLanguage.h"
 #include "core/PackageListData.h"
+#include "core/PrefKeys.h"
 #include "core/Translations.h"
 #include "e2e/ServerGameTest.h"
 #include "engage/BuyCoinsView.h"
@@ -21,6 +23,7 @@
 #include "engage/SettingsView.h"
 #include "net/InternetPopUp.h"
 #include "net/SignInSheet.h"
+#include "platform/Prefs.h"
 #include "platform/Renderer.h"
 #include "platform/Text.h"
 #include "play/DownloadProgressView.h"
@@ -71,6 +74,7 @@ class LanguageScreensTest : public Testing::ServerGameTest {
 };
 
 TEST_F(LanguageScreensTest, NoTextRunsOutOfItsBoxOnAnyScreenInAnyLanguage) {
+    TutorialDone();
     TodaysRewardTaken();
     App::GameApp& app = Start();
     ASSERT_TRUE(app.Ready());
@@ -170,6 +174,57 @@ TEST_F(LanguageScreensTest, NoTextRunsOutOfItsBoxOnAnyScreenInAnyLanguage) {
     for (const std::string& fault : faults_) all += "\n  " + fault;
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " texts out of their boxes:" << all;
     EXPECT_GT(renders_, 7 * 12);
+}
+
+// The settings row steps through the languages: the screen, and every other, speaks the chosen
+// one at once, the pack list puts that language's new packs first, and the choice is kept.
+TEST_F(LanguageScreensTest, TheSettingsRowChangesTheLanguageOfTheWholeGameAtOnce) {
+    TutorialDone();
+    TodaysRewardTaken();
+    Platform::Prefs::SetString(QuizCore::PrefKeys::Language, "en");
+    App::GameApp& app = Start(true);
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(RunUntil([this] { return PackListUp(); }, 10)) << "the pack list never came";
+    bool opened = false;
+    ASSERT_TRUE(
+        RunUntil([&] { return opened = opened || Tap(*app.packList().settingsButton); }, 10));
+    ASSERT_TRUE(
+        RunUntil([&] { return app.settings().IsVisible() && app.settings().InputActive(); }, 3));
+    app.RunFor(1.1);
+    QuizView::SettingsView& settings = app.settings();
+    ASSERT_NE(settings.languageTxt, nullptr);
+    EXPECT_EQ(settings.languageTxt->text, "English");
+    Platform::GameObject* row = Named("LanguageRow");
+    ASSERT_NE(row, nullptr);
+    Platform::GameObject* title = Named("SettingsView")->FindInDescendants("Title");
+    ASSERT_NE(title, nullptr);
+
+    Platform::GameObject* hit = app.scene().Input().TapObject(*row);
+    ASSERT_EQ(hit, row) << (hit ? hit->Path() : "nothing");
+    EXPECT_EQ(settings.languageTxt->text, "Fran\u00E7ais");
+    EXPECT_EQ(title->GetComponent<Platform::Text>()->text, "R\u00E9glages");
+    EXPECT_EQ(settings.scoreTxt->text.rfind("Score : ", 0), 0u);
+    EXPECT_EQ(Platform::Prefs::GetString(QuizCore::PrefKeys::Language), "fr");
+    EXPECT_EQ(app.packList().coinsTxt != nullptr, true);
+    app.RunFor(0.5);
+    Shot("settings-language-fr.png");
+
+    ASSERT_TRUE(Tap(*row));
+    EXPECT_EQ(settings.languageTxt->text, "Deutsch");
+    EXPECT_EQ(title->GetComponent<Platform::Text>()->text, "Einstellungen");
+    // Screens not on show follow too.
+    Platform::GameObject* newPacks = Named("NewPacksHeader");
+    ASSERT_NE(newPacks, nullptr);
+    EXPECT_EQ(newPacks->FindInDescendants("Title")->GetComponent<Platform::Text>()->text,
+              "Neue Pakete");
+    EXPECT_EQ(Platform::Prefs::GetString(QuizCore::PrefKeys::Language), "de");
+    // The starter packs are English: in German they wait behind the other languages' button.
+    app.RunFor(0.1);
+    if (!QuizCore::PackageListData::allPackageList.empty()) {
+        EXPECT_TRUE(app.packList().otherLanguagesRow->activeSelf());
+        EXPECT_NE(app.packList().otherLanguagesLabel->text.find("anderen Sprachen"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

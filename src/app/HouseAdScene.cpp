@@ -4,6 +4,7 @@
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
 #include "core/GameSettings.h"
+#include "core/Translations.h"
 #include "engage/GoolgeAdsManager.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
@@ -37,6 +38,7 @@ HouseAdScene::Parts HouseAdScene::Build(Scene& scene) {
     parts.manager = &manager;
 
     auto& view = scene.CreateObject("HouseAdView").AddComponent<HouseAdView>();
+    view.words = [](std::string_view english) { return QuizCore::Tr(english); };
     parts.view = &view;
 
     // --- the card ---

@@ -15,6 +15,20 @@ std::string HouseAdView::CountdownText(const HouseAd& ad) {
     return "Reward in " + std::to_string(ad.SecondsLeft());
 }
 
+namespace {
+
+// The countdown in the player's words: the fixed part translated, the seconds as they are.
+std::string Translated(const HouseAd& ad,
+                       const std::function<std::string(std::string_view)>& words) {
+    const std::string english = HouseAdView::CountdownText(ad);
+    if (!words) return english;
+    constexpr std::string_view In = "Reward in ";
+    if (english.rfind(In, 0) == 0) return words(In) + english.substr(In.size());
+    return words(english);
+}
+
+}  // namespace
+
 void HouseAdView::Awake() {
     HouseAdNetwork::present = [this](HouseAd&) { return card != nullptr; };
     if (closeButton) {
@@ -52,7 +66,7 @@ void HouseAdView::Sync() {
             }
             if (title) title->text = ad->creative().title;
         }
-        if (countdown) countdown->text = CountdownText(*ad);
+        if (countdown) countdown->text = Translated(*ad, words);
         // The countdown's seconds are read off the clock, with no timer of their own.
         if (Loop::HasCurrent()) Loop::Current().KeepAwake();
     }

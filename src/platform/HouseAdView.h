@@ -3,7 +3,9 @@
 // title, the countdown of a rewarded video and the close button) and the banner strip at the
 // bottom. It presents every ad the network shows while it exists and follows the network each
 // frame, so a card goes as soon as its ad closes.
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/Behaviour.h"
 
@@ -25,7 +27,10 @@ class HouseAdView : public Behaviour {
     Button* closeButton = nullptr;
     Button* pictureButton = nullptr;
     GameObject* banner = nullptr;  // the banner's view object
+    // Puts the card's own words into the player's language; they stay as written without it.
+    std::function<std::string(std::string_view)> words;
 
+    // In English; the card shows it through `words`.
     static std::string CountdownText(const HouseAd& ad);
 
     void Awake() override;

@@ -26,7 +26,8 @@ for f in games/marlowen bin/marlowen-server bin/marlowen-pack-check share/applic
     share/icons/hicolor/scalable/apps/marlowen.svg share/marlowen/assets/art/coin.png \
     share/marlowen/content/catalogue.json share/man/man6/marlowen.6.gz \
     share/man/man1/marlowen-server.1.gz share/doc/marlowen/copyright \
-    share/doc/marlowen/changelog.gz share/doc/marlowen-server/copyright; do
+    share/doc/marlowen/changelog.gz share/doc/marlowen-server/copyright \
+    share/locale/fr/LC_MESSAGES/marlowen.mo share/locale/ru/LC_MESSAGES/marlowen.mo; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
 # The fonts: links to Debian's fonts-dejavu-core (absolute, outside /usr).

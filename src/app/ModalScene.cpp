@@ -2,6 +2,7 @@
 
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
+#include "core/Translations.h"
 #include "engage/AudioController.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
@@ -63,6 +64,7 @@ ModalView& ModalScene::Build(Scene& scene, GameObject& storyboard) {
     modal.segueModalViewDismiss =
         &ViewBuilder::Segue(*parts.view, "SegueModalViewDismiss", TransitionType::dismiss, nullptr);
 
+    ModalView::words = [](std::string_view english) { return QuizCore::Tr(english); };
     ModalView::tapSound = [] {
         if (AudioController::instance) AudioController::instance->TapOpenSound();
     };

@@ -1,6 +1,5 @@
 #include "ui/ModalView.h"
 
-#include "core/Translations.h"
 #include "platform/CloneMap.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
@@ -22,12 +21,25 @@ constexpr float FadeSeconds = 0.5f;
 
 ModalView* ModalView::instance = nullptr;
 std::function<void()> ModalView::tapSound;
+std::function<std::string(std::string_view)> ModalView::words;
+
+namespace {
+
+// The label keeps the text as given, so that a change of language can translate it again.
+void Show(Platform::Text* label, const std::string& text) {
+    if (!label) return;
+    label->sourceText = text;
+    label->text = ModalView::words ? ModalView::words(text) : text;
+}
+
+}  // namespace
 
 const bool ModalView::registered = Platform::StaticState::Register(&ModalView::Reset);
 
 void ModalView::Reset() {
     instance = nullptr;
     tapSound = nullptr;
+    words = nullptr;
 }
 
 void ModalView::ViewCreated() {
@@ -45,10 +57,10 @@ void ModalView::DisplayModalView(const std::string& description, const std::stri
     if (segueModalViewDismiss) segueModalViewDismiss->Cancel();
     if (segueModalViewPerform) segueModalViewPerform->Perform();
     this->action = std::move(action);
-    QuizCore::Translations::Show(txtDescription, description);
-    QuizCore::Translations::Show(txtAction, actionTitle);
+    Show(txtDescription, description);
+    Show(txtAction, actionTitle);
     if (txtCancel) {
-        QuizCore::Translations::Show(txtCancel, cancelTitle);
+        Show(txtCancel, cancelTitle);
         if (Platform::GameObject* button = txtCancel->gameObject().parent()) {
             button->SetActive(!cancelTitle.empty());
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "ui/UIView.h"
 
@@ -27,6 +28,9 @@ class ModalView : public UIToolkit::UI::UIView {
     // The tap sound of the dialog's buttons; the app points it at the audio controller (this
     // layer cannot see it). Unset: the buttons are silent.
     static std::function<void()> tapSound;
+    // The dialog's texts in the player's language; the app points it at the game's translations
+    // (this layer cannot see them). Unset: the texts show as given.
+    static std::function<std::string(std::string_view)> words;
 
     Platform::Text* txtDescription = nullptr;
     Platform::Text* txtAction = nullptr;

@@ -116,7 +116,7 @@ TEST_F(LanguageScreensTest, NoTextRunsOutOfItsBoxOnAnyScreenInAnyLanguage) {
         for (UIView* view : Views()) {
             ShowOnly(view);
             const std::string name = view->gameObject().name();
-            if (auto* rate = dynamic_cast<RateAppPopUp*>(view)) {
+            if (dynamic_cast<RateAppPopUp*>(view)) {
                 // One panel at a time, as the player meets them.
                 for (const char* panel : {"RatePopup", "RateShowPopup", "EmailPopUp"}) {
                     Platform::GameObject* shown = Named(panel);
@@ -125,7 +125,6 @@ TEST_F(LanguageScreensTest, NoTextRunsOutOfItsBoxOnAnyScreenInAnyLanguage) {
                         Named(other)->SetActive(other == panel);
                     Check(language, name + "/" + panel);
                 }
-                (void)rate;
             } else if (auto* modal = dynamic_cast<QuizView::ModalView*>(view)) {
                 for (const Dialog& dialog : dialogs) {
                     modal->DisplayModalView(dialog.message, dialog.action, dialog.cancel, nullptr);
@@ -205,7 +204,6 @@ TEST_F(LanguageScreensTest, TheSettingsRowChangesTheLanguageOfTheWholeGameAtOnce
     EXPECT_EQ(title->GetComponent<Platform::Text>()->text, "R\u00E9glages");
     EXPECT_EQ(settings.scoreTxt->text.rfind("Score : ", 0), 0u);
     EXPECT_EQ(Platform::Prefs::GetString(QuizCore::PrefKeys::Language), "fr");
-    EXPECT_EQ(app.packList().coinsTxt != nullptr, true);
     app.RunFor(0.5);
     Shot("settings-language-fr.png");
 

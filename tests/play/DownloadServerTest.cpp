@@ -188,7 +188,9 @@ TEST_F(DownloadServerTest, ServerThatStopsAnsweringMidDownloadCostsNothing) {
     const int coins = UserData::coins;
     server_->Signal(SIGSTOP);
     gameplay_->DownloadPackage(pack, 0, [] {});
-    ASSERT_TRUE(RunUntil([&] { return !modal_->txtDescription->text.empty(); }, 10.0));
+    // The stall is judged after 101 checks, one a frame at most, so a loaded machine's slow
+    // frames stretch it; what this waits for is the outcome, not its speed.
+    ASSERT_TRUE(RunUntil([&] { return !modal_->txtDescription->text.empty(); }, 40.0));
     EXPECT_EQ(modal_->txtDescription->text, GameplayController::DownloadFailedMessage);
     EXPECT_EQ(UserData::coins, coins);
     EXPECT_EQ(Files::List(dataDir(), ".zip"), std::vector<Files::Path>{});

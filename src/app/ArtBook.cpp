@@ -23,8 +23,7 @@ Book& TheBook() {
     return book;
 }
 
-[[maybe_unused]] const bool registered =
-    Platform::StaticState::Register([] { TheBook() = Book{}; });
+const Platform::StaticState::Reset registered{[] { TheBook() = Book{}; }};
 
 }  // namespace
 

@@ -24,7 +24,7 @@ std::map<std::filesystem::path, Picture>& Loaded() {
     return loaded;
 }
 
-[[maybe_unused]] const bool registered = StaticState::Register([] { Loaded().clear(); });
+const Platform::StaticState::Reset registered{[] { Loaded().clear(); }};
 
 Picture DrawSpinnerRing(int pixels) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixels) * pixels * 4, 255);

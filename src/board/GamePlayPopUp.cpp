@@ -14,21 +14,21 @@ namespace QuizView {
 GamePlayPopUp* GamePlayPopUp::instance = nullptr;
 
 namespace {
-const bool registered = Platform::StaticState::Register([] { GamePlayPopUp::instance = nullptr; });
+const Platform::StaticState::Reset registered{[] { GamePlayPopUp::instance = nullptr; }};
 }  // namespace
 
 GamePlayPopUp::~GamePlayPopUp() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GamePlayPopUp::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     gameObject().localScale = {0, 0, 0};
     if (blocker) blocker->SetActive(false);
 }
 
 void GamePlayPopUp::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GamePlayPopUp::DisplayPopUp(const std::string& description, const std::string& actionTitle,

@@ -47,8 +47,7 @@ using QuizCore::UserGameData;
 bool GameSceneView::isTransition = false;
 
 namespace {
-const bool registered =
-    Platform::StaticState::Register([] { GameSceneView::isTransition = false; });
+const Platform::StaticState::Reset registered{[] { GameSceneView::isTransition = false; }};
 }  // namespace
 
 GameSceneView::~GameSceneView() {

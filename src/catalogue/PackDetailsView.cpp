@@ -37,7 +37,7 @@ using QuizCore::UserGameData;
 PackDetailsView* PackDetailsView::instance = nullptr;
 bool PackDetailsView::isDarkFade = false;
 
-const bool PackDetailsView::registered = Platform::StaticState::Register(&PackDetailsView::Reset);
+const Platform::StaticState::Reset PackDetailsView::registered{&PackDetailsView::Reset};
 
 void PackDetailsView::Reset() {
     instance = nullptr;
@@ -53,11 +53,11 @@ void Sound(void (AudioController::*play)()) {
 }  // namespace
 
 PackDetailsView::~PackDetailsView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void PackDetailsView::Start() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     Log::Info(Platform::Files::DataDir().string());
     detailHandle_ = QuizController::QuizPacksController::packageDetailEvent.Add(
         [this](const std::shared_ptr<PackageData>& pack, const Platform::Picture& sprite,
@@ -74,7 +74,7 @@ void PackDetailsView::OnDestroy() {
     QuizController::QuizPacksController::packageDetailEvent.Remove(detailHandle_);
     GameplayController::packNotOpened.Remove(notOpenedHandle_);
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void PackDetailsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

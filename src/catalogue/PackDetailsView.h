@@ -9,6 +9,7 @@
 #include "core/PackageData.h"
 #include "platform/Event.h"
 #include "platform/Picture.h"
+#include "platform/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -101,7 +102,7 @@ class PackDetailsView : public UIToolkit::UI::UIView {
         detailHandle_ = 0;
     Platform::Event<>::Handle notOpenedHandle_ = 0;
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

@@ -107,7 +107,7 @@ CacheRead ReadCached(const std::filesystem::path& cache) {
 }
 }  // namespace
 
-const bool QuizPackData::registered = Platform::StaticState::Register(&QuizPackData::Reset);
+const Platform::StaticState::Reset QuizPackData::registered{&QuizPackData::Reset};
 
 void QuizPackData::Reset() {
     inFlight_ = 0;

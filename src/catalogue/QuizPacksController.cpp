@@ -42,8 +42,7 @@ QuizPacksController* QuizPacksController::instace = nullptr;
 Platform::Event<std::shared_ptr<PackageData>, Platform::Picture, int>
     QuizPacksController::packageDetailEvent;
 
-const bool QuizPacksController::registered =
-    Platform::StaticState::Register(&QuizPacksController::Reset);
+const Platform::StaticState::Reset QuizPacksController::registered{&QuizPacksController::Reset};
 
 void QuizPacksController::Reset() {
     instace = nullptr;
@@ -107,11 +106,11 @@ QuizPackData* MoveTile(std::vector<QuizPackData*>& from, std::size_t at,
 }  // namespace
 
 QuizPacksController::~QuizPacksController() {
-    if (instace == this) instace = nullptr;
+    Platform::StaticState::Release(instace, this);
 }
 
 void QuizPacksController::Awake() {
-    instace = this;
+    Platform::StaticState::Claim(instace, this);
 }
 
 void QuizPacksController::Start() {
@@ -160,7 +159,7 @@ void QuizPacksController::RefreshNearTiles() {
 void QuizPacksController::OnDestroy() {
     Platform::CancelInvoke(this);
     Platform::StopRoutines(this);
-    if (instace == this) instace = nullptr;
+    Platform::StaticState::Release(instace, this);
 }
 
 std::shared_ptr<PackageData> QuizPacksController::PaserPackageData(const nlohmann::json& package) {

@@ -15,6 +15,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Picture.h"
 #include "platform/Routine.h"
+#include "platform/StaticState.h"
 
 namespace Platform {
 class BackgroundJob;
@@ -152,7 +153,7 @@ class QuizPacksController : public Platform::Behaviour {
     std::size_t spawnLeft_ = 0;
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

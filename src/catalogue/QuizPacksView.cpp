@@ -42,7 +42,7 @@ using QuizCore::UserGameData;
 
 QuizPacksView* QuizPacksView::instance = nullptr;
 
-const bool QuizPacksView::registered = Platform::StaticState::Register(&QuizPacksView::Reset);
+const Platform::StaticState::Reset QuizPacksView::registered{&QuizPacksView::Reset};
 
 void QuizPacksView::Reset() {
     instance = nullptr;
@@ -61,11 +61,11 @@ bool LeadsSomewhere(const UIToolkit::UI::UISegue* segue) {
 }  // namespace
 
 QuizPacksView::~QuizPacksView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void QuizPacksView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     coinsHandle_ =
         GameplayController::coinsUpdate.Add([this](int coins) { CoinUpdateEvent(coins); });
 }
@@ -99,7 +99,7 @@ void QuizPacksView::OnDestroy() {
     ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
     gameObject().scene().Input().onBack.Remove(backHandle_);
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void QuizPacksView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

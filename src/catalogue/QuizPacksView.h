@@ -9,6 +9,7 @@
 #include "core/PackageData.h"
 #include "platform/Event.h"
 #include "platform/Picture.h"
+#include "platform/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -116,7 +117,7 @@ class QuizPacksView : public UIToolkit::UI::UIView {
     Platform::Event<float>::Handle fadeOutHandle_ = 0;
     Platform::Event<>::Handle backHandle_ = 0;
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

@@ -6,8 +6,8 @@
 #include "platform/StaticState.h"
 
 CurrentTimeConstant::Clock CurrentTimeConstant::clock;
-const bool CurrentTimeConstant::registered =
-    Platform::StaticState::Register([] { CurrentTimeConstant::clock = nullptr; });
+const Platform::StaticState::Reset CurrentTimeConstant::registered{
+    [] { CurrentTimeConstant::clock = nullptr; }};
 
 std::string CurrentTimeConstant::CurrentTime() {
     const auto now = clock ? clock() : std::chrono::system_clock::now();

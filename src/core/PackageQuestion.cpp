@@ -6,8 +6,8 @@ namespace QuizCore {
 
 QuestionList PackageQuestion::packageQuestionList;
 
-const bool PackageQuestion::registered =
-    (Reset(), Platform::StaticState::Register(&PackageQuestion::Reset));
+const Platform::StaticState::Reset PackageQuestion::registered{
+    &PackageQuestion::Reset, Platform::StaticState::Start::ByReset};
 
 void PackageQuestion::Reset() {
     packageQuestionList.clear();

@@ -7,8 +7,8 @@ namespace QuizCore {
 std::shared_ptr<QuestionData> QuizOfTheDay::todayQuiz;
 QuestionList QuizOfTheDay::packageQuestionList;
 
-const bool QuizOfTheDay::registered =
-    (Reset(), Platform::StaticState::Register(&QuizOfTheDay::Reset));
+const Platform::StaticState::Reset QuizOfTheDay::registered{&QuizOfTheDay::Reset,
+                                                            Platform::StaticState::Start::ByReset};
 
 void QuizOfTheDay::Reset() {
     todayQuiz.reset();

@@ -4,8 +4,8 @@
 
 std::vector<std::shared_ptr<AnswerArray>> StoreUserQuestion::storeAnswerArray;
 
-const bool StoreUserQuestion::registered =
-    (Reset(), Platform::StaticState::Register(&StoreUserQuestion::Reset));
+const Platform::StaticState::Reset StoreUserQuestion::registered{
+    &StoreUserQuestion::Reset, Platform::StaticState::Start::ByReset};
 
 void StoreUserQuestion::Reset() {
     storeAnswerArray.clear();

@@ -10,8 +10,8 @@ std::string UserSocialData::email;
 std::string UserSocialData::profilePic;
 const std::string UserSocialData::type = "android";
 
-const bool UserSocialData::registered =
-    (Reset(), Platform::StaticState::Register(&UserSocialData::Reset));
+const Platform::StaticState::Reset UserSocialData::registered{
+    &UserSocialData::Reset, Platform::StaticState::Start::ByReset};
 
 void UserSocialData::Reset() {
     socialID = "10";

@@ -38,7 +38,7 @@ BuyCoinsView* BuyCoinsView::instance = nullptr;
 
 namespace {
 
-const bool registered = Platform::StaticState::Register([] { BuyCoinsView::instance = nullptr; });
+const Platform::StaticState::Reset registered{[] { BuyCoinsView::instance = nullptr; }};
 
 void Sound(void (AudioController::*play)()) {
     if (AudioController::instance) (AudioController::instance->*play)();
@@ -47,11 +47,11 @@ void Sound(void (AudioController::*play)()) {
 }  // namespace
 
 BuyCoinsView::~BuyCoinsView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void BuyCoinsView::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     UIView::Awake();
 }
 
@@ -66,7 +66,7 @@ void BuyCoinsView::OnDestroy() {
     GameplayController::coinsUpdate.Remove(coinsHandle_);
     Platform::CancelInvoke(this);
     Platform::StopRoutines(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void BuyCoinsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

@@ -40,10 +40,10 @@ long long DailyRewardView::currentDate = 0;
 
 namespace {
 
-const bool registered = Platform::StaticState::Register([] {
+const Platform::StaticState::Reset registered{[] {
     DailyRewardView::instance = nullptr;
     DailyRewardView::currentDate = 0;
-});
+}};
 
 void Sound(void (AudioController::*play)()) {
     if (AudioController::instance) (AudioController::instance->*play)();
@@ -57,11 +57,11 @@ void GroupAlpha(Platform::GameObject* object, float alpha) {
 }  // namespace
 
 DailyRewardView::~DailyRewardView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DailyRewardView::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     GroupAlpha(backgroundImg, 0);
     UIView::Awake();
 }
@@ -94,7 +94,7 @@ void DailyRewardView::OnDestroy() {
     Platform::CancelInvoke(this);
     Platform::StopRoutines(this);
     if (backgroundImg) Platform::KillTweens(backgroundImg);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DailyRewardView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

@@ -24,7 +24,7 @@ void Reset() {
     isStarted = false;
 }
 
-const bool registered = Platform::StaticState::Register(&Reset);
+const Platform::StaticState::Reset registered{&Reset};
 
 }  // namespace
 

@@ -7,8 +7,7 @@
 std::string PushNotification::pushToken = "QWE789";
 
 namespace {
-const bool registered =
-    Platform::StaticState::Register([] { PushNotification::pushToken = "QWE789"; });
+const Platform::StaticState::Reset registered{[] { PushNotification::pushToken = "QWE789"; }};
 }  // namespace
 
 PushNotification::~PushNotification() {

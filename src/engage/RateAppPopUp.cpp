@@ -15,18 +15,18 @@ using QuizCore::PrefKeys;
 
 RateAppPopUp* RateAppPopUp::instance = nullptr;
 
-const bool RateAppPopUp::registered = Platform::StaticState::Register(&RateAppPopUp::Reset);
+const Platform::StaticState::Reset RateAppPopUp::registered{&RateAppPopUp::Reset};
 
 void RateAppPopUp::Reset() {
     instance = nullptr;
 }
 
 void RateAppPopUp::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void RateAppPopUp::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void RateAppPopUp::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

@@ -17,15 +17,14 @@
 
 ReviewAndRatePopUp* ReviewAndRatePopUp::instance = nullptr;
 
-const bool ReviewAndRatePopUp::registered =
-    Platform::StaticState::Register(&ReviewAndRatePopUp::Reset);
+const Platform::StaticState::Reset ReviewAndRatePopUp::registered{&ReviewAndRatePopUp::Reset};
 
 void ReviewAndRatePopUp::Reset() {
     instance = nullptr;
 }
 
 void ReviewAndRatePopUp::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void ReviewAndRatePopUp::Start() {
@@ -36,7 +35,7 @@ void ReviewAndRatePopUp::Start() {
 
 void ReviewAndRatePopUp::OnDestroy() {
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void ReviewAndRatePopUp::OnApplicationFocus(bool focused) {

@@ -47,7 +47,7 @@ using QuizCore::PrefKeys;
 
 SettingsView* SettingsView::instance = nullptr;
 
-const bool SettingsView::registered = Platform::StaticState::Register(&SettingsView::Reset);
+const Platform::StaticState::Reset SettingsView::registered{&SettingsView::Reset};
 
 void SettingsView::Reset() {
     instance = nullptr;
@@ -76,11 +76,11 @@ void Open(const std::string& url) {
 }  // namespace
 
 SettingsView::~SettingsView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void SettingsView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void SettingsView::Start() {
@@ -114,7 +114,7 @@ void SettingsView::OnDestroy() {
     ActionEvents::OnFadeInEvent.Remove(fadeInHandle_);
     ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void SettingsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Event.h"
+#include "platform/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -108,7 +109,7 @@ class SettingsView : public UIToolkit::UI::UIView {
     Platform::Event<float>::Handle fadeInHandle_ = 0;
     Platform::Event<float>::Handle fadeOutHandle_ = 0;
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

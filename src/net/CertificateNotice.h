@@ -11,6 +11,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Routine.h"
+#include "platform/StaticState.h"
 
 namespace Platform {
 class HttpRequest;
@@ -37,5 +38,5 @@ class CertificateNotice : public Platform::Behaviour {
     bool waiting_ = false;
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

@@ -21,8 +21,8 @@ bool NetworkToTheServerUp() {
 
 }  // namespace
 
-const bool InternetPopUp::registered =
-    (Reset(), Platform::StaticState::Register(&InternetPopUp::Reset));
+const Platform::StaticState::Reset InternetPopUp::registered{&InternetPopUp::Reset,
+                                                             Platform::StaticState::Start::ByReset};
 
 void InternetPopUp::Reset() {
     instance = nullptr;
@@ -45,13 +45,13 @@ void InternetPopUp::SayWhy() {
 }
 
 void InternetPopUp::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     if (closeButton) closeButton->onClick.Add([this] { ClosePopUp(); });
     EnableLoading(false);
 }
 
 void InternetPopUp::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 Platform::GameObject& InternetPopUp::Notice() const {

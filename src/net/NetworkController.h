@@ -5,6 +5,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Routine.h"
+#include "platform/StaticState.h"
 
 namespace Platform {
 class GameObject;
@@ -51,5 +52,5 @@ class NetworkController : public Platform::Behaviour {
     // The watch of the scene, and whether one of its probes has finished.
     static NetworkController* running;
     static bool probed;
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

@@ -31,8 +31,7 @@ using QuizCore::UserSocialData;
 SocialLoginController* SocialLoginController::instance = nullptr;
 std::string SocialLoginController::idToken;
 
-const bool SocialLoginController::registered =
-    Platform::StaticState::Register(&SocialLoginController::Reset);
+const Platform::StaticState::Reset SocialLoginController::registered{&SocialLoginController::Reset};
 
 void SocialLoginController::Reset() {
     instance = nullptr;
@@ -48,11 +47,11 @@ void ShowLoading(bool value) {
 }  // namespace
 
 void SocialLoginController::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void SocialLoginController::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void SocialLoginController::SocialLogin(std::function<void(bool)> action) {

@@ -9,6 +9,7 @@
 #include "platform/Behaviour.h"
 #include "platform/HttpClient.h"
 #include "platform/Routine.h"
+#include "platform/StaticState.h"
 
 namespace QuizController {
 
@@ -32,7 +33,7 @@ class SocialLoginController : public Platform::Behaviour {
     Platform::Routine WaitForSocialLogin(Platform::HttpClient::Request request);
     void Finish(bool outcome);
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

@@ -47,8 +47,8 @@ using QuizCore::UserData;
 
 UserController* UserController::instace = nullptr;
 
-const bool UserController::registered =
-    (Reset(), Platform::StaticState::Register(&UserController::Reset));
+const Platform::StaticState::Reset UserController::registered{
+    &UserController::Reset, Platform::StaticState::Start::ByReset};
 
 void UserController::Reset() {
     instace = nullptr;
@@ -92,7 +92,7 @@ class DisposeUnlessDone {
 }  // namespace
 
 void UserController::Awake() {
-    instace = this;
+    Platform::StaticState::Claim(instace, this);
     if (Prefs::GetInt(PrefKeys::AppOpen) == 0) QuizCore::UserGameData::isTutorialStart = true;
     refusals_ = Platform::HttpClient::failed.Add(
         [this](const Platform::HttpRequest& request) { OnRequestFailed(request); });
@@ -132,7 +132,7 @@ void UserController::Start() {
 
 void UserController::OnDestroy() {
     Platform::HttpClient::failed.Remove(refusals_);
-    if (instace == this) instace = nullptr;
+    Platform::StaticState::Release(instace, this);
 }
 
 void UserController::CheckUserAlreadyPlayed() {

@@ -7,6 +7,7 @@
 #include "platform/Behaviour.h"
 #include "platform/HttpClient.h"
 #include "platform/Routine.h"
+#include "platform/StaticState.h"
 
 namespace QuizController {
 
@@ -86,7 +87,7 @@ class UserController : public Platform::Behaviour {
     std::string lastRefused_;
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

@@ -57,8 +57,7 @@ IdentityState& Identity() {
     return state;
 }
 
-[[maybe_unused]] const bool registered =
-    StaticState::Register([] { Identity() = IdentityState{}; });
+const Platform::StaticState::Reset registered{[] { Identity() = IdentityState{}; }};
 
 std::string Trimmed(std::string_view text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };

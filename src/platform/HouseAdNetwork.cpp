@@ -55,7 +55,7 @@ void CountOne(long long day) {
 
 }  // namespace
 
-const bool HouseAdNetwork::registered = StaticState::Register(&HouseAdNetwork::Reset);
+const Platform::StaticState::Reset HouseAdNetwork::registered{&HouseAdNetwork::Reset};
 
 void HouseAdNetwork::Reset() {
     loadSeconds = DefaultLoadSeconds;
@@ -111,7 +111,7 @@ long long HouseAdNetwork::Today() {
 HouseAd::HouseAd(HouseAdKind kind, std::string unitId) : kind_(kind), unitId_(std::move(unitId)) {}
 
 HouseAd::~HouseAd() {
-    if (showing == this) showing = nullptr;
+    StaticState::Release(showing, this);
     if (Loop::HasCurrent()) CancelInvoke(this);
 }
 
@@ -158,7 +158,7 @@ void HouseAd::Show() {
         return;
     }
     state_ = State::Showing;
-    showing = this;
+    StaticState::Claim(showing, this);
     paid_ = false;
     if (kind_ == HouseAdKind::Rewarded) {
         CountOne(HouseAdNetwork::Today());
@@ -184,7 +184,7 @@ void HouseAd::Close() {
     if (state_ != State::Showing) return;
     CancelInvoke(this, "Earn");
     state_ = State::Done;
-    if (showing == this) showing = nullptr;
+    StaticState::Release(showing, this);
     OnAdClosed.Invoke();
 }
 
@@ -198,11 +198,11 @@ void HouseAd::Finish(std::string name, std::function<void()> event) {
 }
 
 HouseBanner::HouseBanner(std::string unitId) : unitId_(std::move(unitId)) {
-    banner = this;
+    StaticState::Claim(banner, this);
 }
 
 HouseBanner::~HouseBanner() {
-    if (banner == this) banner = nullptr;
+    StaticState::Release(banner, this);
 }
 
 HouseBanner* HouseBanner::Current() {

@@ -11,6 +11,7 @@
 
 #include "platform/Event.h"
 #include "platform/Picture.h"
+#include "platform/StaticState.h"
 
 namespace Platform {
 
@@ -58,7 +59,7 @@ class HouseAdNetwork {
     friend class HouseAd;
     static long long Today();
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 enum class HouseAdKind { Rewarded, Interstitial };

@@ -68,11 +68,11 @@ State& GetState() {
     return state;
 }
 
-[[maybe_unused]] const bool registered = StaticState::Register([] {
+const Platform::StaticState::Reset registered{[] {
     HttpClient::DisposeAll();
     GetState().transport.reset();
     HttpClient::failed.Clear();
-});
+}};
 
 void EnsureHooked() {
     State& s = GetState();

@@ -5,15 +5,17 @@
 namespace Platform {
 
 namespace {
+// A function-local list: registrations run during static initialisation, in any order of the
+// translation units, and must find the list already built.
 std::vector<std::function<void()>>& Resets() {
     static std::vector<std::function<void()>> resets;
     return resets;
 }
 }  // namespace
 
-bool StaticState::Register(std::function<void()> reset) {
+StaticState::Reset::Reset(std::function<void()> reset, Start start) {
+    if (start == Start::ByReset) reset();
     Resets().push_back(std::move(reset));
-    return true;
 }
 
 void StaticState::ResetAll() {

@@ -12,19 +12,18 @@ namespace QuizView {
 
 DownloadProgressView* DownloadProgressView::instance = nullptr;
 
-const bool DownloadProgressView::registered =
-    Platform::StaticState::Register(&DownloadProgressView::Reset);
+const Platform::StaticState::Reset DownloadProgressView::registered{&DownloadProgressView::Reset};
 
 void DownloadProgressView::Reset() {
     instance = nullptr;
 }
 
 void DownloadProgressView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void DownloadProgressView::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DownloadProgressView::ShowPopUp() {

@@ -40,7 +40,7 @@ bool GameplayController::isSkipAnswer = false;
 
 namespace {
 
-const bool registered = Platform::StaticState::Register([] {
+const Platform::StaticState::Reset registered{[] {
     GameplayController::instance = nullptr;
     GameplayController::resetGame.Clear();
     GameplayController::updateAns.Clear();
@@ -48,21 +48,21 @@ const bool registered = Platform::StaticState::Register([] {
     GameplayController::scoreUpdate.Clear();
     GameplayController::packNotOpened.Clear();
     GameplayController::isSkipAnswer = false;
-});
+}};
 
 }  // namespace
 
 GameplayController::~GameplayController() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GameplayController::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     SweepLeftovers();
 }
 
 void GameplayController::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 std::shared_ptr<QuizCore::QuestionData> GameplayController::CurrentQuestion() {

@@ -5,7 +5,7 @@
 Platform::Event<float> ActionEvents::OnFadeInEvent;
 Platform::Event<float> ActionEvents::OnFadeOutEvent;
 
-const bool ActionEvents::registered = Platform::StaticState::Register(&ActionEvents::Reset);
+const Platform::StaticState::Reset ActionEvents::registered{&ActionEvents::Reset};
 
 void ActionEvents::Reset() {
     OnFadeInEvent.Clear();

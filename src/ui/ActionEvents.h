@@ -3,6 +3,7 @@
 // out) its dark overlay together, over the given seconds. Empty at start; screens add their
 // handlers when they start, so an event raised before that reaches no one.
 #include "platform/Event.h"
+#include "platform/StaticState.h"
 
 class ActionEvents {
   public:
@@ -14,5 +15,5 @@ class ActionEvents {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

@@ -6,18 +6,18 @@
 
 LoadingManager* LoadingManager::instance = nullptr;
 
-const bool LoadingManager::registered = Platform::StaticState::Register(&LoadingManager::Reset);
+const Platform::StaticState::Reset LoadingManager::registered{&LoadingManager::Reset};
 
 void LoadingManager::Reset() {
     instance = nullptr;
 }
 
 void LoadingManager::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void LoadingManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void LoadingManager::EnableLoading(bool value) {

@@ -22,7 +22,7 @@ constexpr float FadeSeconds = 0.5f;
 ModalView* ModalView::instance = nullptr;
 std::function<void()> ModalView::tapSound;
 
-const bool ModalView::registered = Platform::StaticState::Register(&ModalView::Reset);
+const Platform::StaticState::Reset ModalView::registered{&ModalView::Reset};
 
 void ModalView::Reset() {
     instance = nullptr;
@@ -30,11 +30,11 @@ void ModalView::Reset() {
 }
 
 void ModalView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void ModalView::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void ModalView::DisplayModalView(const std::string& description, const std::string& actionTitle,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -57,7 +58,7 @@ class ModalView : public UIToolkit::UI::UIView {
     std::uint64_t openings_ = 0;  // DisplayModalView calls so far
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

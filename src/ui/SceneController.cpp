@@ -8,7 +8,7 @@ namespace QuizController {
 
 std::function<void(const std::string&)> SceneController::sceneLoader;
 
-const bool SceneController::registered = Platform::StaticState::Register(&SceneController::Reset);
+const Platform::StaticState::Reset SceneController::registered{&SceneController::Reset};
 
 void SceneController::Reset() {
     sceneLoader = nullptr;

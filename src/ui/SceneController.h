@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Behaviour.h"
+#include "platform/StaticState.h"
 
 namespace QuizController {
 
@@ -22,7 +23,7 @@ class SceneController : public Platform::Behaviour {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

@@ -77,6 +77,7 @@ void GameSceneView::WritePackQuestions(const char* what) {
 // --- the screen's start --------------------------------------------------------------------
 
 void GameSceneView::Start() {
+    CheckSceneValues();
     packageHandle_ = QuizController::QuizPacksController::packageDetailEvent.Add(
         [this](std::shared_ptr<QuizCore::PackageData> obj, Platform::Picture sprite,
                int packIndex) { PackageDetailEvent(obj, sprite, packIndex); });
@@ -89,6 +90,50 @@ void GameSceneView::Start() {
     reveals.assign(5, 0);
     Platform::Invoke(this, "ResetPictureImage", 4.0, [this] { ResetPictureImage(); });
     isTransition = true;
+}
+
+void GameSceneView::CheckSceneValues() const {
+    const auto all = [](const auto& list, std::size_t count) {
+        return list.size() == count && std::all_of(list.begin(), list.end(), [](const auto* item) {
+                   return item != nullptr;
+               });
+    };
+    ReportUnsetSceneValues("GameSceneView",
+                           {{"spawnQuestion", spawnQuestion},
+                            {"spawnAnswer", spawnAnswer},
+                            {"questionParent", questionParent},
+                            {"answerParent", answerParent},
+                            {"answerParent2", answerParent2},
+                            {"answerGridLayout", answerGridLayout},
+                            {"answerGridLayout2", answerGridLayout2},
+                            {"questionGridLayout", questionGridLayout},
+                            {"verticalLayout", verticalLayout},
+                            {"revealParts", all(revealParts, RevealCount)},
+                            {"packImage", packImage},
+                            {"packTitle", packTitle},
+                            {"packAttemptsquestion", packAttemptsquestion},
+                            {"coinsTxt", coinsTxt},
+                            {"backBtnObj", backBtnObj},
+                            {"answerImage", answerImage},
+                            {"dummyImage", dummyImage},
+                            {"containerCanvasGroup", containerCanvasGroup},
+                            {"viewTransform", viewTransform},
+                            {"eventSystem", eventSystem},
+                            {"hintCoinButton", hintCoinButton},
+                            {"hintCoinTxt", hintCoinTxt},
+                            {"adsButton", adsButton},
+                            {"adsImage", adsImage},
+                            {"bottomContainer", bottomContainer},
+                            {"skipButtonObj", skipButtonObj},
+                            {"segueQuizPackView", segueQuizPackView},
+                            {"segueBuyCoinsView", segueBuyCoinsView},
+                            {"segueInAppView", segueInAppView},
+                            {"completePopUp", completePopUp},
+                            {"blackImgObj", blackImgObj},
+                            {"gameOverCoinsObj", gameOverCoinsObj},
+                            {"animatedCoinsObj", all(animatedCoinsObj, RevealCount + 1)},
+                            {"coinTopAnimation", coinTopAnimation},
+                            {"tutorialHand", tutorialHand}});
 }
 
 void GameSceneView::OnDestroy() {

@@ -248,6 +248,8 @@ class GameSceneView : public UIToolkit::UI::UIView {
     Platform::Routine LoadTutorialPicture(Platform::Picture picture);
     Platform::Routine LoadPackPicture(std::string packageSlug, std::string questionImage);
     void SetInput(bool on);
+    // Logs the scene values the scene left unset, once, when the screen starts.
+    void CheckSceneValues() const;
     // The tutorial's step of the board build: taps allowed, bottom bar, pointing hand.
     void SetUpTutorialBoard();
     // The quiz of the day's tiles, set at once from the preferences.

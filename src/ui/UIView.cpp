@@ -4,6 +4,7 @@
 #include "platform/Canvas.h"
 #include "platform/CanvasGroup.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Raycaster.h"
 #include "platform/ResolutionScaler.h"
 
@@ -88,6 +89,22 @@ void UIView::SetResolution(float width, float height) {
         cam->enabled = !cam->enabled;
         cam->enabled = !cam->enabled;
     }
+}
+
+std::vector<std::string> UIView::UnsetSceneValues(std::initializer_list<SceneValue> values) {
+    std::vector<std::string> unset;
+    for (const auto& value : values) {
+        if (!value.set) unset.emplace_back(value.name);
+    }
+    return unset;
+}
+
+void UIView::ReportUnsetSceneValues(const char* view, std::initializer_list<SceneValue> values) {
+    const std::vector<std::string> unset = UnsetSceneValues(values);
+    if (unset.empty()) return;
+    std::string line = std::string(view) + ": scene values not set: ";
+    for (std::size_t i = 0; i < unset.size(); ++i) line += (i ? ", " : "") + unset[i];
+    Platform::Log::Error(line);
 }
 
 }  // namespace UIToolkit::UI

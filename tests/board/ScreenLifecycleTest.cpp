@@ -273,4 +273,24 @@ TEST_F(ScreenLifecycleTest, AQuestionWhosePictureIsGoneNeverShowsThePictureBefor
     }
 }
 
+// The fixture's screen has no skip button, no segues and no coin store: the screen names exactly
+// those, once, as it starts, and still runs without them.
+TEST_F(ScreenLifecycleTest, StartingNamesTheSceneValuesTheSceneLeftUnsetOnce) {
+    const auto reports = [this] {
+        std::vector<std::string> lines;
+        for (const auto& logged : log_->Lines()) {
+            if (logged.text.find("scene values not set") == std::string::npos) continue;
+            EXPECT_EQ(logged.level, Platform::LogLevel::Error);
+            lines.push_back(logged.text);
+        }
+        return lines;
+    };
+    const std::vector<std::string> once{
+        "GameSceneView: scene values not set: skipButtonObj, segueQuizPackView, "
+        "segueBuyCoinsView, segueInAppView"};
+    EXPECT_EQ(reports(), once);
+    EnterFirst();
+    EXPECT_EQ(reports(), once) << "logged at start only";
+}
+
 }  // namespace Testing

@@ -164,6 +164,17 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     EXPECT_TRUE(PackListUp());
 }
 
+// The screens name what their scene left unset as they start; the game's scene leaves nothing.
+TEST_F(GameAppTest, TheGameSceneSetsEveryValueItsScreensCheck) {
+    TutorialDone();
+    App::GameApp& app = Start(true);
+    ASSERT_TRUE(app.Ready());
+    app.RunFor(0.1);
+    for (const std::string& line : log_) {
+        EXPECT_EQ(line.find("scene values not set"), std::string::npos) << line;
+    }
+}
+
 TEST_F(GameAppTest, AFirstRunOpensTheTutorialOneSecondAfterThePackListComes) {
     App::GameApp& app = Start(true);
     ASSERT_TRUE(app.Ready());

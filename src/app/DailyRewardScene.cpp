@@ -60,10 +60,7 @@ QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* par
     background.AddComponent<CanvasGroup>();
     daily.backgroundImg = &background;
     ViewBuilder::Backdrop(background, "Veil", Colour::Black().WithAlpha(0.45f), true);
-    ViewBuilder::Panel(background, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80)
-        .raycastTarget = false;
-    GameObject& card =
-        ViewBuilder::Panel(background, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(background, {0, 0}, CardSize).gameObject();
     ViewBuilder::Label(card, "Title", "Daily Reward", {0, 640}, {1200, 130}, 88, UiPalette::Ink,
                        true)
         .wrap = false;

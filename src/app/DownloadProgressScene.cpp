@@ -30,10 +30,7 @@ DownloadProgressView& DownloadProgressScene::Build(Scene& scene, GameObject& sto
     GameObject& area = *parts.safeArea;
 
     ViewBuilder::Backdrop(area, "Veil", UiPalette::Ink.WithAlpha(0.45f), true);
-    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
-        false;
-    GameObject& card =
-        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(area, {0, 0}, CardSize).gameObject();
     ViewBuilder::Label(card, "Title", "Downloading your pack", {0, 250}, {1100, 130}, 76,
                        UiPalette::Ink, true);
     view.downloadingProgress =

@@ -36,10 +36,7 @@ QuizView::PackDetailsView& PackDetailsScene::Build(Scene& scene, GameObject* par
 
     details.blackImgObj =
         &ViewBuilder::Backdrop(area, "BlackOverlay", Colour::Black().WithAlpha(0), true);
-    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
-        false;
-    GameObject& card =
-        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(area, {0, 0}, CardSize).gameObject();
 
     Button& back = ViewBuilder::TextButton(card, "Back", "\u2190", {-560, 790}, {150, 130},
                                            UiPalette::Sky, UiPalette::Ink, 70);

@@ -62,9 +62,7 @@ GameObject& TileTemplate(GameObject& parent) {
     tile.AddComponent<Button>();
     auto& data = tile.AddComponent<QuizController::QuizPackData>();
     const float w = PackListScene::TileWidth, h = PackListScene::TileHeight;
-    ViewBuilder::Panel(tile, "Shadow", {0, -12}, {w, h}, UiPalette::Shadow, 48).raycastTarget =
-        false;
-    ViewBuilder::Panel(tile, "Card", {0, 0}, {w, h}, UiPalette::Card, 48).raycastTarget = false;
+    ViewBuilder::ShadowedCard(tile, {0, 0}, {w, h}, 48, 12).raycastTarget = false;
     Image& frame =
         ViewBuilder::Panel(tile, "PictureFrame", {0, 92}, {w - 50, 300}, Colour::Hex(0xEDE8FF), 34);
     frame.raycastTarget = false;

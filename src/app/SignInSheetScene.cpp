@@ -64,10 +64,7 @@ QuizController::SignInSheet& SignInSheetScene::Build(Scene& scene, GameObject& p
     root.size = ViewBuilder::ScreenSize;
     sheet.sheet = &root;
     ViewBuilder::Backdrop(root, "Veil", Colour::Black().WithAlpha(0.6f), true);
-    ViewBuilder::Panel(root, "Shadow", {0, -22}, {1320, 1560}, UiPalette::Shadow, 70)
-        .raycastTarget = false;
-    GameObject& card =
-        ViewBuilder::Panel(root, "Card", {0, 0}, {1320, 1560}, UiPalette::Card, 70).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(root, {0, 0}, {1320, 1560}, 70).gameObject();
 
     sheet.title = &ViewBuilder::Label(card, "Title", QuizController::SignInSheet::SignInTitle,
                                       {0, 660}, {1200, 120}, 80, UiPalette::Ink, true);

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
 #include "platform/GridLayout.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Letterbox.h"
 #include "platform/Loop.h"
 #include "platform/Text.h"
 #include "platform/Toggle.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
 #include "platform/GridLayout.h"
 #include "platform/Host.h"
 #include "platform/InputDispatcher.h"
@@ -21,6 +20,7 @@
 #include "platform/TextField.h"
 #include "platform/VerticalLayout.h"
 #include "platform/Window.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 using Key = KeyboardFocus::Key;

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <memory>
 
-#include "SceneTestSupport.h"
 #include "platform/Files.h"
 #include "platform/Image.h"
 #include "platform/Letterbox.h"
 #include "platform/Picture.h"
 #include "platform/Renderer.h"
 #include "platform/Window.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

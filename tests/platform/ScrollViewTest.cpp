@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
 #include "platform/GridLayout.h"
 #include "platform/Host.h"
 #include "platform/InputDispatcher.h"
@@ -19,6 +18,7 @@
 #include "platform/ScrollView.h"
 #include "platform/VerticalLayout.h"
 #include "platform/Window.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

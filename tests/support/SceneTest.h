@@ -1,7 +1,7 @@
 #pragma once
-// A fresh scene on the fixture's virtual loop, and builders for the shapes the scene tests keep
-// needing: a view (camera, root canvas with tap receiver and view group) and a button with an
-// image.
+// The one fixture of the scene tests: a fresh scene on the fixture's virtual loop, and builders
+// for the shapes they keep needing: a bare view (camera, root canvas with tap receiver and view
+// group), the whole skeleton a UIView finds its parts in, and a button with an image.
 #include <memory>
 #include <string>
 
@@ -12,6 +12,7 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Raycaster.h"
+#include "platform/ResolutionScaler.h"
 #include "platform/Scene.h"
 #include "support/GameTest.h"
 
@@ -39,6 +40,24 @@ class SceneTest : public GameTest {
         canvas.AddComponent<Platform::Raycaster>();
         canvas.AddComponent<Platform::CanvasGroup>();
         return canvas;
+    }
+
+    // The skeleton a UIView finds by position and name: view object (Camera) → "Canvas" (Canvas,
+    // ResolutionScaler, Raycaster, CanvasGroup) → "ViewContent" → "SafeArea", both of `content`
+    // size. Returns the view object, for the test to add its view to.
+    Platform::GameObject& MakeSkeleton(Platform::GameObject* parent, const std::string& name,
+                                       float depth, Platform::Vec2 content = {1536, 2048}) {
+        Platform::GameObject& view = scene().CreateObject(name, parent);
+        view.AddComponent<Platform::Camera>().depth = depth;
+        Platform::GameObject& canvas = view.AddChild("Canvas");
+        canvas.AddComponent<Platform::Canvas>();
+        canvas.AddComponent<Platform::ResolutionScaler>();
+        canvas.AddComponent<Platform::Raycaster>();
+        canvas.AddComponent<Platform::CanvasGroup>();
+        Platform::GameObject& viewContent = canvas.AddChild("ViewContent");
+        viewContent.size = content;
+        viewContent.AddChild("SafeArea").size = content;
+        return view;
     }
 
     Platform::GameObject& MakeButton(Platform::GameObject& parent, const std::string& name,

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
-#include "platform/DeviceRecorder.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/StaticState.h"
@@ -211,16 +211,24 @@ bool Device::IsOpenableUrl(std::string_view url) {
     return scheme == "mailto" || scheme == "market";
 }
 
+namespace {
+Device::Outlet* outlet = nullptr;
+}
+
+Device::Outlet* Device::ActiveOutlet() {
+    return outlet;
+}
+
+Device::Outlet* Device::SetOutlet(Outlet* next) {
+    return std::exchange(outlet, next);
+}
+
 bool Device::OpenURL(std::string_view url) {
     if (!IsOpenableUrl(url)) {
         Log::Error("refused to open \"" + std::string(url) + "\"");
         return false;
     }
-    if (DeviceRecorder* recorder = DeviceRecorder::Active()) {
-        if (recorder->noHandler) return false;
-        recorder->RecordOpen(std::string(url));
-        return true;
-    }
+    if (Outlet* outlet = ActiveOutlet()) return outlet->Open(std::string(url));
     ReapChildren();
     std::string program = "xdg-open";
     std::string argument(url);
@@ -240,8 +248,8 @@ bool Device::OpenURL(std::string_view url) {
 }
 
 bool Device::Share(std::string_view title, std::string_view text) {
-    if (DeviceRecorder* recorder = DeviceRecorder::Active()) {
-        recorder->RecordShare(std::string(title), std::string(text));
+    if (Outlet* outlet = ActiveOutlet()) {
+        outlet->Share(std::string(title), std::string(text));
         return true;
     }
     PutOnClipboard(text);
@@ -249,8 +257,8 @@ bool Device::Share(std::string_view title, std::string_view text) {
 }
 
 void Device::CopyToClipboard(std::string_view text) {
-    if (DeviceRecorder* recorder = DeviceRecorder::Active()) {
-        recorder->RecordCopy(std::string(text));
+    if (Outlet* outlet = ActiveOutlet()) {
+        outlet->Copy(std::string(text));
         return;
     }
     PutOnClipboard(text);

@@ -1,7 +1,7 @@
 #pragma once
 // What the game asks of the device: an identifier of this installation, opening a link in the
-// desktop's handler, and sharing a text. While a DeviceRecorder lives, links and shares are
-// recorded instead of leaving the process.
+// desktop's handler, and sharing a text. While an Outlet is set (the tests' DeviceRecorder),
+// links and shares go to it instead of leaving the process.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,6 +38,19 @@ class Device {
     // The clipboard alone, for an address the player is to paste elsewhere; quietly nothing
     // without a video subsystem.
     static void CopyToClipboard(std::string_view text);
+
+    // Where links, shares and copies go instead of the desktop, after the same checks.
+    class Outlet {
+      public:
+        virtual ~Outlet() = default;
+        // False: as on a desktop without a handler.
+        virtual bool Open(std::string url) = 0;
+        virtual void Share(std::string title, std::string text) = 0;
+        virtual void Copy(std::string text) = 0;
+    };
+    // The outlet in use (null: the desktop). Setting returns the one it replaces.
+    static Outlet* ActiveOutlet();
+    static Outlet* SetOutlet(Outlet* outlet);
 };
 
 }  // namespace Platform

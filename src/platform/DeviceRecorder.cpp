@@ -2,20 +2,15 @@
 
 namespace Platform {
 
-namespace {
-DeviceRecorder* active = nullptr;
-}
-
-DeviceRecorder::DeviceRecorder() : previous_(active) {
-    active = this;
-}
+DeviceRecorder::DeviceRecorder() : previous_(Device::SetOutlet(this)) {}
 
 DeviceRecorder::~DeviceRecorder() {
-    if (active == this) active = previous_;
+    // Only the most recent recorder gives the outlet back; an older one ending first leaves it.
+    if (Device::ActiveOutlet() == this) Device::SetOutlet(previous_);
 }
 
 DeviceRecorder* DeviceRecorder::Active() {
-    return active;
+    return dynamic_cast<DeviceRecorder*>(Device::ActiveOutlet());
 }
 
 }  // namespace Platform

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Device.h"
+
 namespace Platform {
 
-class DeviceRecorder {
+class DeviceRecorder : public Device::Outlet {
   public:
     struct Shared {
         std::string title;
@@ -15,7 +17,7 @@ class DeviceRecorder {
     };
 
     DeviceRecorder();
-    ~DeviceRecorder();
+    ~DeviceRecorder() override;
     DeviceRecorder(const DeviceRecorder&) = delete;
     DeviceRecorder& operator=(const DeviceRecorder&) = delete;
 
@@ -34,17 +36,21 @@ class DeviceRecorder {
     // What CopyToClipboard was given last; empty when nothing.
     std::string LastCopiedText() const { return copied_.empty() ? std::string() : copied_.back(); }
 
-    void RecordOpen(std::string url) { opened_.push_back(std::move(url)); }
-    void RecordShare(std::string title, std::string text) {
+    bool Open(std::string url) override {
+        if (noHandler) return false;
+        opened_.push_back(std::move(url));
+        return true;
+    }
+    void Share(std::string title, std::string text) override {
         shares_.push_back(Shared{std::move(title), std::move(text)});
     }
-    void RecordCopy(std::string text) { copied_.push_back(std::move(text)); }
+    void Copy(std::string text) override { copied_.push_back(std::move(text)); }
 
   private:
     std::vector<std::string> opened_;
     std::vector<Shared> shares_;
     std::vector<std::string> copied_;
-    DeviceRecorder* previous_;
+    Device::Outlet* previous_;
 };
 
 }  // namespace Platform

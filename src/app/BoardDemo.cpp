@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "app/BoardArt.h"
-#include "app/BoardAudio.h"
-#include "app/BoardScene.h"
 #include "board/AnswerCharacters.h"
 #include "board/BoardText.h"
 #include "board/GameSceneView.h"
@@ -18,21 +15,18 @@
 #include "core/SaveFile.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
-#include "engage/AnalyticsController.h"
 #include "platform/Files.h"
 #include "platform/GameObject.h"
-#include "platform/Host.h"
 #include "platform/Image.h"
 #include "platform/InputDispatcher.h"
 #include "platform/Log.h"
 #include "platform/Loop.h"
 #include "platform/Picture.h"
-#include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
 #include "play/GameplayController.h"
 
-namespace App {
+namespace Diagnostics {
 
 using QuizCore::QuestionData;
 using QuizView::BoardText;
@@ -133,17 +127,15 @@ std::filesystem::path BoardDemo::DefaultImagesDir() {
     return Platform::Files::AssetsDir().parent_path() / "content" / "build" / "images";
 }
 
-BoardDemo::BoardDemo(Platform::Scene& scene, Platform::SoundPlayer& player,
-                     const std::filesystem::path& imagesDir)
-    : scene_(scene), imagesDir_(imagesDir.empty() ? DefaultImagesDir() : imagesDir) {
-    {
-        Platform::Scene::BuildScope build(scene);
-        const BoardScene::Parts parts = BoardScene::Build(scene, nullptr, 1);
-        view_ = parts.gameSceneView;
-        controller_ = &BoardScene::BuildController(scene, *view_);
-        BoardAudio::Build(scene, player);
-        scene.CreateObject("AnalyticsController").AddComponent<AnalyticsController>();
-    }
+BoardDemo::BoardDemo(Platform::Scene& scene, QuizView::GameSceneView& view,
+                     QuizController::GameplayController& controller,
+                     const std::filesystem::path& imagesDir,
+                     std::function<Platform::Picture()> placeholder)
+    : scene_(scene),
+      imagesDir_(imagesDir.empty() ? DefaultImagesDir() : imagesDir),
+      view_(&view),
+      controller_(&controller),
+      placeholder_(std::move(placeholder)) {
     QuizController::QuizPacksController::instace = &catalogue_;
     WritePack();
 
@@ -183,7 +175,7 @@ void BoardDemo::WritePack() {
         if (!bytes) {
             // Without the built content the question still plays, on a placeholder picture.
             Platform::Log::Error("board demo: no picture " + (imagesDir_ / s.picture).string());
-            bytes = BoardArt::SkippedPicture().EncodeJpeg();
+            bytes = placeholder_().EncodeJpeg();
         }
         Platform::Files::WriteAtomic(target, *bytes);
     }
@@ -258,78 +250,4 @@ Platform::Routine BoardDemo::AutoPlay(std::function<void(const std::string&)> sh
     }
 }
 
-int RunBoardDemo(const BoardDemoOptions& options) {
-    std::filesystem::path dataDir = options.dataDir;
-    std::filesystem::path made;
-    if (dataDir.empty()) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "marlowen-board-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return 1;
-        made = dataDir = pattern;
-    }
-    Platform::Files::SetDataDir(dataDir);
-    Platform::Prefs::Open((dataDir / "prefs.db").string());
-
-    int result = 0;
-    {
-        Platform::Loop loop(
-            options.headless ? Platform::ClockKind::Virtual : Platform::ClockKind::Real, 60);
-        Platform::Scene scene(loop);
-        Platform::HostOptions hostOptions;
-        hostOptions.video =
-            options.headless ? Platform::VideoMode::Headless : Platform::VideoMode::Window;
-        hostOptions.title = "Marlowen - board demo";
-        hostOptions.audio = !options.headless;
-        if (!options.headless) {
-            hostOptions.width = 600;
-            hostOptions.height = 800;
-        }
-        Platform::Host host(loop, scene, hostOptions);
-        if (!host.renderer()) {
-            Platform::Log::Error("board demo: the screen could not be opened");
-            result = 1;
-        } else {
-            BoardDemo demo(scene, host.sound(), options.imagesDir);
-            loop.Step();  // the screen starts and spawns its board
-            demo.Enter(0);
-            if (options.headless) {
-                if (!options.screenshotDir.empty())
-                    std::filesystem::create_directories(options.screenshotDir);
-                bool done = false;
-                const auto shot = [&](const std::string& name) {
-                    if (!options.screenshotDir.empty()) {
-                        host.RenderFrame();
-                        host.SaveScreenshot(options.screenshotDir / (name + ".png"));
-                    }
-                };
-                struct Done {
-                    static Platform::Routine Mark(Platform::Routine play, bool& flag) {
-                        co_await std::move(play);
-                        flag = true;
-                    }
-                };
-                Platform::StartRoutine(&demo, Done::Mark(demo.AutoPlay(shot), done), "AutoPlay");
-                for (int frame = 0; frame < 60 * 120 && !done; ++frame) loop.Step();
-                if (!done) result = 1;
-            } else {
-                // Each round ends on the pack's end; the next starts a few seconds later.
-                Platform::InvokeRepeating(&demo, "NextRound", 1.0, 1.0, [&demo] {
-                    if (demo.Finished() && !Platform::IsInvoking(&demo, "Restart")) {
-                        Platform::Invoke(&demo, "Restart", 3.0, [&demo] { demo.Restart(); });
-                    }
-                });
-                loop.Run();
-            }
-            Platform::CancelInvoke(&demo);
-            Platform::StopRoutines(&demo);
-        }
-    }
-    Platform::Prefs::Close();
-    if (!made.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(made, ec);
-    }
-    return result;
-}
-
-}  // namespace App
+}  // namespace Diagnostics

@@ -1,14 +1,14 @@
 #pragma once
 // A handful of sample questions on the real game screen and play controller: one word, two words,
 // a 15-letter word, a question with preset letters and used-up tiles, and one resumed with a word
-// already solved. Used by the board demo program and by the screen tests that script it.
+// already solved. Used by the board demo program and by the screen tests that script it; the
+// scene (the screen, its controller, its sounds) is built by the game's scene code and handed in.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/BoardDemoOptions.h"
 #include "catalogue/QuizPacksController.h"
 #include "core/PackageData.h"
 #include "core/QuestionData.h"
@@ -17,7 +17,6 @@
 
 namespace Platform {
 class Scene;
-class SoundPlayer;
 }  // namespace Platform
 namespace QuizController {
 class GameplayController;
@@ -27,16 +26,19 @@ class GameSceneView;
 class QuestionCharacter;
 }  // namespace QuizView
 
-namespace App {
+namespace Diagnostics {
 
 class BoardDemo {
   public:
     static constexpr const char* PackSlug = "board-demo";
 
-    // Builds the screen and its controllers on `scene` and writes the demo pack (question file and
-    // pictures) into the data directory. The scene, its loop and the player must outlive the demo.
-    BoardDemo(Platform::Scene& scene, Platform::SoundPlayer& player,
-              const std::filesystem::path& imagesDir);
+    // Plays on the screen and controller already built on `scene` (their Start not yet run) and
+    // writes the demo pack (question file and pictures) into the data directory; `placeholder`
+    // stands in for a picture the content lacks. The scene and its loop must outlive the demo.
+    BoardDemo(Platform::Scene& scene, QuizView::GameSceneView& view,
+              QuizController::GameplayController& controller,
+              const std::filesystem::path& imagesDir,
+              std::function<Platform::Picture()> placeholder);
     ~BoardDemo();
     BoardDemo(const BoardDemo&) = delete;
     BoardDemo& operator=(const BoardDemo&) = delete;
@@ -79,10 +81,7 @@ class BoardDemo {
     QuizController::GameplayController* controller_ = nullptr;
     std::shared_ptr<QuizCore::PackageData> pack_;
     Platform::Picture packPicture_;
+    std::function<Platform::Picture()> placeholder_;
 };
 
-// Runs the demo until the window closes (or, headless, until every question is played).
-// Returns 0, or 1 when the screen could not be shown.
-int RunBoardDemo(const BoardDemoOptions& options);
-
-}  // namespace App
+}  // namespace Diagnostics

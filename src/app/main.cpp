@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/BoardDemo.h"
 #include "app/BoardDemoOptions.h"
+#include "app/BoardDemoScene.h"
 #include "app/GameApp.h"
 #include "core/GameSettings.h"
 #include "net/LocalGameServer.h"

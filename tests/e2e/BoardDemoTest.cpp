@@ -11,6 +11,7 @@
 
 #include "app/BoardArt.h"
 #include "app/BoardDemo.h"
+#include "app/BoardDemoScene.h"
 #include "app/BoardScene.h"
 #include "board/AnswerCharacters.h"
 #include "board/GameCompletePopUp.h"
@@ -42,8 +43,8 @@ class BoardDemoTest : public Testing::GameTest {
         host_ = std::make_unique<Host>(loop(), *scene_,
                                        HostOptions{VideoMode::Headless, 0, 0, "board", false});
         ASSERT_NE(host_->renderer(), nullptr);
-        demo_ = std::make_unique<App::BoardDemo>(*scene_, player_,
-                                                 SourceDir() / "content" / "build" / "images");
+        demo_ = App::BoardDemoScene::Build(*scene_, player_,
+                                           SourceDir() / "content" / "build" / "images");
         loop().Step();
     }
     void TearDown() override {
@@ -105,7 +106,7 @@ class BoardDemoTest : public Testing::GameTest {
     NullSoundPlayer player_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Host> host_;
-    std::unique_ptr<App::BoardDemo> demo_;
+    std::unique_ptr<Diagnostics::BoardDemo> demo_;
     Testing::ScreenShots shots_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/BoardDemo.h"
+#include "app/BoardDemoScene.h"
 #include "board/AnswerCharacters.h"
 #include "board/CoinAnimation.h"
 #include "board/GameCompletePopUp.h"
@@ -53,8 +54,8 @@ class GameScreenJourneyTest : public Testing::GameTest {
         host_ = std::make_unique<Host>(loop(), *scene_,
                                        HostOptions{VideoMode::Headless, 0, 0, "journey", false});
         ASSERT_NE(host_->renderer(), nullptr);
-        demo_ = std::make_unique<App::BoardDemo>(*scene_, player_,
-                                                 SourceDir() / "content" / "build" / "images");
+        demo_ = App::BoardDemoScene::Build(*scene_, player_,
+                                           SourceDir() / "content" / "build" / "images");
         loop().Step();
     }
     void TearDown() override {
@@ -94,7 +95,7 @@ class GameScreenJourneyTest : public Testing::GameTest {
     NullSoundPlayer player_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Host> host_;
-    std::unique_ptr<App::BoardDemo> demo_;
+    std::unique_ptr<Diagnostics::BoardDemo> demo_;
     Testing::ScreenShots shots_;
 };
 

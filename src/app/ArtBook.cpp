@@ -4,8 +4,8 @@
 
 #include "app/BoardArt.h"
 #include "app/UiArt.h"
-#include "platform/Files.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 namespace App {
 

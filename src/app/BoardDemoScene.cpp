@@ -8,14 +8,14 @@
 #include "app/BoardScene.h"
 #include "board/GameSceneView.h"
 #include "engage/AnalyticsController.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Host.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Picture.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 
 namespace App {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/BoardDemo.h"
 #include "app/BoardDemoOptions.h"
+#include "demo/BoardDemo.h"
 
 namespace Platform {
 class Scene;

@@ -7,11 +7,11 @@
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksView.h"
 #include "engage/BuyCoinsView.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {

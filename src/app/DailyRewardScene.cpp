@@ -11,12 +11,12 @@
 #include "engage/DailyRewardController.h"
 #include "engage/DailyRewardView.h"
 #include "engage/RewardDay.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {

@@ -2,10 +2,10 @@
 
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "play/DownloadProgressView.h"
 #include "ui/UISegue.h"
 

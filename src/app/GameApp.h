@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/StoryboardScene.h"
-#include "platform/ScreenshotPoller.h"
+#include "platform/render/ScreenshotPoller.h"
 
 namespace Platform {
 class Host;

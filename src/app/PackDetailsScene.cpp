@@ -8,12 +8,12 @@
 #include "app/ViewBuilder.h"
 #include "catalogue/FillIngBox.h"
 #include "catalogue/PackDetailsView.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {

@@ -8,14 +8,14 @@
 #include "catalogue/QuizPackData.h"
 #include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/ScrollView.h"
-#include "platform/Text.h"
-#include "platform/VerticalLayout.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/ScrollView.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/VerticalLayout.h"
 
 namespace App {
 

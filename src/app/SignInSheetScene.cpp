@@ -5,12 +5,12 @@
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
 #include "net/SignInSheet.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/TextField.h"
+#include "platform/input/TextField.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 
 namespace App {
 

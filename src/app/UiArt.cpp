@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/ArtBook.h"
-#include "platform/Files.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 namespace App {
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 
 #include "app/UiPalette.h"
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/Raycaster.h"
-#include "platform/ResolutionScaler.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Canvas.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Raycaster.h"
+#include "platform/scene/ResolutionScaler.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {

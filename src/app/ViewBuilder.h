@@ -4,9 +4,9 @@
 // caller has added them and filled in their fields.
 #include <string>
 
-#include "platform/Colour.h"
-#include "platform/TextAlignment.h"
-#include "platform/Vec2.h"
+#include "platform/scene/Colour.h"
+#include "platform/scene/TextAlignment.h"
+#include "platform/scene/Vec2.h"
 #include "ui/AnimatedTransitionType.h"
 #include "ui/TransitionType.h"
 

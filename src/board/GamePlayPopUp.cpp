@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "platform/GameObject.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
 #include "ui/ActionEvents.h"
 
 namespace QuizView {

@@ -14,9 +14,9 @@
 
 #include "core/PackageData.h"
 #include "core/QuestionData.h"
-#include "platform/Event.h"
-#include "platform/Picture.h"
-#include "platform/Routine.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/Routine.h"
+#include "platform/render/Picture.h"
 #include "ui/UIView.h"
 
 namespace Platform {

@@ -1,6 +1,6 @@
 #include "board/TutorialManager.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizView {
 

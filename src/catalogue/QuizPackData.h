@@ -15,10 +15,10 @@
 #include <string>
 
 #include "core/PackageData.h"
-#include "platform/Behaviour.h"
-#include "platform/Picture.h"
-#include "platform/Routine.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/PackageData.h"
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
-#include "platform/HttpClient.h"
-#include "platform/Picture.h"
-#include "platform/Routine.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class BackgroundJob;

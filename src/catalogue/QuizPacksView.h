@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/PackageData.h"
-#include "platform/Event.h"
-#include "platform/Picture.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/StaticState.h"
+#include "platform/render/Picture.h"
 #include "ui/UIView.h"
 
 namespace Platform {

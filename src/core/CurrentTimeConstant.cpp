@@ -3,7 +3,7 @@
 #include <array>
 #include <ctime>
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 CurrentTimeConstant::Clock CurrentTimeConstant::clock;
 const Platform::StaticState::Reset CurrentTimeConstant::registered{

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 class CurrentTimeConstant {
   public:

@@ -1,6 +1,6 @@
 #include "core/PackageQuestion.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 

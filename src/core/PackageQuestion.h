@@ -2,7 +2,7 @@
 // The questions of the pack being played, process-wide, in play order; starts empty. The current
 // question is the entry at UserGameData::currentPackage->total_attemping.
 #include "core/QuestionData.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 

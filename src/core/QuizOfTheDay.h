@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/QuestionData.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 

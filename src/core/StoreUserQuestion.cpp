@@ -1,6 +1,6 @@
 #include "core/StoreUserQuestion.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 std::vector<std::shared_ptr<AnswerArray>> StoreUserQuestion::storeAnswerArray;
 

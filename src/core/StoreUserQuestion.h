@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/PostScore.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 class StoreUserQuestion {
   public:

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/PackageData.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 

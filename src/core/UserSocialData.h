@@ -4,7 +4,7 @@
 // address, a setting: app/ fills it when it reads the settings, since core knows no settings.
 #include <string>
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 

@@ -1,7 +1,7 @@
 #include "engage/AnalyticsController.h"
 
 #include "engage/AnalyticsSink.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 AnalyticsController* AnalyticsController::instance = nullptr;
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/SoundPlayer.h"
-#include "platform/StaticState.h"
+#include "platform/audio/SoundPlayer.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
 
 AudioController* AudioController::instance = nullptr;
 

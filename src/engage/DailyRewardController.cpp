@@ -7,9 +7,9 @@
 
 #include "core/PrefKeys.h"
 #include "engage/DailyRewardView.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Prefs.h"
 
 namespace QuizController {
 

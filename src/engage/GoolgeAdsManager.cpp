@@ -5,10 +5,10 @@
 #include "catalogue/QuizPackData.h"
 #include "core/PackageListData.h"
 #include "net/NetworkController.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 GoolgeAdsManager* GoolgeAdsManager::instance = nullptr;
 bool GoolgeAdsManager::isInterstitial = false;

@@ -1,7 +1,7 @@
 #include "engage/LinkOpener.h"
 
-#include "platform/Device.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/sdk/Device.h"
 #include "ui/ModalView.h"
 
 namespace QuizView {

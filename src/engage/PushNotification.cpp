@@ -1,8 +1,8 @@
 #include "engage/PushNotification.h"
 
 #include "engage/MessagingService.h"
-#include "platform/Log.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
 
 std::string PushNotification::pushToken = "QWE789";
 

@@ -5,10 +5,10 @@
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
 #include "engage/ReviewAndRatePopUp.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/store/Prefs.h"
 #include "ui/UISegue.h"
 
 using QuizCore::PrefKeys;

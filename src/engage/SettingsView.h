@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Event.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
 #include "ui/ModalView.h"
 
 CertificateNotice* CertificateNotice::instance = nullptr;

@@ -5,10 +5,10 @@
 #include "core/UserSocialData.h"
 #include "net/NetworkController.h"
 #include "net/SocialLoginController.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Text.h"
 #include "ui/LoadingManager.h"
 
 using Platform::Log;

@@ -4,8 +4,8 @@
 
 #include "core/UserSocialData.h"
 #include "net/SocialLoginController.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Text.h"
 
 namespace QuizController {
 

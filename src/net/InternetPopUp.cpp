@@ -3,11 +3,11 @@
 #include "core/GameSettings.h"
 #include "net/NetworkController.h"
 #include "net/UserController.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/NetworkLink.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/http/NetworkLink.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Text.h"
 
 InternetPopUp* InternetPopUp::instance = nullptr;
 std::function<bool()> InternetPopUp::networkUp;

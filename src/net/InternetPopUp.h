@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Behaviour.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class Button;

@@ -1,11 +1,11 @@
 #include "net/NetworkController.h"
 
 #include "core/GameSettings.h"
-#include "platform/GameObject.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpCurlTransport.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpCurlTransport.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
 
 bool NetworkController::isDisconnect = true;
 NetworkController* NetworkController::running = nullptr;

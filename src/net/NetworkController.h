@@ -3,9 +3,9 @@
 // its server at all. Every exchange reads isDisconnect first and takes its own offline path.
 #include <cstddef>
 
-#include "platform/Behaviour.h"
-#include "platform/Routine.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;

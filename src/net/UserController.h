@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Behaviour.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizController {
 

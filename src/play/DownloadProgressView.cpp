@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Image.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace QuizView {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {

@@ -16,12 +16,12 @@
 #include "engage/AudioController.h"
 #include "engage/DailyRewardView.h"
 #include "net/NetworkController.h"
-#include "platform/Files.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 
 namespace QuizController {
 

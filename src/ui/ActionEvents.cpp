@@ -1,6 +1,6 @@
 #include "ui/ActionEvents.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 Platform::Event<float> ActionEvents::OnFadeInEvent;
 Platform::Event<float> ActionEvents::OnFadeOutEvent;

@@ -1,8 +1,8 @@
 #include "ui/LoadingManager.h"
 
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
 
 LoadingManager* LoadingManager::instance = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The busy indicator shown while the game waits for the server. There is no counter: the last
 // EnableLoading call wins, so hiding it twice, or when it is not shown, is harmless.
-#include "platform/Behaviour.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;

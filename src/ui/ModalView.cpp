@@ -1,10 +1,10 @@
 #include "ui/ModalView.h"
 
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
 #include "ui/DarkOverlay.h"
 #include "ui/UISegue.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {

@@ -1,8 +1,8 @@
 #include "ui/SceneController.h"
 
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizController {
 

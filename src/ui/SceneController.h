@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizController {
 

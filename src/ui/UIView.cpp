@@ -1,12 +1,12 @@
 #include "ui/UIView.h"
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Raycaster.h"
-#include "platform/ResolutionScaler.h"
+#include "platform/loop/Log.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Canvas.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Raycaster.h"
+#include "platform/scene/ResolutionScaler.h"
 
 namespace UIToolkit::UI {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "BoardTestScene.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpRequest.h"
-#include "platform/HttpScriptedTransport.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpRequest.h"
+#include "platform/testing/HttpScriptedTransport.h"
 #include "ui/ActionEvents.h"
 #include "ui/UISegue.h"
 #include "ui/UIView.h"

@@ -10,7 +10,7 @@
 #include "CatalogueTest.h"
 #include "core/UserGameData.h"
 #include "net/NetworkController.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 namespace {
 

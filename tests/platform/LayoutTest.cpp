@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/GridLayout.h"
-#include "platform/Loop.h"
-#include "platform/VerticalLayout.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/VerticalLayout.h"
 #include "support/SceneTest.h"
 
 using namespace Platform;

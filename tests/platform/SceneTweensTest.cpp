@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/SceneTweens.h"
 #include "support/SceneTest.h"
 
 using namespace Platform;

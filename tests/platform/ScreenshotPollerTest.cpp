@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Host.h"
-#include "platform/Loop.h"
-#include "platform/ScreenshotPoller.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/ScreenshotPoller.h"
 #include "support/SceneTest.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace {
 

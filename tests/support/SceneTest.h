@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Raycaster.h"
-#include "platform/ResolutionScaler.h"
-#include "platform/Scene.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Canvas.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Raycaster.h"
+#include "platform/scene/ResolutionScaler.h"
+#include "platform/scene/Scene.h"
 #include "support/GameTest.h"
 
 namespace Testing {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Loop.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GameObject.h"
 #include "support/SceneTest.h"
 #include "ui/UIView.h"
 

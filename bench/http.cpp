@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "platform/Files.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/Files.h"
 #include "support/HttpLoopbackServer.h"
 #include "support/TempDir.h"
 

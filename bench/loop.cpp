@@ -1,6 +1,6 @@
 // Cost of one frame of the loop under load, as a ratio to an empty frame, and the CPU the
 // real-clock loop burns while idling at 60 frames per second.
-#include "platform/Loop.h"
+#include "platform/loop/Loop.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

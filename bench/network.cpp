@@ -27,9 +27,9 @@
 #include "core/GameSettings.h"
 #include "net/APIConstant.h"
 #include "net/ServerRequest.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
 #include "support/ServerProcess.h"
 
 namespace {

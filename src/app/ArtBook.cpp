@@ -4,8 +4,8 @@
 
 #include "app/BoardArt.h"
 #include "app/UiArt.h"
-#include "platform/Files.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 namespace App {
 
@@ -23,8 +23,7 @@ Book& TheBook() {
     return book;
 }
 
-[[maybe_unused]] const bool registered =
-    Platform::StaticState::Register([] { TheBook() = Book{}; });
+const Platform::StaticState::Reset registered{[] { TheBook() = Book{}; }};
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/ArtBook.h"
-#include "platform/Colour.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/Colour.h"
 
 namespace App {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engage/AudioController.h"
-#include "platform/Files.h"
-#include "platform/Scene.h"
-#include "platform/SoundPlayer.h"
+#include "platform/audio/SoundPlayer.h"
+#include "platform/scene/Scene.h"
+#include "platform/store/Files.h"
 
 namespace App {
 

@@ -1,6 +1,6 @@
 #include "app/BoardCellFit.h"
 
-#include "platform/GameObject.h"
+#include "platform/scene/GameObject.h"
 
 namespace App {
 

@@ -2,7 +2,7 @@
 // Keeps the drawing of a slot or tile in step with its cell: the grid sizes the cell, and this
 // scales the cell's body (face, shadow and letter, drawn at `baseSize`) to match, so the letter
 // shrinks with the cell instead of overflowing it.
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace App {
 

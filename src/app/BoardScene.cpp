@@ -16,15 +16,15 @@
 #include "board/GameSceneView.h"
 #include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/VerticalLayout.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/VerticalLayout.h"
 #include "play/GameplayController.h"
 
 namespace App {
@@ -206,9 +206,7 @@ GameObject& DialogCard(GameObject& safe, const std::string& name, Vec2 at, Vec2 
     GameObject& dialog = safe.AddChild(name);
     dialog.localPosition = {at.x, at.y, 0};
     dialog.size = size;
-    ViewBuilder::Panel(dialog, "Shadow", {0, -22}, size, UiPalette::Shadow, 80).raycastTarget =
-        false;
-    return ViewBuilder::Panel(dialog, "Card", {0, 0}, size, UiPalette::Card, 80).gameObject();
+    return ViewBuilder::ShadowedCard(dialog, {0, 0}, size).gameObject();
 }
 
 QuizView::CoinAnimation& FlyingCoin(GameObject& parent, const std::string& name,
@@ -425,21 +423,11 @@ BoardScene::Parts BoardScene::Build(Scene& scene, GameObject* parent, float dept
     popUp.blocker = smallBlocker;
     popUp.txtDescription = &ViewBuilder::Label(smallCard, "Message", "", {0, 130}, {1180, 380}, 62,
                                                UiPalette::Ink, true);
-    GameObject& buttons = smallCard.AddChild("Buttons");
-    buttons.localPosition = {0, -240, 0};
-    buttons.size = {1100, 180};
-    GridLayout& row = buttons.AddComponent<GridLayout>();
-    row.cellSize = {500, 180};
-    row.spacing = {60, 0};
-    row.columnCount = 2;
-    Button& cancel = ViewBuilder::TextButton(buttons, "CancelButton", "No", {0, 0}, {500, 180},
-                                             UiPalette::CoralDeep, UiPalette::OnColour, 72);
-    Button& action = ViewBuilder::TextButton(buttons, "ActionButton", "Yes", {0, 0}, {500, 180},
-                                             UiPalette::LeafDeep, UiPalette::OnColour, 72);
-    popUp.txtCancel = cancel.gameObject().Find("Label")->GetComponent<Text>();
-    popUp.txtAction = action.gameObject().Find("Label")->GetComponent<Text>();
-    cancel.onClick.Add([&popUp] { popUp.CancelClickEvent(); });
-    action.onClick.Add([&popUp] { popUp.ActionClickEvent(); });
+    const ViewBuilder::AnswerRow answers = ViewBuilder::YesNoRow(smallCard, -240, 180);
+    popUp.txtCancel = answers.cancelTitle;
+    popUp.txtAction = answers.actionTitle;
+    answers.cancel->onClick.Add([&popUp] { popUp.CancelClickEvent(); });
+    answers.action->onClick.Add([&popUp] { popUp.ActionClickEvent(); });
 
     // --- the coins: drawn over the dialogs, since the completion coin leaves from one ---
     GameObject& coins = safe.AddChild("Coins");

@@ -3,8 +3,8 @@
 // four reveal tiles, the slot and tile templates, the two slot rows in their vertical layout, the
 // pool, the hint bar, and the three slot colours; and the play controller wired to it.
 #include "app/UiPalette.h"
-#include "platform/Colour.h"
-#include "platform/Vec2.h"
+#include "platform/scene/Colour.h"
+#include "platform/scene/Vec2.h"
 
 namespace Platform {
 class GameObject;

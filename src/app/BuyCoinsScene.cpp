@@ -7,11 +7,11 @@
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPacksView.h"
 #include "engage/BuyCoinsView.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {
@@ -43,10 +43,7 @@ QuizView::BuyCoinsView& BuyCoinsScene::Build(Scene& scene, GameObject* parent, f
     GameObject& area = *parts.safeArea;
 
     ViewBuilder::Backdrop(area, "Veil", Colour::Black().WithAlpha(0.35f), true);
-    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
-        false;
-    GameObject& card =
-        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(area, {0, 0}, CardSize).gameObject();
     Button& back = ViewBuilder::TextButton(card, "Back", "\u2190", {-510, 580}, {150, 130},
                                            UiPalette::Sky, UiPalette::Ink, 70);
     back.onClick.Add([&store] { store.Back(); });

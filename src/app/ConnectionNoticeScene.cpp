@@ -5,12 +5,12 @@
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
 #include "net/InternetPopUp.h"
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 
 namespace App {
 
@@ -27,10 +27,7 @@ InternetPopUp& ConnectionNoticeScene::Build(Scene& scene) {
     parts.view->GetComponent<Camera>()->layer = Layer;
     GameObject& area = *parts.safeArea;
     ViewBuilder::Backdrop(area, "Veil", UiPalette::Ink.WithAlpha(0.45f), true);
-    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
-        false;
-    GameObject& card =
-        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(area, {0, 0}, CardSize).gameObject();
     // The texts are the notice's own, set each time it shows (offline, or a server that does not
     // answer).
     Text& title = ViewBuilder::Label(card, "Title", std::string(InternetPopUp::OfflineTitle),

@@ -12,12 +12,12 @@
 #include "engage/DailyRewardController.h"
 #include "engage/DailyRewardView.h"
 #include "engage/RewardDay.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {
@@ -61,10 +61,7 @@ QuizView::DailyRewardView& DailyRewardScene::Build(Scene& scene, GameObject* par
     background.AddComponent<CanvasGroup>();
     daily.backgroundImg = &background;
     ViewBuilder::Backdrop(background, "Veil", Colour::Black().WithAlpha(0.45f), true);
-    ViewBuilder::Panel(background, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80)
-        .raycastTarget = false;
-    GameObject& card =
-        ViewBuilder::Panel(background, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(background, {0, 0}, CardSize).gameObject();
     ViewBuilder::Label(card, "Title", "Daily Reward", {0, 640}, {1200, 130}, 88, UiPalette::Ink,
                        true)
         .wrap = false;

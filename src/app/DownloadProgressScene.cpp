@@ -2,10 +2,10 @@
 
 #include "app/UiPalette.h"
 #include "app/ViewBuilder.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "play/DownloadProgressView.h"
 #include "ui/UISegue.h"
 
@@ -30,10 +30,7 @@ DownloadProgressView& DownloadProgressScene::Build(Scene& scene, GameObject& sto
     GameObject& area = *parts.safeArea;
 
     ViewBuilder::Backdrop(area, "Veil", UiPalette::Ink.WithAlpha(0.45f), true);
-    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
-        false;
-    GameObject& card =
-        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(area, {0, 0}, CardSize).gameObject();
     ViewBuilder::Label(card, "Title", "Downloading your pack", {0, 250}, {1100, 130}, 76,
                        UiPalette::Ink, true);
     view.downloadingProgress =

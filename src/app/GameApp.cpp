@@ -42,18 +42,18 @@
 #include "net/NetworkController.h"
 #include "net/SocialLoginController.h"
 #include "net/UserController.h"
-#include "platform/Device.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Host.h"
-#include "platform/HttpClient.h"
-#include "platform/KeyboardFocus.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/Renderer.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/http/HttpClient.h"
+#include "platform/input/KeyboardFocus.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
+#include "platform/sdk/Device.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "play/DownloadProgressView.h"
 #include "play/GameplayController.h"
 #include "ui/LoadingManager.h"
@@ -223,7 +223,14 @@ void GameApp::Build() {
     if (options_.headless && !options_.screenshotDir.empty()) {
         // Not in the first frames: until the storyboard's Start (which runs after the frame's
         // delayed calls) every view still shows.
-        InvokeRepeating(this, "Watch", 0.1, 1.0 / 60, [this] { Watch(); });
+        shots_ = std::make_unique<ScreenshotPoller>(*host_, *loop_, options_.screenshotDir);
+        shots_->Add("game-splash", [this] { return loop_->Time() >= SplashShotSeconds; });
+        // In front: not under the first run's tutorial or a dialog.
+        shots_->Add(
+            "game-packs",
+            [this] { return packList_->InFront() && !loading_->loadingOject->activeSelf(); },
+            PacksShotSeconds);
+        InvokeRepeating(this, "Watch", 0.1, 1.0 / 60, [this] { shots_->Poll(); });
     }
 }
 
@@ -251,31 +258,6 @@ void GameApp::SetStarterPacks() {
             gameplay.dumpPackgeID.push_back(QuizCore::JsonReader::Text(pack, "package_id"));
         });
     });
-}
-
-void GameApp::Watch() {
-    if (!splashShot_ && loop_->Time() >= SplashShotSeconds) {
-        splashShot_ = true;
-        Shot("game-splash");
-    }
-    if (packsShot_) return;
-    if (packsShownAt_ < 0) {
-        // In front: not under the first run's tutorial or a dialog.
-        if (packList_->InFront() && !loading_->loadingOject->activeSelf())
-            packsShownAt_ = loop_->Time();
-        return;
-    }
-    if (loop_->Time() - packsShownAt_ >= PacksShotSeconds) {
-        packsShot_ = true;
-        Shot("game-packs");
-    }
-}
-
-void GameApp::Shot(const char* name) {
-    std::error_code ec;
-    std::filesystem::create_directories(options_.screenshotDir, ec);
-    const auto path = options_.screenshotDir / (std::string(name) + ".png");
-    if (!host_->SaveScreenshot(path)) Log::Error("game: could not save " + path.string());
 }
 
 void GameApp::RunFor(double seconds) {

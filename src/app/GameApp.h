@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/StoryboardScene.h"
+#include "platform/render/ScreenshotPoller.h"
 
 namespace Platform {
 class Host;
@@ -110,9 +111,6 @@ class GameApp {
     void Build();
     void ShowSplash();
     void SetStarterPacks();
-    // Per frame, headless: the screenshots of the splash and of the pack list.
-    void Watch();
-    void Shot(const char* name);
 
     Options options_;
     bool ownsPrefs_ = false;
@@ -135,9 +133,8 @@ class GameApp {
     GoolgeAdsManager* ads_ = nullptr;
     QuizView::SettingsView* settings_ = nullptr;
     bool built_ = false;
-    bool splashShot_ = false;
-    bool packsShot_ = false;
-    double packsShownAt_ = -1;
+    // Headless: the screenshots of the splash and of the pack list.
+    std::unique_ptr<Platform::ScreenshotPoller> shots_;
 };
 
 }  // namespace App

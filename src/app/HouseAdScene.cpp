@@ -6,13 +6,13 @@
 #include "core/GameSettings.h"
 #include "core/Translations.h"
 #include "engage/GoolgeAdsManager.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/HouseAdNetwork.h"
-#include "platform/HouseAdView.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
+#include "platform/sdk/HouseAdNetwork.h"
+#include "platform/sdk/HouseAdView.h"
 
 namespace App {
 

@@ -8,12 +8,12 @@
 #include "app/ViewBuilder.h"
 #include "catalogue/FillIngBox.h"
 #include "catalogue/PackDetailsView.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {
@@ -36,10 +36,7 @@ QuizView::PackDetailsView& PackDetailsScene::Build(Scene& scene, GameObject* par
 
     details.blackImgObj =
         &ViewBuilder::Backdrop(area, "BlackOverlay", Colour::Black().WithAlpha(0), true);
-    ViewBuilder::Panel(area, "Shadow", {0, -22}, CardSize, UiPalette::Shadow, 80).raycastTarget =
-        false;
-    GameObject& card =
-        ViewBuilder::Panel(area, "Card", {0, 0}, CardSize, UiPalette::Card, 80).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(area, {0, 0}, CardSize).gameObject();
 
     Button& back = ViewBuilder::TextButton(card, "Back", "\u2190", {-560, 790}, {150, 130},
                                            UiPalette::Sky, UiPalette::Ink, 70);

@@ -8,14 +8,14 @@
 #include "catalogue/QuizPackData.h"
 #include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/ScrollView.h"
-#include "platform/Text.h"
-#include "platform/VerticalLayout.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/ScrollView.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/VerticalLayout.h"
 
 namespace App {
 
@@ -63,9 +63,7 @@ GameObject& TileTemplate(GameObject& parent) {
     tile.AddComponent<Button>();
     auto& data = tile.AddComponent<QuizController::QuizPackData>();
     const float w = PackListScene::TileWidth, h = PackListScene::TileHeight;
-    ViewBuilder::Panel(tile, "Shadow", {0, -12}, {w, h}, UiPalette::Shadow, 48).raycastTarget =
-        false;
-    ViewBuilder::Panel(tile, "Card", {0, 0}, {w, h}, UiPalette::Card, 48).raycastTarget = false;
+    ViewBuilder::ShadowedCard(tile, {0, 0}, {w, h}, 48, 12).raycastTarget = false;
     Image& frame =
         ViewBuilder::Panel(tile, "PictureFrame", {0, 92}, {w - 50, 300}, Colour::Hex(0xEDE8FF), 34);
     frame.raycastTarget = false;

@@ -9,12 +9,12 @@
 #include "catalogue/QuizPacksView.h"
 #include "engage/RateAppPopUp.h"
 #include "engage/ReviewAndRatePopUp.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/loop/Log.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {

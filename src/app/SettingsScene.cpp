@@ -7,12 +7,12 @@
 #include "app/ViewBuilder.h"
 #include "catalogue/QuizPacksView.h"
 #include "engage/SettingsView.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/Toggle.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/Toggle.h"
 #include "ui/UISegue.h"
 
 namespace App {

@@ -6,12 +6,12 @@
 #include "app/ViewBuilder.h"
 #include "core/Translations.h"
 #include "net/SignInSheet.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/TextField.h"
+#include "platform/input/TextField.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 
 namespace App {
 
@@ -65,10 +65,7 @@ QuizController::SignInSheet& SignInSheetScene::Build(Scene& scene, GameObject& p
     root.size = ViewBuilder::ScreenSize;
     sheet.sheet = &root;
     ViewBuilder::Backdrop(root, "Veil", Colour::Black().WithAlpha(0.6f), true);
-    ViewBuilder::Panel(root, "Shadow", {0, -22}, {1320, 1560}, UiPalette::Shadow, 70)
-        .raycastTarget = false;
-    GameObject& card =
-        ViewBuilder::Panel(root, "Card", {0, 0}, {1320, 1560}, UiPalette::Card, 70).gameObject();
+    GameObject& card = ViewBuilder::ShadowedCard(root, {0, 0}, {1320, 1560}, 70).gameObject();
 
     sheet.title = &ViewBuilder::Label(card, "Title", QuizController::SignInSheet::SignInTitle,
                                       {0, 660}, {1200, 120}, 80, UiPalette::Ink, true);

@@ -7,10 +7,10 @@
 #include "core/JsonReader.h"
 #include "core/QuestionReader.h"
 #include "core/RunReader.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Picture.h"
+#include "platform/loop/Log.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/GameObject.h"
+#include "platform/store/Files.h"
 
 namespace App {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/ArtBook.h"
-#include "platform/Files.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 namespace App {
 
@@ -24,7 +24,7 @@ std::map<std::filesystem::path, Picture>& Loaded() {
     return loaded;
 }
 
-[[maybe_unused]] const bool registered = StaticState::Register([] { Loaded().clear(); });
+const Platform::StaticState::Reset registered{[] { Loaded().clear(); }};
 
 Picture DrawSpinnerRing(int pixels) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixels) * pixels * 4, 255);

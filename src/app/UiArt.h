@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/ArtBook.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
 
 namespace App {
 

@@ -1,7 +1,7 @@
 #include "app/UiButtonLook.h"
 
-#include "platform/Button.h"
-#include "platform/Image.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Image.h"
 
 namespace App {
 

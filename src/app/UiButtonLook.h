@@ -3,8 +3,8 @@
 // turn grey while it is not, so a button that does nothing never looks live.
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Colour.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Colour.h"
 
 namespace Platform {
 class Button;

@@ -1,7 +1,7 @@
 #pragma once
 // The colours every screen is drawn with, matched to the pastel art in assets/art, so the views
 // built in different files look like one game.
-#include "platform/Colour.h"
+#include "platform/scene/Colour.h"
 
 namespace App::UiPalette {
 

@@ -1,6 +1,6 @@
 #include "app/UiSplashTrigger.h"
 
-#include "platform/Loop.h"
+#include "platform/loop/Loop.h"
 #include "ui/LoadingView.h"
 
 namespace App {

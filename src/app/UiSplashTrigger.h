@@ -1,7 +1,7 @@
 #pragma once
 // Moves the splash on: `delay` seconds after the first frame it asks the loading view to perform
 // its segue. Stands in until the catalogue's arrival is what ends the splash.
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace UIToolkit::UI {
 class LoadingView;

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "app/UiPalette.h"
 #include "core/Translations.h"
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Raycaster.h"
-#include "platform/ResolutionScaler.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Canvas.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Raycaster.h"
+#include "platform/scene/ResolutionScaler.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace App {
@@ -58,6 +60,31 @@ Image& ViewBuilder::Panel(GameObject& parent, const std::string& name, Vec2 at, 
     image.colour = colour;
     image.cornerRadius = cornerRadius;
     return image;
+}
+
+Image& ViewBuilder::ShadowedCard(GameObject& parent, Vec2 at, Vec2 size, float cornerRadius,
+                                 float drop) {
+    Panel(parent, "Shadow", {at.x, at.y - drop}, size, UiPalette::Shadow, cornerRadius)
+        .raycastTarget = false;
+    return Panel(parent, "Card", at, size, UiPalette::Card, cornerRadius);
+}
+
+ViewBuilder::AnswerRow ViewBuilder::YesNoRow(GameObject& card, float y, float height) {
+    GameObject& buttons = card.AddChild("Buttons");
+    buttons.localPosition = {0, y, 0};
+    buttons.size = {1100, height};
+    GridLayout& row = buttons.AddComponent<GridLayout>();
+    row.cellSize = {500, height};
+    row.spacing = {60, 0};
+    row.columnCount = 2;
+    AnswerRow answers;
+    answers.cancel = &TextButton(buttons, "CancelButton", "No", {0, 0}, {500, height},
+                                 UiPalette::CoralDeep, UiPalette::OnColour, 72);
+    answers.action = &TextButton(buttons, "ActionButton", "Yes", {0, 0}, {500, height},
+                                 UiPalette::LeafDeep, UiPalette::OnColour, 72);
+    answers.cancelTitle = answers.cancel->gameObject().Find("Label")->GetComponent<Text>();
+    answers.actionTitle = answers.action->gameObject().Find("Label")->GetComponent<Text>();
+    return answers;
 }
 
 Image& ViewBuilder::Backdrop(GameObject& parent, const std::string& name, Colour colour,

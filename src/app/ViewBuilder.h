@@ -4,9 +4,9 @@
 // caller has added them and filled in their fields.
 #include <string>
 
-#include "platform/Colour.h"
-#include "platform/TextAlignment.h"
-#include "platform/Vec2.h"
+#include "platform/scene/Colour.h"
+#include "platform/scene/TextAlignment.h"
+#include "platform/scene/Vec2.h"
 #include "ui/AnimatedTransitionType.h"
 #include "ui/TransitionType.h"
 
@@ -48,6 +48,21 @@ class ViewBuilder {
     static Platform::Image& Panel(Platform::GameObject& parent, const std::string& name,
                                   Platform::Vec2 at, Platform::Vec2 size, Platform::Colour colour,
                                   float cornerRadius = 0);
+    // A card lifted off `parent` by its soft shadow `drop` below it: "Shadow" (never what a tap
+    // lands on) and then "Card", both centred on `at`. Returns the card, for the caller to fill.
+    static Platform::Image& ShadowedCard(Platform::GameObject& parent, Platform::Vec2 at,
+                                         Platform::Vec2 size, float cornerRadius = 80,
+                                         float drop = 22);
+    // A dialog's two answers: in the card's child "Buttons", centred `y` above the card's centre,
+    // "CancelButton" titled "No" and then "ActionButton" titled "Yes", `height` tall, side by
+    // side in a two-column grid. The titles are what a dialog renames the answers through.
+    struct AnswerRow {
+        Platform::Button* cancel = nullptr;
+        Platform::Button* action = nullptr;
+        Platform::Text* cancelTitle = nullptr;
+        Platform::Text* actionTitle = nullptr;
+    };
+    static AnswerRow YesNoRow(Platform::GameObject& card, float y, float height);
     // A screen-sized rectangle; with blocksTaps it swallows taps on everything below it.
     static Platform::Image& Backdrop(Platform::GameObject& parent, const std::string& name,
                                      Platform::Colour colour, bool blocksTaps);

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/BoardDemo.h"
 #include "app/BoardDemoOptions.h"
+#include "app/BoardDemoScene.h"
 #include "app/GameApp.h"
 #include "core/GameSettings.h"
 #include "net/LocalGameServer.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
 
 #ifndef MARLOWEN_VERSION
 #define MARLOWEN_VERSION "0.1"

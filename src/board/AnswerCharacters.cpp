@@ -1,11 +1,11 @@
 #include "board/AnswerCharacters.h"
 
 #include "engage/AudioController.h"
-#include "platform/Button.h"
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
 #include "play/GameplayController.h"
 
 namespace QuizView {

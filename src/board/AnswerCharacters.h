@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Colour.h"
-#include "platform/Event.h"
+#include "platform/loop/Event.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Colour.h"
 
 namespace Platform {
 class Button;

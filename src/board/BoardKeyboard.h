@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;

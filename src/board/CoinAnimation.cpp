@@ -4,11 +4,11 @@
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
 #include "engage/AudioController.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
 #include "play/GameplayController.h"
 
 namespace QuizView {

@@ -1,9 +1,9 @@
 #pragma once
 // One coin that flies from where the screen puts it to the header's coin counter and pays its
 // coins as it lands: the five coins of a right answer and the coin of a finished pack.
-#include "platform/Behaviour.h"
-#include "platform/Routine.h"
-#include "platform/Vec3.h"
+#include "platform/loop/Routine.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Vec3.h"
 
 namespace Platform {
 class Image;

@@ -3,7 +3,7 @@
 // completion coin to the counter and the player back to the pack list.
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class CanvasGroup;

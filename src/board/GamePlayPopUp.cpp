@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "core/Translations.h"
-#include "platform/GameObject.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
 #include "ui/ActionEvents.h"
 
 namespace QuizView {
@@ -15,21 +15,21 @@ namespace QuizView {
 GamePlayPopUp* GamePlayPopUp::instance = nullptr;
 
 namespace {
-const bool registered = Platform::StaticState::Register([] { GamePlayPopUp::instance = nullptr; });
+const Platform::StaticState::Reset registered{[] { GamePlayPopUp::instance = nullptr; }};
 }  // namespace
 
 GamePlayPopUp::~GamePlayPopUp() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GamePlayPopUp::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     gameObject().localScale = {0, 0, 0};
     if (blocker) blocker->SetActive(false);
 }
 
 void GamePlayPopUp::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GamePlayPopUp::DisplayPopUp(const std::string& description, const std::string& actionTitle,

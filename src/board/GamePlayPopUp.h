@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;

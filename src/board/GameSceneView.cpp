@@ -4,13 +4,13 @@
 
 #include "board/AnswerCharacters.h"
 #include "board/BoardSizing.h"
-#include "board/BoardText.h"
 #include "board/CoinAnimation.h"
 #include "board/GameCompletePopUp.h"
 #include "board/QuestionCharacter.h"
 #include "board/SlotLayout.h"
 #include "board/TutorialManager.h"
 #include "catalogue/QuizPacksController.h"
+#include "core/BoardText.h"
 #include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
@@ -19,21 +19,21 @@
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/HttpClient.h"
-#include "platform/Image.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/SceneTweens.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
-#include "platform/VerticalLayout.h"
+#include "platform/http/HttpClient.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/VerticalLayout.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "ui/ActionEvents.h"
 #include "ui/DarkOverlay.h"
@@ -48,8 +48,7 @@ using QuizCore::UserGameData;
 bool GameSceneView::isTransition = false;
 
 namespace {
-const bool registered =
-    Platform::StaticState::Register([] { GameSceneView::isTransition = false; });
+const Platform::StaticState::Reset registered{[] { GameSceneView::isTransition = false; }};
 }  // namespace
 
 GameSceneView::~GameSceneView() {
@@ -79,6 +78,7 @@ void GameSceneView::WritePackQuestions(const char* what) {
 // --- the screen's start --------------------------------------------------------------------
 
 void GameSceneView::Start() {
+    CheckSceneValues();
     packageHandle_ = QuizController::QuizPacksController::packageDetailEvent.Add(
         [this](std::shared_ptr<QuizCore::PackageData> obj, Platform::Picture sprite,
                int packIndex) { PackageDetailEvent(obj, sprite, packIndex); });
@@ -91,6 +91,50 @@ void GameSceneView::Start() {
     reveals.assign(5, 0);
     Platform::Invoke(this, "ResetPictureImage", 4.0, [this] { ResetPictureImage(); });
     isTransition = true;
+}
+
+void GameSceneView::CheckSceneValues() const {
+    const auto all = [](const auto& list, std::size_t count) {
+        return list.size() == count && std::all_of(list.begin(), list.end(), [](const auto* item) {
+                   return item != nullptr;
+               });
+    };
+    ReportUnsetSceneValues("GameSceneView",
+                           {{"spawnQuestion", spawnQuestion},
+                            {"spawnAnswer", spawnAnswer},
+                            {"questionParent", questionParent},
+                            {"answerParent", answerParent},
+                            {"answerParent2", answerParent2},
+                            {"answerGridLayout", answerGridLayout},
+                            {"answerGridLayout2", answerGridLayout2},
+                            {"questionGridLayout", questionGridLayout},
+                            {"verticalLayout", verticalLayout},
+                            {"revealParts", all(revealParts, RevealCount)},
+                            {"packImage", packImage},
+                            {"packTitle", packTitle},
+                            {"packAttemptsquestion", packAttemptsquestion},
+                            {"coinsTxt", coinsTxt},
+                            {"backBtnObj", backBtnObj},
+                            {"answerImage", answerImage},
+                            {"dummyImage", dummyImage},
+                            {"containerCanvasGroup", containerCanvasGroup},
+                            {"viewTransform", viewTransform},
+                            {"eventSystem", eventSystem},
+                            {"hintCoinButton", hintCoinButton},
+                            {"hintCoinTxt", hintCoinTxt},
+                            {"adsButton", adsButton},
+                            {"adsImage", adsImage},
+                            {"bottomContainer", bottomContainer},
+                            {"skipButtonObj", skipButtonObj},
+                            {"segueQuizPackView", segueQuizPackView},
+                            {"segueBuyCoinsView", segueBuyCoinsView},
+                            {"segueInAppView", segueInAppView},
+                            {"completePopUp", completePopUp},
+                            {"blackImgObj", blackImgObj},
+                            {"gameOverCoinsObj", gameOverCoinsObj},
+                            {"animatedCoinsObj", all(animatedCoinsObj, RevealCount + 1)},
+                            {"coinTopAnimation", coinTopAnimation},
+                            {"tutorialHand", tutorialHand}});
 }
 
 void GameSceneView::OnDestroy() {

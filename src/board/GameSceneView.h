@@ -14,9 +14,9 @@
 
 #include "core/PackageData.h"
 #include "core/QuestionData.h"
-#include "platform/Event.h"
-#include "platform/Picture.h"
-#include "platform/Routine.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/Routine.h"
+#include "platform/render/Picture.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -248,6 +248,8 @@ class GameSceneView : public UIToolkit::UI::UIView {
     Platform::Routine LoadTutorialPicture(Platform::Picture picture);
     Platform::Routine LoadPackPicture(std::string packageSlug, std::string questionImage);
     void SetInput(bool on);
+    // Logs the scene values the scene left unset, once, when the screen starts.
+    void CheckSceneValues() const;
     // The tutorial's step of the board build: taps allowed, bottom bar, pointing hand.
     void SetUpTutorialBoard();
     // The quiz of the day's tiles, set at once from the preferences.

@@ -3,11 +3,11 @@
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Prefs.h"
-#include "platform/SceneTweens.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 
 namespace QuizView {

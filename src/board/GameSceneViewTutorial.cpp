@@ -3,17 +3,17 @@
 #include <random>
 
 #include "board/AnswerCharacters.h"
-#include "board/BoardText.h"
 #include "board/GameSceneView.h"
 #include "board/HandAnimation.h"
 #include "board/QuestionCharacter.h"
 #include "board/TutorialManager.h"
+#include "core/BoardText.h"
 #include "core/UserGameData.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Loop.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Text.h"
 
 namespace QuizView {
 

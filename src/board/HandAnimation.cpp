@@ -1,8 +1,8 @@
 #include "board/HandAnimation.h"
 
-#include "platform/GameObject.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
 
 namespace QuizView {
 

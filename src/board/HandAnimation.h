@@ -1,8 +1,8 @@
 #pragma once
 // The tutorial's pointing hand: shown at a point, it pulses once (a press) and hides itself about
 // 2.85 s later.
-#include "platform/Behaviour.h"
-#include "platform/Vec3.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Vec3.h"
 
 namespace QuizView {
 

@@ -1,12 +1,12 @@
 #include "board/QuestionCharacter.h"
 
 #include "engage/AudioController.h"
-#include "platform/Button.h"
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
 #include "play/GameplayController.h"
 
 namespace QuizView {

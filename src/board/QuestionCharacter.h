@@ -4,8 +4,8 @@
 // part of a solved word) stays hidden for the rest of the question.
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
+#include "platform/loop/Event.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class Button;

@@ -1,6 +1,6 @@
 #include "board/SlotLayout.h"
 
-#include "board/BoardText.h"
+#include "core/BoardText.h"
 
 namespace QuizView {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/QuestionData.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
 
 namespace QuizView {
 

@@ -1,26 +1,25 @@
 #include "board/TutorialManager.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizView {
 
 TutorialManager* TutorialManager::instance = nullptr;
 
 namespace {
-const bool registered =
-    Platform::StaticState::Register([] { TutorialManager::instance = nullptr; });
+const Platform::StaticState::Reset registered{[] { TutorialManager::instance = nullptr; }};
 }  // namespace
 
 TutorialManager::~TutorialManager() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void TutorialManager::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void TutorialManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 }  // namespace QuizView

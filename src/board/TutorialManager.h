@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "board/TutorialManage.h"
-#include "platform/Behaviour.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizView {
 

@@ -1,8 +1,8 @@
 #include "catalogue/FillIngBox.h"
 
-#include "platform/CloneMap.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
 
 namespace QuizView {
 

@@ -2,7 +2,7 @@
 // One letter box of the pack detail screen's other name: a letter on a box, or an empty gap.
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace Platform {
 class CloneMap;

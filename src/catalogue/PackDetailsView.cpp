@@ -3,24 +3,24 @@
 #include <string>
 #include <utility>
 
-#include "board/BoardText.h"
 #include "catalogue/FillIngBox.h"
 #include "catalogue/QuizPacksController.h"
+#include "core/BoardText.h"
 #include "core/Translations.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
 #include "net/NetworkController.h"
-#include "platform/Button.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
+#include "platform/store/Files.h"
 #include "play/DownloadProgressView.h"
 #include "play/GameplayController.h"
 #include "ui/ActionEvents.h"
@@ -38,7 +38,7 @@ using QuizCore::UserGameData;
 PackDetailsView* PackDetailsView::instance = nullptr;
 bool PackDetailsView::isDarkFade = false;
 
-const bool PackDetailsView::registered = Platform::StaticState::Register(&PackDetailsView::Reset);
+const Platform::StaticState::Reset PackDetailsView::registered{&PackDetailsView::Reset};
 
 void PackDetailsView::Reset() {
     instance = nullptr;
@@ -54,11 +54,11 @@ void Sound(void (AudioController::*play)()) {
 }  // namespace
 
 PackDetailsView::~PackDetailsView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void PackDetailsView::Start() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     Log::Info(Platform::Files::DataDir().string());
     detailHandle_ = QuizController::QuizPacksController::packageDetailEvent.Add(
         [this](const std::shared_ptr<PackageData>& pack, const Platform::Picture& sprite,
@@ -75,7 +75,7 @@ void PackDetailsView::OnDestroy() {
     QuizController::QuizPacksController::packageDetailEvent.Remove(detailHandle_);
     GameplayController::packNotOpened.Remove(notOpenedHandle_);
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void PackDetailsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/PackageData.h"
-#include "platform/Event.h"
-#include "platform/Picture.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/StaticState.h"
+#include "platform/render/Picture.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -101,7 +102,7 @@ class PackDetailsView : public UIToolkit::UI::UIView {
         detailHandle_ = 0;
     Platform::Event<>::Handle notOpenedHandle_ = 0;
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

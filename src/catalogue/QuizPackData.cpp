@@ -15,17 +15,17 @@
 #include "core/UserGameData.h"
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
-#include "platform/BackgroundJob.h"
-#include "platform/Button.h"
-#include "platform/CloneMap.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/HttpClient.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/BackgroundJob.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
+#include "platform/store/Files.h"
 
 namespace QuizController {
 
@@ -107,7 +107,7 @@ CacheRead ReadCached(const std::filesystem::path& cache) {
 }
 }  // namespace
 
-const bool QuizPackData::registered = Platform::StaticState::Register(&QuizPackData::Reset);
+const Platform::StaticState::Reset QuizPackData::registered{&QuizPackData::Reset};
 
 void QuizPackData::Reset() {
     inFlight_ = 0;

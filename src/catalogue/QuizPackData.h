@@ -15,9 +15,10 @@
 #include <string>
 
 #include "core/PackageData.h"
-#include "platform/Behaviour.h"
-#include "platform/Picture.h"
-#include "platform/Routine.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;
@@ -95,7 +96,7 @@ class QuizPackData : public Platform::Behaviour {
     Platform::Picture templatePicture_;
     static int inFlight_;
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

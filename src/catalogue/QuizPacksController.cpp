@@ -20,15 +20,15 @@
 #include "net/NetworkController.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
-#include "platform/BackgroundJob.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/HttpForm.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Scene.h"
-#include "platform/ScrollView.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpForm.h"
+#include "platform/loop/BackgroundJob.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/ScrollView.h"
+#include "platform/store/Files.h"
 #include "ui/LoadingManager.h"
 #include "ui/ModalView.h"
 
@@ -43,8 +43,7 @@ QuizPacksController* QuizPacksController::instace = nullptr;
 Platform::Event<std::shared_ptr<PackageData>, Platform::Picture, int>
     QuizPacksController::packageDetailEvent;
 
-const bool QuizPacksController::registered =
-    Platform::StaticState::Register(&QuizPacksController::Reset);
+const Platform::StaticState::Reset QuizPacksController::registered{&QuizPacksController::Reset};
 
 void QuizPacksController::Reset() {
     instace = nullptr;
@@ -108,11 +107,11 @@ QuizPackData* MoveTile(std::vector<QuizPackData*>& from, std::size_t at,
 }  // namespace
 
 QuizPacksController::~QuizPacksController() {
-    if (instace == this) instace = nullptr;
+    Platform::StaticState::Release(instace, this);
 }
 
 void QuizPacksController::Awake() {
-    instace = this;
+    Platform::StaticState::Claim(instace, this);
 }
 
 void QuizPacksController::Start() {
@@ -161,7 +160,7 @@ void QuizPacksController::RefreshNearTiles() {
 void QuizPacksController::OnDestroy() {
     Platform::CancelInvoke(this);
     Platform::StopRoutines(this);
-    if (instace == this) instace = nullptr;
+    Platform::StaticState::Release(instace, this);
 }
 
 std::shared_ptr<PackageData> QuizPacksController::PaserPackageData(const nlohmann::json& package) {

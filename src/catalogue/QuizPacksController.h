@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "core/PackageData.h"
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
-#include "platform/HttpClient.h"
-#include "platform/Picture.h"
-#include "platform/Routine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/render/Picture.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class BackgroundJob;
@@ -161,7 +162,7 @@ class QuizPacksController : public Platform::Behaviour {
     std::size_t spawnLeft_ = 0;
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

@@ -14,17 +14,17 @@
 #include "engage/RateAppPopUp.h"
 #include "engage/ReviewAndRatePopUp.h"
 #include "net/NetworkController.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
-#include "platform/SceneTweens.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "ui/ActionEvents.h"
 #include "ui/DarkOverlay.h"
@@ -43,7 +43,7 @@ using QuizCore::UserGameData;
 
 QuizPacksView* QuizPacksView::instance = nullptr;
 
-const bool QuizPacksView::registered = Platform::StaticState::Register(&QuizPacksView::Reset);
+const Platform::StaticState::Reset QuizPacksView::registered{&QuizPacksView::Reset};
 
 void QuizPacksView::Reset() {
     instance = nullptr;
@@ -62,11 +62,11 @@ bool LeadsSomewhere(const UIToolkit::UI::UISegue* segue) {
 }  // namespace
 
 QuizPacksView::~QuizPacksView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void QuizPacksView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     coinsHandle_ =
         GameplayController::coinsUpdate.Add([this](int coins) { CoinUpdateEvent(coins); });
 }
@@ -126,7 +126,7 @@ void QuizPacksView::OnDestroy() {
     ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
     gameObject().scene().Input().onBack.Remove(backHandle_);
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void QuizPacksView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

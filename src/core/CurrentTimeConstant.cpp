@@ -3,11 +3,11 @@
 #include <array>
 #include <ctime>
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 CurrentTimeConstant::Clock CurrentTimeConstant::clock;
-const bool CurrentTimeConstant::registered =
-    Platform::StaticState::Register([] { CurrentTimeConstant::clock = nullptr; });
+const Platform::StaticState::Reset CurrentTimeConstant::registered{
+    [] { CurrentTimeConstant::clock = nullptr; }};
 
 std::string CurrentTimeConstant::CurrentTime() {
     const auto now = clock ? clock() : std::chrono::system_clock::now();

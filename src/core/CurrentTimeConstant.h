@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/loop/StaticState.h"
+
 class CurrentTimeConstant {
   public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -19,5 +21,5 @@ class CurrentTimeConstant {
 
   private:
     static Clock clock;
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

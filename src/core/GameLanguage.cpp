@@ -2,7 +2,7 @@
 
 #include "core/PrefKeys.h"
 #include "core/Translations.h"
-#include "platform/Prefs.h"
+#include "platform/store/Prefs.h"
 
 namespace QuizCore {
 

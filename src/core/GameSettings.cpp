@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
 
 namespace QuizCore {
 

@@ -1,6 +1,6 @@
 #include "core/PackageListData.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -8,8 +8,8 @@ PackageList PackageListData::allPackageList;
 PackageList PackageListData::yourPackageList;
 PackageList PackageListData::completePackageList;
 
-const bool PackageListData::registered =
-    (Reset(), Platform::StaticState::Register(&PackageListData::Reset));
+const Platform::StaticState::Reset PackageListData::registered{
+    &PackageListData::Reset, Platform::StaticState::Start::ByReset};
 
 void PackageListData::Reset() {
     allPackageList.clear();

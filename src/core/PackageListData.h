@@ -2,6 +2,7 @@
 // The catalogue, process-wide: three lists of packs shared by reference with the pack tiles and
 // UserGameData::currentPackage. A pack sits in at most one of them. All three start empty.
 #include "core/PackageData.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -15,7 +16,7 @@ class PackageListData {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizCore

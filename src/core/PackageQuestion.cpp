@@ -1,13 +1,13 @@
 #include "core/PackageQuestion.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
 QuestionList PackageQuestion::packageQuestionList;
 
-const bool PackageQuestion::registered =
-    (Reset(), Platform::StaticState::Register(&PackageQuestion::Reset));
+const Platform::StaticState::Reset PackageQuestion::registered{
+    &PackageQuestion::Reset, Platform::StaticState::Start::ByReset};
 
 void PackageQuestion::Reset() {
     packageQuestionList.clear();

@@ -2,6 +2,7 @@
 // The questions of the pack being played, process-wide, in play order; starts empty. The current
 // question is the entry at UserGameData::currentPackage->total_attemping.
 #include "core/QuestionData.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -13,7 +14,7 @@ class PackageQuestion {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizCore

@@ -1,14 +1,14 @@
 #include "core/QuizOfTheDay.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
 std::shared_ptr<QuestionData> QuizOfTheDay::todayQuiz;
 QuestionList QuizOfTheDay::packageQuestionList;
 
-const bool QuizOfTheDay::registered =
-    (Reset(), Platform::StaticState::Register(&QuizOfTheDay::Reset));
+const Platform::StaticState::Reset QuizOfTheDay::registered{&QuizOfTheDay::Reset,
+                                                            Platform::StaticState::Start::ByReset};
 
 void QuizOfTheDay::Reset() {
     todayQuiz.reset();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/QuestionData.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -16,7 +17,7 @@ class QuizOfTheDay {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizCore

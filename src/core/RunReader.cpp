@@ -5,7 +5,7 @@
 
 #include "core/ReadError.h"
 #include "core/WriteError.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
 
 namespace QuizCore {
 

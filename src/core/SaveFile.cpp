@@ -13,7 +13,7 @@
 #include "core/UserData.h"
 #include "core/UserStoreData.h"
 #include "core/WriteError.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
 
 using QuizCore::WriteError;
 

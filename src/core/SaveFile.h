@@ -9,7 +9,7 @@
 #include "core/PostScore.h"
 #include "core/QuestionData.h"
 #include "core/QuizPack.h"
-#include "platform/Files.h"
+#include "platform/store/Files.h"
 
 class SaveFile {
   public:

@@ -1,11 +1,11 @@
 #include "core/StoreUserQuestion.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 std::vector<std::shared_ptr<AnswerArray>> StoreUserQuestion::storeAnswerArray;
 
-const bool StoreUserQuestion::registered =
-    (Reset(), Platform::StaticState::Register(&StoreUserQuestion::Reset));
+const Platform::StaticState::Reset StoreUserQuestion::registered{
+    &StoreUserQuestion::Reset, Platform::StaticState::Start::ByReset};
 
 void StoreUserQuestion::Reset() {
     storeAnswerArray.clear();

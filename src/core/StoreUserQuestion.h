@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/PostScore.h"
+#include "platform/loop/StaticState.h"
 
 class StoreUserQuestion {
   public:
@@ -14,5 +15,5 @@ class StoreUserQuestion {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 
 namespace QuizCore {
 

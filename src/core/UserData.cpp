@@ -1,6 +1,6 @@
 #include "core/UserData.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -19,7 +19,8 @@ int UserData::score;
 PackageList UserData::your_packages;
 
 // The initial values live in Reset only, so program start and the test fixture cannot disagree.
-const bool UserData::registered = (Reset(), Platform::StaticState::Register(&UserData::Reset));
+const Platform::StaticState::Reset UserData::registered{&UserData::Reset,
+                                                        Platform::StaticState::Start::ByReset};
 
 void UserData::Reset() {
     // Not `id = "0"`: g++ 12 at -O3 warns (-Wrestrict, a false positive) on assigning a

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/PackageData.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -27,7 +28,7 @@ class UserData {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizCore

@@ -1,6 +1,6 @@
 #include "core/UserGameData.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -13,8 +13,8 @@ bool UserGameData::isTutorialStart;
 int UserGameData::tutorialIndex;
 int UserGameData::totalWinReward;
 
-const bool UserGameData::registered =
-    (Reset(), Platform::StaticState::Register(&UserGameData::Reset));
+const Platform::StaticState::Reset UserGameData::registered{&UserGameData::Reset,
+                                                            Platform::StaticState::Start::ByReset};
 
 void UserGameData::Reset() {
     currentPackage.reset();

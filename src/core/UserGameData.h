@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/PackageData.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -23,7 +24,7 @@ class UserGameData {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizCore

@@ -1,6 +1,6 @@
 #include "core/UserSocialData.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizCore {
 
@@ -10,8 +10,8 @@ std::string UserSocialData::email;
 std::string UserSocialData::profilePic;
 const std::string UserSocialData::type = "android";
 
-const bool UserSocialData::registered =
-    (Reset(), Platform::StaticState::Register(&UserSocialData::Reset));
+const Platform::StaticState::Reset UserSocialData::registered{
+    &UserSocialData::Reset, Platform::StaticState::Start::ByReset};
 
 void UserSocialData::Reset() {
     socialID = "10";

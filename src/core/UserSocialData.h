@@ -4,6 +4,8 @@
 // address, a setting: app/ fills it when it reads the settings, since core knows no settings.
 #include <string>
 
+#include "platform/loop/StaticState.h"
+
 namespace QuizCore {
 
 class UserSocialData {
@@ -18,7 +20,7 @@ class UserSocialData {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizCore

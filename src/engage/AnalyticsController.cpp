@@ -1,25 +1,24 @@
 #include "engage/AnalyticsController.h"
 
 #include "engage/AnalyticsSink.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 AnalyticsController* AnalyticsController::instance = nullptr;
 
 namespace {
-const bool registered =
-    Platform::StaticState::Register([] { AnalyticsController::instance = nullptr; });
+const Platform::StaticState::Reset registered{[] { AnalyticsController::instance = nullptr; }};
 }  // namespace
 
 AnalyticsController::~AnalyticsController() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void AnalyticsController::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void AnalyticsController::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void AnalyticsController::LogEventCalled(const std::string& eventName,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engage/AnalyticsParameter.h"
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 class AnalyticsController : public Platform::Behaviour {
   public:

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
 
 Platform::Files::Path AnalyticsSink::FilePath() {
     return Platform::Files::DataDir() / FileName;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engage/AnalyticsParameter.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
 
 class AnalyticsSink {
   public:

@@ -2,27 +2,26 @@
 
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/SoundPlayer.h"
-#include "platform/StaticState.h"
+#include "platform/audio/SoundPlayer.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
 
 AudioController* AudioController::instance = nullptr;
 
 namespace {
-const bool registered =
-    Platform::StaticState::Register([] { AudioController::instance = nullptr; });
+const Platform::StaticState::Reset registered{[] { AudioController::instance = nullptr; }};
 }  // namespace
 
 AudioController::~AudioController() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void AudioController::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void AudioController::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void AudioController::PlaySoundEffect(const Platform::SoundClip& clip) {

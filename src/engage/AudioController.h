@@ -4,8 +4,8 @@
 // values.
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/SoundClip.h"
+#include "platform/audio/SoundClip.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class SoundPlayer;

@@ -18,13 +18,13 @@
 #include "net/NetworkController.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
-#include "platform/GameObject.h"
-#include "platform/HouseAdNetwork.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Text.h"
+#include "platform/sdk/HouseAdNetwork.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "ui/ActionEvents.h"
 #include "ui/LoadingManager.h"
@@ -39,7 +39,7 @@ BuyCoinsView* BuyCoinsView::instance = nullptr;
 
 namespace {
 
-const bool registered = Platform::StaticState::Register([] { BuyCoinsView::instance = nullptr; });
+const Platform::StaticState::Reset registered{[] { BuyCoinsView::instance = nullptr; }};
 
 void Sound(void (AudioController::*play)()) {
     if (AudioController::instance) (AudioController::instance->*play)();
@@ -48,11 +48,11 @@ void Sound(void (AudioController::*play)()) {
 }  // namespace
 
 BuyCoinsView::~BuyCoinsView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void BuyCoinsView::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     UIView::Awake();
 }
 
@@ -67,7 +67,7 @@ void BuyCoinsView::OnDestroy() {
     GameplayController::coinsUpdate.Remove(coinsHandle_);
     Platform::CancelInvoke(this);
     Platform::StopRoutines(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void BuyCoinsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

@@ -4,9 +4,9 @@
 // list, the pack detail screen or the game screen, and Back takes it away again.
 #include <vector>
 
-#include "platform/Event.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/Routine.h"
 #include "ui/UIView.h"
 
 namespace Platform {

@@ -2,9 +2,9 @@
 
 #include "engage/AudioController.h"
 #include "engage/DailyRewardView.h"
-#include "platform/GameObject.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
 #include "play/GameplayController.h"
 
 namespace QuizView {

@@ -1,8 +1,8 @@
 #pragma once
 // One coin of the daily reward's burst: it flies from the day's cell to the coin counter; the
 // one coin marked isLast pays the day's amount when it lands.
-#include "platform/Behaviour.h"
-#include "platform/Vec3.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Vec3.h"
 
 namespace QuizView {
 

@@ -7,9 +7,9 @@
 
 #include "core/PrefKeys.h"
 #include "engage/DailyRewardView.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Prefs.h"
 
 namespace QuizController {
 
@@ -22,11 +22,11 @@ DailyRewardController::ZoneOffset DailyRewardController::zoneOffset;
 
 namespace {
 
-const bool registered = Platform::StaticState::Register([] {
+const Platform::StaticState::Reset registered{[] {
     DailyRewardController::instance = nullptr;
     DailyRewardController::isRevealReward = false;
     DailyRewardController::SetZoneOffset(nullptr);
-});
+}};
 
 bool ParseStamp(const std::string& text, long long& stamp) {
     const char* end = text.data() + text.size();
@@ -37,15 +37,15 @@ bool ParseStamp(const std::string& text, long long& stamp) {
 }  // namespace
 
 DailyRewardController::~DailyRewardController() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DailyRewardController::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void DailyRewardController::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DailyRewardController::SetZoneOffset(ZoneOffset offset) {

@@ -6,7 +6,7 @@
 // date that moment falls on.
 #include <functional>
 
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizController {
 

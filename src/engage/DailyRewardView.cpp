@@ -17,14 +17,14 @@
 #include "net/NetworkController.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/store/Files.h"
 #include "play/GameplayController.h"
 #include "ui/LoadingManager.h"
 #include "ui/UISegue.h"
@@ -40,10 +40,10 @@ long long DailyRewardView::currentDate = 0;
 
 namespace {
 
-const bool registered = Platform::StaticState::Register([] {
+const Platform::StaticState::Reset registered{[] {
     DailyRewardView::instance = nullptr;
     DailyRewardView::currentDate = 0;
-});
+}};
 
 void Sound(void (AudioController::*play)()) {
     if (AudioController::instance) (AudioController::instance->*play)();
@@ -57,11 +57,11 @@ void GroupAlpha(Platform::GameObject* object, float alpha) {
 }  // namespace
 
 DailyRewardView::~DailyRewardView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DailyRewardView::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     GroupAlpha(backgroundImg, 0);
     UIView::Awake();
 }
@@ -94,7 +94,7 @@ void DailyRewardView::OnDestroy() {
     Platform::CancelInvoke(this);
     Platform::StopRoutines(this);
     if (backgroundImg) Platform::KillTweens(backgroundImg);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DailyRewardView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

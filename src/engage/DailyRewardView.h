@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/RewardList.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Routine.h"
 #include "ui/UIView.h"
 
 namespace Platform {

@@ -5,21 +5,21 @@
 #include "catalogue/QuizPackData.h"
 #include "core/PackageListData.h"
 #include "net/NetworkController.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 GoolgeAdsManager* GoolgeAdsManager::instance = nullptr;
 bool GoolgeAdsManager::isInterstitial = false;
 bool GoolgeAdsManager::isLoadReward = false;
 
 namespace {
-const bool registered = Platform::StaticState::Register([] {
+const Platform::StaticState::Reset registered{[] {
     GoolgeAdsManager::instance = nullptr;
     GoolgeAdsManager::isInterstitial = false;
     GoolgeAdsManager::isLoadReward = false;
-});
+}};
 
 using Platform::Log;
 
@@ -50,11 +50,11 @@ Platform::HouseAdCreative NextCreative(std::size_t& turn) {
 }  // namespace
 
 GoolgeAdsManager::~GoolgeAdsManager() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GoolgeAdsManager::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     Platform::HouseAdNetwork::isOnline = [] { return !NetworkController::isDisconnect; };
     Platform::HouseAdNetwork::creative = [turn = std::size_t{0}]() mutable {
         return NextCreative(turn);
@@ -77,7 +77,7 @@ void GoolgeAdsManager::OnDestroy() {
     rewardedAd.reset();
     interstitial.reset();
     bannerView.reset();
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GoolgeAdsManager::BannerAdsEnable(bool value) {

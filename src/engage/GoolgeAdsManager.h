@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/HouseAdNetwork.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/sdk/HouseAdNetwork.h"
 
 class GoolgeAdsManager : public Platform::Behaviour {
   public:

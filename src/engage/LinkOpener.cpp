@@ -1,8 +1,8 @@
 #include "engage/LinkOpener.h"
 
 #include "core/Translations.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/sdk/Device.h"
 #include "ui/ModalView.h"
 
 namespace QuizView {

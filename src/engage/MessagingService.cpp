@@ -1,8 +1,8 @@
 #include "engage/MessagingService.h"
 
-#include "platform/Device.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/sdk/Device.h"
 
 Platform::Event<const std::string&> MessagingService::TokenReceived;
 Platform::Event<const PushMessage&> MessagingService::MessageReceived;
@@ -24,7 +24,7 @@ void Reset() {
     isStarted = false;
 }
 
-const bool registered = Platform::StaticState::Register(&Reset);
+const Platform::StaticState::Reset registered{&Reset};
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engage/PushMessage.h"
-#include "platform/Event.h"
+#include "platform/loop/Event.h"
 
 class MessagingService {
   public:

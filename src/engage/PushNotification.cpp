@@ -1,14 +1,13 @@
 #include "engage/PushNotification.h"
 
 #include "engage/MessagingService.h"
-#include "platform/Log.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
 
 std::string PushNotification::pushToken = "QWE789";
 
 namespace {
-const bool registered =
-    Platform::StaticState::Register([] { PushNotification::pushToken = "QWE789"; });
+const Platform::StaticState::Reset registered{[] { PushNotification::pushToken = "QWE789"; }};
 }  // namespace
 
 PushNotification::~PushNotification() {

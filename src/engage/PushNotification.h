@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engage/PushMessage.h"
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
+#include "platform/loop/Event.h"
+#include "platform/scene/Behaviour.h"
 
 class PushNotification : public Platform::Behaviour {
   public:

@@ -5,28 +5,28 @@
 #include "engage/AnalyticsController.h"
 #include "engage/AudioController.h"
 #include "engage/ReviewAndRatePopUp.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/store/Prefs.h"
 #include "ui/UISegue.h"
 
 using QuizCore::PrefKeys;
 
 RateAppPopUp* RateAppPopUp::instance = nullptr;
 
-const bool RateAppPopUp::registered = Platform::StaticState::Register(&RateAppPopUp::Reset);
+const Platform::StaticState::Reset RateAppPopUp::registered{&RateAppPopUp::Reset};
 
 void RateAppPopUp::Reset() {
     instance = nullptr;
 }
 
 void RateAppPopUp::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void RateAppPopUp::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void RateAppPopUp::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

@@ -2,6 +2,7 @@
 // The rate screen: asks whether the player likes the game, then offers the store page or an
 // e-mail to support. The pack list's rate button brings it on, and so does the player's score as
 // it passes 50, 100, 150 and 200, once each.
+#include "platform/loop/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -44,5 +45,5 @@ class RateAppPopUp : public UIToolkit::UI::UIView {
   private:
     void Offer(const char* key);
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

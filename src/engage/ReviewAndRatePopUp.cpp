@@ -5,27 +5,26 @@
 #include "engage/AudioController.h"
 #include "engage/LinkOpener.h"
 #include "engage/SettingsView.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/SceneTweens.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/sdk/Device.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "ui/ActionEvents.h"
 
 ReviewAndRatePopUp* ReviewAndRatePopUp::instance = nullptr;
 
-const bool ReviewAndRatePopUp::registered =
-    Platform::StaticState::Register(&ReviewAndRatePopUp::Reset);
+const Platform::StaticState::Reset ReviewAndRatePopUp::registered{&ReviewAndRatePopUp::Reset};
 
 void ReviewAndRatePopUp::Reset() {
     instance = nullptr;
 }
 
 void ReviewAndRatePopUp::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void ReviewAndRatePopUp::Start() {
@@ -36,7 +35,7 @@ void ReviewAndRatePopUp::Start() {
 
 void ReviewAndRatePopUp::OnDestroy() {
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void ReviewAndRatePopUp::OnApplicationFocus(bool focused) {

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Behaviour.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;
@@ -63,5 +64,5 @@ class ReviewAndRatePopUp : public Platform::Behaviour {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
 
 namespace QuizView {
 

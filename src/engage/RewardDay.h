@@ -1,7 +1,7 @@
 #pragma once
 // One day cell of the daily reward pop-up: the day's amount, its collected mark and the place the
 // coin burst starts from.
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class CanvasGroup;

@@ -20,16 +20,16 @@
 #include "net/GoogleSignInManager.h"
 #include "net/SocialLoginController.h"
 #include "net/UserController.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
-#include "platform/Toggle.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/Toggle.h"
+#include "platform/sdk/Device.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "ui/ActionEvents.h"
 #include "ui/DarkOverlay.h"
@@ -51,7 +51,7 @@ using QuizCore::Translations;
 
 SettingsView* SettingsView::instance = nullptr;
 
-const bool SettingsView::registered = Platform::StaticState::Register(&SettingsView::Reset);
+const Platform::StaticState::Reset SettingsView::registered{&SettingsView::Reset};
 
 void SettingsView::Reset() {
     instance = nullptr;
@@ -80,11 +80,11 @@ void Open(const std::string& url) {
 }  // namespace
 
 SettingsView::~SettingsView() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void SettingsView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void SettingsView::Start() {
@@ -119,7 +119,7 @@ void SettingsView::OnDestroy() {
     ActionEvents::OnFadeInEvent.Remove(fadeInHandle_);
     ActionEvents::OnFadeOutEvent.Remove(fadeOutHandle_);
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void SettingsView::ViewWillAppear(UIToolkit::UI::UIView* sourceView) {

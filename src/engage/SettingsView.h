@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Event.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -112,7 +113,7 @@ class SettingsView : public UIToolkit::UI::UIView {
     Platform::Event<float>::Handle fadeInHandle_ = 0;
     Platform::Event<float>::Handle fadeOutHandle_ = 0;
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

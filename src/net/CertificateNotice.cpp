@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
 #include "ui/ModalView.h"
 
 CertificateNotice* CertificateNotice::instance = nullptr;
 bool CertificateNotice::shown = false;
 
-const bool CertificateNotice::registered =
-    (Reset(), Platform::StaticState::Register(&CertificateNotice::Reset));
+const Platform::StaticState::Reset CertificateNotice::registered{
+    &CertificateNotice::Reset, Platform::StaticState::Start::ByReset};
 
 void CertificateNotice::Reset() {
     instance = nullptr;
@@ -20,7 +20,7 @@ void CertificateNotice::Reset() {
 }
 
 void CertificateNotice::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     listener_ = Platform::HttpClient::failed.Add(
         [this](const Platform::HttpRequest& request) { OnFailure(request); });
 }
@@ -28,7 +28,7 @@ void CertificateNotice::Awake() {
 void CertificateNotice::OnDestroy() {
     Platform::HttpClient::failed.Remove(listener_);
     Platform::StopRoutines(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void CertificateNotice::OnFailure(const Platform::HttpRequest& request) {

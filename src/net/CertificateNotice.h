@@ -8,9 +8,10 @@
 // the same run show nothing. The connection notice (InternetPopUp) stays the registration's alone.
 #include <string_view>
 
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
-#include "platform/Routine.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class HttpRequest;
@@ -37,5 +38,5 @@ class CertificateNotice : public Platform::Behaviour {
     bool waiting_ = false;
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

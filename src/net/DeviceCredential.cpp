@@ -1,8 +1,8 @@
 #include "net/DeviceCredential.h"
 
 #include "core/SaveFile.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "core/UserSocialData.h"
 #include "net/NetworkController.h"
 #include "net/SocialLoginController.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Text.h"
 #include "ui/LoadingManager.h"
 
 using Platform::Log;
@@ -16,7 +16,7 @@ using QuizCore::UserSocialData;
 
 FBcontroller* FBcontroller::instance = nullptr;
 
-const bool FBcontroller::registered = Platform::StaticState::Register(&FBcontroller::Reset);
+const Platform::StaticState::Reset FBcontroller::registered{&FBcontroller::Reset};
 
 void FBcontroller::Reset() {
     instance = nullptr;
@@ -31,13 +31,13 @@ void ShowLoading(bool value) {
 }  // namespace
 
 void FBcontroller::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     StartSdk();
 }
 
 void FBcontroller::OnDestroy() {
     Platform::CancelInvoke(this);
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void FBcontroller::StartSdk() {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class Text;
@@ -73,5 +74,5 @@ class FBcontroller : public Platform::Behaviour {
     void StartSdk();
     void RunLogin(bool outcome);
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

@@ -4,8 +4,8 @@
 
 #include "core/UserSocialData.h"
 #include "net/SocialLoginController.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Text.h"
 
 namespace QuizController {
 
@@ -13,20 +13,19 @@ using QuizCore::UserSocialData;
 
 GoogleSignInManager* GoogleSignInManager::instance = nullptr;
 
-const bool GoogleSignInManager::registered =
-    Platform::StaticState::Register(&GoogleSignInManager::Reset);
+const Platform::StaticState::Reset GoogleSignInManager::registered{&GoogleSignInManager::Reset};
 
 void GoogleSignInManager::Reset() {
     instance = nullptr;
 }
 
 void GoogleSignInManager::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     configuration = Configuration{webClientId, true, true, false};
 }
 
 void GoogleSignInManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GoogleSignInManager::OnSignIn(std::function<void(bool)> action) {

@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class Text;
@@ -75,7 +76,7 @@ class GoogleSignInManager : public Platform::Behaviour {
   private:
     void StartSignIn(std::function<void(bool)> action, bool silently);
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

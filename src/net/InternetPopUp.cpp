@@ -4,11 +4,11 @@
 #include "core/Translations.h"
 #include "net/NetworkController.h"
 #include "net/UserController.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/NetworkLink.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/http/NetworkLink.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Text.h"
 
 InternetPopUp* InternetPopUp::instance = nullptr;
 std::function<bool()> InternetPopUp::networkUp;
@@ -22,8 +22,8 @@ bool NetworkToTheServerUp() {
 
 }  // namespace
 
-const bool InternetPopUp::registered =
-    (Reset(), Platform::StaticState::Register(&InternetPopUp::Reset));
+const Platform::StaticState::Reset InternetPopUp::registered{&InternetPopUp::Reset,
+                                                             Platform::StaticState::Start::ByReset};
 
 void InternetPopUp::Reset() {
     instance = nullptr;
@@ -46,13 +46,13 @@ void InternetPopUp::SayWhy() {
 }
 
 void InternetPopUp::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     if (closeButton) closeButton->onClick.Add([this] { ClosePopUp(); });
     EnableLoading(false);
 }
 
 void InternetPopUp::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 Platform::GameObject& InternetPopUp::Notice() const {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Behaviour.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class Button;
@@ -58,5 +59,5 @@ class InternetPopUp : public Platform::Behaviour {
     Platform::GameObject& Notice() const;
     void SayWhy();
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

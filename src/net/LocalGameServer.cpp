@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
 
 namespace QuizController {
 

@@ -6,10 +6,10 @@
 
 #include "core/GameSettings.h"
 #include "net/ServerRequest.h"
-#include "platform/Files.h"
-#include "platform/HttpForm.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
+#include "platform/http/HttpForm.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/Files.h"
 
 namespace QuizController {
 

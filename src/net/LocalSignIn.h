@@ -13,9 +13,9 @@
 #include "net/FBcontroller.h"
 #include "net/GoogleSignInManager.h"
 #include "net/SignInSheet.h"
-#include "platform/Behaviour.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Routine.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizController {
 

@@ -1,18 +1,18 @@
 #include "net/NetworkController.h"
 
 #include "core/GameSettings.h"
-#include "platform/GameObject.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpCurlTransport.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpCurlTransport.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/GameObject.h"
 
 bool NetworkController::isDisconnect = true;
 NetworkController* NetworkController::running = nullptr;
 bool NetworkController::probed = false;
 
-const bool NetworkController::registered =
-    (Reset(), Platform::StaticState::Register(&NetworkController::Reset));
+const Platform::StaticState::Reset NetworkController::registered{
+    &NetworkController::Reset, Platform::StaticState::Start::ByReset};
 
 static_assert(NetworkController::FirstProbeWaitSeconds ==
                   static_cast<double>(Platform::HttpCurlTransport::ConnectTimeoutSeconds),
@@ -30,7 +30,7 @@ bool NetworkController::FirstProbePending() {
 
 void NetworkController::Awake() {
     isDisconnect = false;
-    running = this;
+    Platform::StaticState::Claim(running, this);
     probed = false;
     // The game has one scene, so there is no scene change for this object to outlive; one touch
     // at a time is the input dispatcher's own rule.
@@ -42,7 +42,7 @@ void NetworkController::Start() {
 }
 
 void NetworkController::OnDestroy() {
-    if (running == this) running = nullptr;
+    Platform::StaticState::Release(running, this);
 }
 
 void NetworkController::CheckNetworkConnection() {

@@ -3,8 +3,9 @@
 // its server at all. Every exchange reads isDisconnect first and takes its own offline path.
 #include <cstddef>
 
-#include "platform/Behaviour.h"
-#include "platform/Routine.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;
@@ -51,5 +52,5 @@ class NetworkController : public Platform::Behaviour {
     // The watch of the scene, and whether one of its probes has finished.
     static NetworkController* running;
     static bool probed;
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

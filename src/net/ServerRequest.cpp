@@ -5,7 +5,7 @@
 
 #include "net/APIConstant.h"
 #include "net/DeviceCredential.h"
-#include "platform/Utf8.h"
+#include "platform/render/Utf8.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/HttpClient.h"
-#include "platform/HttpForm.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpForm.h"
 
 class ServerRequest {
   public:

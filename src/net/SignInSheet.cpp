@@ -6,13 +6,13 @@
 #include "core/GameSettings.h"
 #include "core/Translations.h"
 #include "net/ServerRequest.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/HttpForm.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Text.h"
-#include "platform/TextField.h"
+#include "platform/http/HttpForm.h"
+#include "platform/input/TextField.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Text.h"
 
 namespace QuizController {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Routine.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class Button;

@@ -13,11 +13,11 @@
 #include "net/DeviceCredential.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
-#include "platform/HttpForm.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpForm.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "ui/LoadingManager.h"
 
@@ -31,8 +31,7 @@ using QuizCore::UserSocialData;
 SocialLoginController* SocialLoginController::instance = nullptr;
 std::string SocialLoginController::idToken;
 
-const bool SocialLoginController::registered =
-    Platform::StaticState::Register(&SocialLoginController::Reset);
+const Platform::StaticState::Reset SocialLoginController::registered{&SocialLoginController::Reset};
 
 void SocialLoginController::Reset() {
     instance = nullptr;
@@ -48,11 +47,11 @@ void ShowLoading(bool value) {
 }  // namespace
 
 void SocialLoginController::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void SocialLoginController::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void SocialLoginController::SocialLogin(std::function<void(bool)> action) {

@@ -6,9 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizController {
 
@@ -32,7 +33,7 @@ class SocialLoginController : public Platform::Behaviour {
     Platform::Routine WaitForSocialLogin(Platform::HttpClient::Request request);
     void Finish(bool outcome);
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

@@ -27,13 +27,13 @@
 #include "net/NetworkController.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
-#include "platform/Device.h"
-#include "platform/Files.h"
-#include "platform/HttpForm.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/http/HttpForm.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/sdk/Device.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "ui/LoadingManager.h"
 
@@ -47,8 +47,8 @@ using QuizCore::UserData;
 
 UserController* UserController::instace = nullptr;
 
-const bool UserController::registered =
-    (Reset(), Platform::StaticState::Register(&UserController::Reset));
+const Platform::StaticState::Reset UserController::registered{
+    &UserController::Reset, Platform::StaticState::Start::ByReset};
 
 void UserController::Reset() {
     instace = nullptr;
@@ -92,7 +92,7 @@ class DisposeUnlessDone {
 }  // namespace
 
 void UserController::Awake() {
-    instace = this;
+    Platform::StaticState::Claim(instace, this);
     if (Prefs::GetInt(PrefKeys::AppOpen) == 0) QuizCore::UserGameData::isTutorialStart = true;
     refusals_ = Platform::HttpClient::failed.Add(
         [this](const Platform::HttpRequest& request) { OnRequestFailed(request); });
@@ -132,7 +132,7 @@ void UserController::Start() {
 
 void UserController::OnDestroy() {
     Platform::HttpClient::failed.Remove(refusals_);
-    if (instace == this) instace = nullptr;
+    Platform::StaticState::Release(instace, this);
 }
 
 void UserController::CheckUserAlreadyPlayed() {

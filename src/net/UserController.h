@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Behaviour.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Routine.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizController {
 
@@ -86,7 +87,7 @@ class UserController : public Platform::Behaviour {
     std::string lastRefused_;
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

@@ -3,28 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Image.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
 #include "ui/UISegue.h"
 
 namespace QuizView {
 
 DownloadProgressView* DownloadProgressView::instance = nullptr;
 
-const bool DownloadProgressView::registered =
-    Platform::StaticState::Register(&DownloadProgressView::Reset);
+const Platform::StaticState::Reset DownloadProgressView::registered{&DownloadProgressView::Reset};
 
 void DownloadProgressView::Reset() {
     instance = nullptr;
 }
 
 void DownloadProgressView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void DownloadProgressView::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void DownloadProgressView::ShowPopUp() {

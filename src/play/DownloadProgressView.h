@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/loop/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -49,7 +50,7 @@ class DownloadProgressView : public UIToolkit::UI::UIView {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

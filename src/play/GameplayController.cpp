@@ -17,12 +17,12 @@
 #include "engage/AudioController.h"
 #include "engage/DailyRewardView.h"
 #include "net/NetworkController.h"
-#include "platform/Files.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 
 namespace QuizController {
 
@@ -41,7 +41,7 @@ bool GameplayController::isSkipAnswer = false;
 
 namespace {
 
-const bool registered = Platform::StaticState::Register([] {
+const Platform::StaticState::Reset registered{[] {
     GameplayController::instance = nullptr;
     GameplayController::resetGame.Clear();
     GameplayController::updateAns.Clear();
@@ -49,21 +49,21 @@ const bool registered = Platform::StaticState::Register([] {
     GameplayController::scoreUpdate.Clear();
     GameplayController::packNotOpened.Clear();
     GameplayController::isSkipAnswer = false;
-});
+}};
 
 }  // namespace
 
 GameplayController::~GameplayController() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void GameplayController::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
     SweepLeftovers();
 }
 
 void GameplayController::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 std::shared_ptr<QuizCore::QuestionData> GameplayController::CurrentQuestion() {

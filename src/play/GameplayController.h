@@ -14,11 +14,11 @@
 #include "core/PackageData.h"
 #include "core/PostScore.h"
 #include "core/QuestionData.h"
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
-#include "platform/HttpClient.h"
-#include "platform/Routine.h"
-#include "platform/ZipExtractor.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/Routine.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/store/ZipExtractor.h"
 #include "play/PackArchiveCheck.h"
 
 namespace Platform {

@@ -23,10 +23,10 @@
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
 #include "net/UserController.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 
 namespace QuizController {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
 
 namespace QuizController {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Routine.h"
+#include "platform/loop/Routine.h"
 
 namespace QuizController {
 

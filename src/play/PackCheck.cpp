@@ -12,12 +12,12 @@
 #include <system_error>
 #include <utility>
 
-#include "board/BoardText.h"
 #include "board/SlotLayout.h"
+#include "core/BoardText.h"
 #include "core/SaveFile.h"
-#include "platform/Files.h"
-#include "platform/Picture.h"
-#include "platform/ZipExtractor.h"
+#include "platform/render/Picture.h"
+#include "platform/store/Files.h"
+#include "platform/store/ZipExtractor.h"
 #include "play/GameplayController.h"
 
 namespace QuizController {

@@ -7,8 +7,8 @@
 #include "core/JsonWriter.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
 
 namespace QuizController {
 

@@ -1,11 +1,11 @@
 #include "ui/ActionEvents.h"
 
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 Platform::Event<float> ActionEvents::OnFadeInEvent;
 Platform::Event<float> ActionEvents::OnFadeOutEvent;
 
-const bool ActionEvents::registered = Platform::StaticState::Register(&ActionEvents::Reset);
+const Platform::StaticState::Reset ActionEvents::registered{&ActionEvents::Reset};
 
 void ActionEvents::Reset() {
     OnFadeInEvent.Clear();

@@ -2,7 +2,8 @@
 // Two process-wide events that ask every screen listening to darken (fade in) or lighten (fade
 // out) its dark overlay together, over the given seconds. Empty at start; screens add their
 // handlers when they start, so an event raised before that reaches no one.
-#include "platform/Event.h"
+#include "platform/loop/Event.h"
+#include "platform/loop/StaticState.h"
 
 class ActionEvents {
   public:
@@ -14,5 +15,5 @@ class ActionEvents {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

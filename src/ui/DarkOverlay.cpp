@@ -1,6 +1,6 @@
 #include "ui/DarkOverlay.h"
 
-#include "platform/SceneTweens.h"
+#include "platform/scene/SceneTweens.h"
 
 namespace UIToolkit::UI {
 

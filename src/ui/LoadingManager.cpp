@@ -1,23 +1,23 @@
 #include "ui/LoadingManager.h"
 
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
 
 LoadingManager* LoadingManager::instance = nullptr;
 
-const bool LoadingManager::registered = Platform::StaticState::Register(&LoadingManager::Reset);
+const Platform::StaticState::Reset LoadingManager::registered{&LoadingManager::Reset};
 
 void LoadingManager::Reset() {
     instance = nullptr;
 }
 
 void LoadingManager::Awake() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void LoadingManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void LoadingManager::EnableLoading(bool value) {

@@ -1,7 +1,8 @@
 #pragma once
 // The busy indicator shown while the game waits for the server. There is no counter: the last
 // EnableLoading call wins, so hiding it twice, or when it is not shown, is harmless.
-#include "platform/Behaviour.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class GameObject;
@@ -21,5 +22,5 @@ class LoadingManager : public Platform::Behaviour {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };

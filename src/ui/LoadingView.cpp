@@ -1,6 +1,6 @@
 #include "ui/LoadingView.h"
 
-#include "platform/CloneMap.h"
+#include "platform/scene/CloneMap.h"
 #include "ui/UISegue.h"
 
 namespace UIToolkit::UI {

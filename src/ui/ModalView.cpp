@@ -1,10 +1,10 @@
 #include "ui/ModalView.h"
 
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/StaticState.h"
-#include "platform/Text.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
 #include "ui/DarkOverlay.h"
 #include "ui/UISegue.h"
 
@@ -34,7 +34,7 @@ void Show(Platform::Text* label, const std::string& text) {
 
 }  // namespace
 
-const bool ModalView::registered = Platform::StaticState::Register(&ModalView::Reset);
+const Platform::StaticState::Reset ModalView::registered{&ModalView::Reset};
 
 void ModalView::Reset() {
     instance = nullptr;
@@ -43,11 +43,11 @@ void ModalView::Reset() {
 }
 
 void ModalView::ViewCreated() {
-    instance = this;
+    Platform::StaticState::Claim(instance, this);
 }
 
 void ModalView::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Platform::StaticState::Release(instance, this);
 }
 
 void ModalView::DisplayModalView(const std::string& description, const std::string& actionTitle,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/loop/StaticState.h"
 #include "ui/UIView.h"
 
 namespace Platform {
@@ -61,7 +62,7 @@ class ModalView : public UIToolkit::UI::UIView {
     std::uint64_t openings_ = 0;  // DisplayModalView calls so far
 
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizView

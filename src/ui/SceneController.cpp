@@ -1,14 +1,14 @@
 #include "ui/SceneController.h"
 
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/StaticState.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/StaticState.h"
 
 namespace QuizController {
 
 std::function<void(const std::string&)> SceneController::sceneLoader;
 
-const bool SceneController::registered = Platform::StaticState::Register(&SceneController::Reset);
+const Platform::StaticState::Reset SceneController::registered{&SceneController::Reset};
 
 void SceneController::Reset() {
     sceneLoader = nullptr;

@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/loop/StaticState.h"
+#include "platform/scene/Behaviour.h"
 
 namespace QuizController {
 
@@ -22,7 +23,7 @@ class SceneController : public Platform::Behaviour {
 
   private:
     static void Reset();
-    static const bool registered;
+    static const Platform::StaticState::Reset registered;
 };
 
 }  // namespace QuizController

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Loop.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
 
 namespace UIToolkit::UI {
 

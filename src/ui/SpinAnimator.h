@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace UIToolkit::UI {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Marks a dismissing segue in the scene. It has no behaviour and nothing reads it.
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace UIToolkit::UI {
 

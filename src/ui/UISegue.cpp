@@ -1,13 +1,13 @@
 #include "ui/UISegue.h"
 
-#include "platform/Camera.h"
-#include "platform/CloneMap.h"
-#include "platform/GameObject.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Scene.h"
-#include "platform/SceneTweens.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneTweens.h"
 #include "ui/UIView.h"
 
 namespace UIToolkit::UI {

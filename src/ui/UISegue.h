@@ -3,8 +3,8 @@
 // over it (presentOnTop) or takes it away (dismiss), at once or animated. Lives on a child object
 // of the view it starts from; configured once with the scene. Keeps no state between runs, so a
 // second Perform() while one runs simply acts on the same views again.
-#include "platform/Behaviour.h"
-#include "platform/Routine.h"
+#include "platform/loop/Routine.h"
+#include "platform/scene/Behaviour.h"
 #include "ui/AnimatedTransitionType.h"
 #include "ui/TransitionType.h"
 

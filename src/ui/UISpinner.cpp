@@ -1,7 +1,7 @@
 #include "ui/UISpinner.h"
 
-#include "platform/GameObject.h"
-#include "platform/Image.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
 #include "ui/SpinAnimator.h"
 
 namespace UIToolkit::UI {

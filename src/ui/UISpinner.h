@@ -1,7 +1,7 @@
 #pragma once
 // A spinning image: works on the Image and the SpinAnimator of its own object (which, with
 // reduced motion, dims the image in a slow pulse instead of turning it).
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace UIToolkit::UI {
 

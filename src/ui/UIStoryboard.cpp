@@ -1,10 +1,10 @@
 #include "ui/UIStoryboard.h"
 
-#include "platform/GameObject.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Scene.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 #include "ui/UIView.h"
 
 namespace UIToolkit::UI {

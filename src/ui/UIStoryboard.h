@@ -5,10 +5,10 @@
 // are visible is exactly which have their camera and canvases on.
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Routine.h"
-#include "platform/SoundClip.h"
-#include "platform/Vec2.h"
+#include "platform/audio/SoundClip.h"
+#include "platform/loop/Routine.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Vec2.h"
 
 namespace UIToolkit::UI {
 

@@ -1,11 +1,12 @@
 #include "ui/UIView.h"
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/Raycaster.h"
-#include "platform/ResolutionScaler.h"
+#include "platform/loop/Log.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Canvas.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Raycaster.h"
+#include "platform/scene/ResolutionScaler.h"
 
 namespace UIToolkit::UI {
 
@@ -88,6 +89,22 @@ void UIView::SetResolution(float width, float height) {
         cam->enabled = !cam->enabled;
         cam->enabled = !cam->enabled;
     }
+}
+
+std::vector<std::string> UIView::UnsetSceneValues(std::initializer_list<SceneValue> values) {
+    std::vector<std::string> unset;
+    for (const auto& value : values) {
+        if (!value.set) unset.emplace_back(value.name);
+    }
+    return unset;
+}
+
+void UIView::ReportUnsetSceneValues(const char* view, std::initializer_list<SceneValue> values) {
+    const std::vector<std::string> unset = UnsetSceneValues(values);
+    if (unset.empty()) return;
+    std::string line = std::string(view) + ": scene values not set: ";
+    for (std::size_t i = 0; i < unset.size(); ++i) line += (i ? ", " : "") + unset[i];
+    Platform::Log::Error(line);
 }
 
 }  // namespace UIToolkit::UI

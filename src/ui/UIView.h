@@ -6,9 +6,11 @@
 //   the main canvas's object carries the ResolutionScaler, the Raycaster (tap receiver) and the
 //   CanvasGroup; its direct child "ViewContent" moves in transitions, and that one's direct
 //   child "SafeArea" holds the controls.
+#include <initializer_list>
+#include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 namespace Platform {
 class Camera;
@@ -51,6 +53,23 @@ class UIView : public Platform::Behaviour {
     void SetVisible(bool isVisible);
     void SetAlpha(float alpha);
     void SetResolution(float width, float height);
+
+    // A scene value as the view names it, and whether the scene set it (a pointer: not null).
+    struct SceneValue {
+        SceneValue(const char* name, const void* value) : name(name), set(value != nullptr) {}
+        SceneValue(const char* name, bool set) : name(name), set(set) {}
+        const char* name;
+        bool set;
+    };
+    // The unset ones among `values`, by name, in the order given.
+    static std::vector<std::string> UnsetSceneValues(std::initializer_list<SceneValue> values);
+
+  protected:
+    // Logs one error line naming the scene values the scene left unset ("<view>: scene values not
+    // set: a, b"), or nothing when all are set. A view calls it once, when it starts, so a scene
+    // that forgot one shows in the log at once instead of a control that silently does nothing;
+    // the view still runs, each use of a value keeping its own guard.
+    static void ReportUnsetSceneValues(const char* view, std::initializer_list<SceneValue> values);
 };
 
 }  // namespace UIToolkit::UI

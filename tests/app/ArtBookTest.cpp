@@ -8,8 +8,8 @@
 #include "app/ArtBook.h"
 #include "app/BoardArt.h"
 #include "app/UiArt.h"
-#include "platform/Files.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 #include "support/TempDir.h"
 

@@ -8,9 +8,9 @@
 
 #include "app/GameApp.h"
 #include "core/GameSettings.h"
-#include "platform/Host.h"
-#include "platform/Picture.h"
-#include "platform/Renderer.h"
+#include "platform/render/Host.h"
+#include "platform/render/Picture.h"
+#include "platform/render/Renderer.h"
 #include "support/GameTest.h"
 
 namespace {

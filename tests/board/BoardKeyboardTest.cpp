@@ -2,7 +2,7 @@
 // back the letter placed last, and nothing is typed that a tap could not reach.
 #include "BoardTestScene.h"
 #include "board/BoardKeyboard.h"
-#include "platform/KeyboardFocus.h"
+#include "platform/input/KeyboardFocus.h"
 
 namespace Testing {
 namespace {

@@ -3,8 +3,8 @@
 #include "BoardTestScene.h"
 #include "core/GameSettings.h"
 #include "net/NetworkController.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
+#include "platform/http/HttpClient.h"
+#include "platform/testing/HttpScriptedTransport.h"
 
 namespace Testing {
 namespace {

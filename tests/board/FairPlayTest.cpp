@@ -10,9 +10,9 @@
 #include "core/PostScore.h"
 #include "core/StoreUserQuestion.h"
 #include "net/NetworkController.h"
-#include "platform/HouseAdNetwork.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
+#include "platform/http/HttpClient.h"
+#include "platform/sdk/HouseAdNetwork.h"
+#include "platform/testing/HttpScriptedTransport.h"
 
 namespace Testing {
 namespace {

@@ -3,9 +3,9 @@
 #include "BoardTestScene.h"
 #include "core/GameSettings.h"
 #include "net/NetworkController.h"
-#include "platform/HouseAdNetwork.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
+#include "platform/http/HttpClient.h"
+#include "platform/sdk/HouseAdNetwork.h"
+#include "platform/testing/HttpScriptedTransport.h"
 
 namespace Testing {
 namespace {

@@ -4,8 +4,8 @@
 // sharp s the answer spells "SS") fills the upper-case tiles and is judged right.
 #include "BoardTestScene.h"
 #include "board/BoardKeyboard.h"
-#include "platform/KeyboardFocus.h"
-#include "platform/UnicodeCase.h"
+#include "platform/input/KeyboardFocus.h"
+#include "platform/render/UnicodeCase.h"
 
 namespace Testing {
 namespace {

@@ -6,8 +6,8 @@
 #include "core/GameSettings.h"
 #include "core/QuestionReader.h"
 #include "net/NetworkController.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
+#include "platform/http/HttpClient.h"
+#include "platform/testing/HttpScriptedTransport.h"
 
 namespace Testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "BoardTestScene.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpRequest.h"
-#include "platform/HttpScriptedTransport.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpRequest.h"
+#include "platform/testing/HttpScriptedTransport.h"
 #include "ui/ActionEvents.h"
 #include "ui/UISegue.h"
 #include "ui/UIView.h"
@@ -271,6 +271,26 @@ TEST_F(ScreenLifecycleTest, AQuestionWhosePictureIsGoneNeverShowsThePictureBefor
         EXPECT_FALSE(Shows(firstPicture_));
         EXPECT_TRUE(view_->answerImage->picture.empty());
     }
+}
+
+// The fixture's screen has no skip button, no segues and no coin store: the screen names exactly
+// those, once, as it starts, and still runs without them.
+TEST_F(ScreenLifecycleTest, StartingNamesTheSceneValuesTheSceneLeftUnsetOnce) {
+    const auto reports = [this] {
+        std::vector<std::string> lines;
+        for (const auto& logged : log_->Lines()) {
+            if (logged.text.find("scene values not set") == std::string::npos) continue;
+            EXPECT_EQ(logged.level, Platform::LogLevel::Error);
+            lines.push_back(logged.text);
+        }
+        return lines;
+    };
+    const std::vector<std::string> once{
+        "GameSceneView: scene values not set: skipButtonObj, segueQuizPackView, "
+        "segueBuyCoinsView, segueInAppView"};
+    EXPECT_EQ(reports(), once);
+    EnterFirst();
+    EXPECT_EQ(reports(), once) << "logged at start only";
 }
 
 }  // namespace Testing

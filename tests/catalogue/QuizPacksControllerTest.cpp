@@ -11,8 +11,8 @@
 #include "core/PrefKeys.h"
 #include "core/UserGameData.h"
 #include "net/NetworkController.h"
-#include "platform/HttpClient.h"
-#include "platform/Prefs.h"
+#include "platform/http/HttpClient.h"
+#include "platform/store/Prefs.h"
 
 namespace {
 

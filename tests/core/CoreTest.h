@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/CurrentTimeConstant.h"
-#include "platform/Files.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 
 namespace CoreTesting {

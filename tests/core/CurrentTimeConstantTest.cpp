@@ -4,7 +4,7 @@
 
 #include "CoreTest.h"
 #include "core/CurrentTimeConstant.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 class CurrentTimeConstantTest : public CoreTesting::CoreTest {};
 

@@ -8,7 +8,7 @@
 #include "core/GameLanguage.h"
 #include "core/PrefKeys.h"
 #include "core/Translations.h"
-#include "platform/Prefs.h"
+#include "platform/store/Prefs.h"
 #include "support/GameTest.h"
 
 namespace {

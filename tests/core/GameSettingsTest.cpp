@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/GameSettings.h"
-#include "platform/Files.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 
 using QuizCore::GameSettings;

@@ -9,7 +9,7 @@
 #include "core/UserData.h"
 #include "core/UserGameData.h"
 #include "core/UserSocialData.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 
 using namespace QuizCore;
 

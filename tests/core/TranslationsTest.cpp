@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/Translations.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "support/GameTest.h"
 
 namespace {

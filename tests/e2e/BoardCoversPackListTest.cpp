@@ -16,10 +16,10 @@
 #include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
 #include "e2e/ServerGameTest.h"
-#include "platform/GameObject.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Loop.h"
-#include "platform/Scene.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 

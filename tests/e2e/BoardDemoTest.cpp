@@ -10,23 +10,24 @@
 #include <nlohmann/json.hpp>
 
 #include "app/BoardArt.h"
-#include "app/BoardDemo.h"
+#include "app/BoardDemoScene.h"
 #include "app/BoardScene.h"
 #include "board/AnswerCharacters.h"
 #include "board/GameCompletePopUp.h"
 #include "board/GameSceneView.h"
 #include "board/QuestionCharacter.h"
 #include "core/UserData.h"
-#include "platform/Files.h"
-#include "platform/Host.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Letterbox.h"
-#include "platform/Loop.h"
-#include "platform/NullSoundPlayer.h"
-#include "platform/Picture.h"
-#include "platform/Renderer.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "demo/BoardDemo.h"
+#include "platform/audio/NullSoundPlayer.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/Picture.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
 
@@ -42,8 +43,8 @@ class BoardDemoTest : public Testing::GameTest {
         host_ = std::make_unique<Host>(loop(), *scene_,
                                        HostOptions{VideoMode::Headless, 0, 0, "board", false});
         ASSERT_NE(host_->renderer(), nullptr);
-        demo_ = std::make_unique<App::BoardDemo>(*scene_, player_,
-                                                 SourceDir() / "content" / "build" / "images");
+        demo_ = App::BoardDemoScene::Build(*scene_, player_,
+                                           SourceDir() / "content" / "build" / "images");
         loop().Step();
     }
     void TearDown() override {
@@ -105,7 +106,7 @@ class BoardDemoTest : public Testing::GameTest {
     NullSoundPlayer player_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Host> host_;
-    std::unique_ptr<App::BoardDemo> demo_;
+    std::unique_ptr<Diagnostics::BoardDemo> demo_;
     Testing::ScreenShots shots_;
 };
 

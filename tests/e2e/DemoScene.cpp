@@ -5,16 +5,16 @@
 #include <string>
 
 #include "app/ViewBuilder.h"
-#include "platform/Button.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GridLayout.h"
-#include "platform/Image.h"
-#include "platform/Loop.h"
-#include "platform/Raycaster.h"
-#include "platform/SceneTweens.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Canvas.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Raycaster.h"
+#include "platform/scene/SceneTweens.h"
+#include "platform/scene/Text.h"
 
 using namespace Platform;
 

@@ -4,9 +4,9 @@
 // and a progress bar filled by a running tween.
 #include <vector>
 
-#include "platform/Colour.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/scene/Colour.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace Demo {
 

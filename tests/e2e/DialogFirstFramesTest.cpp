@@ -17,8 +17,8 @@
 #include "engage/BuyCoinsView.h"
 #include "engage/DailyRewardView.h"
 #include "engage/ReviewAndRatePopUp.h"
-#include "platform/KeyboardFocus.h"
-#include "platform/Text.h"
+#include "platform/input/KeyboardFocus.h"
+#include "platform/scene/Text.h"
 #include "ui/ModalView.h"
 #include "ui/UISegue.h"
 

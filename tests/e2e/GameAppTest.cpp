@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "app/GameApp.h"
-#include "board/BoardText.h"
 #include "board/GameSceneView.h"
 #include "board/QuestionCharacter.h"
 #include "catalogue/PackDetailsView.h"
 #include "catalogue/QuizPackData.h"
 #include "catalogue/QuizPacksController.h"
 #include "catalogue/QuizPacksView.h"
+#include "core/BoardText.h"
 #include "core/GameSettings.h"
 #include "core/PackageListData.h"
 #include "core/PackageQuestion.h"
@@ -36,20 +36,20 @@
 #include "e2e/ServerGameTest.h"
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Host.h"
-#include "platform/HttpClient.h"
-#include "platform/Image.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
-#include "platform/ScrollView.h"
-#include "platform/Text.h"
+#include "platform/http/HttpClient.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/ScrollView.h"
+#include "platform/scene/Text.h"
+#include "platform/sdk/Device.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
 #include "support/ServerProcess.h"
@@ -171,6 +171,17 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     app.RunFor(0.6);
     EXPECT_FALSE(app.loop().QuitRequested());
     EXPECT_TRUE(PackListUp());
+}
+
+// The screens name what their scene left unset as they start; the game's scene leaves nothing.
+TEST_F(GameAppTest, TheGameSceneSetsEveryValueItsScreensCheck) {
+    TutorialDone();
+    App::GameApp& app = Start(true);
+    ASSERT_TRUE(app.Ready());
+    app.RunFor(0.1);
+    for (const std::string& line : log_) {
+        EXPECT_EQ(line.find("scene values not set"), std::string::npos) << line;
+    }
 }
 
 TEST_F(GameAppTest, AFirstRunOpensTheTutorialOneSecondAfterThePackListComes) {

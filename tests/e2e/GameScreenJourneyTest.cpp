@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/BoardDemo.h"
+#include "app/BoardDemoScene.h"
 #include "board/AnswerCharacters.h"
 #include "board/CoinAnimation.h"
 #include "board/GameCompletePopUp.h"
@@ -22,18 +22,19 @@
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "core/UserGameData.h"
+#include "demo/BoardDemo.h"
 #include "net/NetworkController.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Host.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Loop.h"
-#include "platform/NullSoundPlayer.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/audio/NullSoundPlayer.h"
+#include "platform/http/HttpClient.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
+#include "platform/store/Prefs.h"
+#include "platform/testing/HttpScriptedTransport.h"
 #include "play/GameplayController.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
@@ -53,8 +54,8 @@ class GameScreenJourneyTest : public Testing::GameTest {
         host_ = std::make_unique<Host>(loop(), *scene_,
                                        HostOptions{VideoMode::Headless, 0, 0, "journey", false});
         ASSERT_NE(host_->renderer(), nullptr);
-        demo_ = std::make_unique<App::BoardDemo>(*scene_, player_,
-                                                 SourceDir() / "content" / "build" / "images");
+        demo_ = App::BoardDemoScene::Build(*scene_, player_,
+                                           SourceDir() / "content" / "build" / "images");
         loop().Step();
     }
     void TearDown() override {
@@ -94,7 +95,7 @@ class GameScreenJourneyTest : public Testing::GameTest {
     NullSoundPlayer player_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Host> host_;
-    std::unique_ptr<App::BoardDemo> demo_;
+    std::unique_ptr<Diagnostics::BoardDemo> demo_;
     Testing::ScreenShots shots_;
 };
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "DemoScene.h"
-#include "platform/Host.h"
-#include "platform/Image.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Letterbox.h"
-#include "platform/Loop.h"
-#include "platform/Renderer.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Image.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
 

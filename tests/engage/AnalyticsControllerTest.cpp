@@ -7,8 +7,8 @@
 
 #include "engage/AnalyticsController.h"
 #include "engage/AnalyticsSink.h"
-#include "platform/Files.h"
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "engage/AudioController.h"
-#include "platform/Files.h"
-#include "platform/NullSoundPlayer.h"
-#include "platform/Scene.h"
+#include "platform/audio/NullSoundPlayer.h"
+#include "platform/scene/Scene.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 
 namespace {

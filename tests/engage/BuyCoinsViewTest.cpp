@@ -6,9 +6,9 @@
 #include "RewardsTest.h"
 #include "catalogue/PackDetailsView.h"
 #include "core/PrefKeys.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/Tween.h"
+#include "platform/loop/Loop.h"
+#include "platform/loop/Tween.h"
+#include "platform/store/Prefs.h"
 #include "ui/ActionEvents.h"
 
 namespace {

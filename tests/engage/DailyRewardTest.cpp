@@ -11,10 +11,10 @@
 #include "engage/DailyRewardController.h"
 #include "engage/DailyRewardView.h"
 #include "engage/RewardDay.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Files.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the rewarded video's countdown and pay, its retries, the banner, and the daily and offline
 // limits of the network.
 #include "RewardsTest.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/Prefs.h"
 
 namespace {
 

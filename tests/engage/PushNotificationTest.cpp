@@ -6,7 +6,7 @@
 
 #include "engage/MessagingService.h"
 #include "engage/PushNotification.h"
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "support/GameTest.h"
 
 namespace {

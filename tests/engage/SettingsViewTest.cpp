@@ -13,9 +13,9 @@
 #include "core/UserData.h"
 #include "net/AccountFixture.h"
 #include "net/UserController.h"
-#include "platform/DeviceRecorder.h"
-#include "platform/Files.h"
-#include "platform/Prefs.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
+#include "platform/testing/DeviceRecorder.h"
 #include "play/GameplayController.h"
 #include "support/GameTest.h"
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Scene.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "support/TempDir.h"
 
 namespace Fuzz {

@@ -10,8 +10,8 @@
 #include "ControllerScene.h"
 #include "catalogue/QuizPacksController.h"
 #include "core/SaveFile.h"
-#include "platform/Files.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 namespace {
 

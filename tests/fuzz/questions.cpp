@@ -12,7 +12,7 @@
 #include "core/QuestionReader.h"
 #include "core/QuizPackQuestions.h"
 #include "core/ReadError.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
 
 namespace {
 

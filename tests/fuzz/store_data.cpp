@@ -10,7 +10,7 @@
 #include "core/PostScore.h"
 #include "core/ReadError.h"
 #include "core/StoreDataReader.h"
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Platform::Log::SetEchoToStderr(false);

@@ -9,8 +9,8 @@
 #include "core/SaveFile.h"
 #include "core/UserData.h"
 #include "net/UserController.h"
-#include "platform/Files.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "Check.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/ZipExtractor.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
+#include "platform/store/ZipExtractor.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "net/FBcontroller.h"
 #include "net/GoogleSignInManager.h"
 #include "net/SocialLoginController.h"
-#include "platform/Toggle.h"
+#include "platform/scene/Toggle.h"
 
 namespace AccountTesting {
 

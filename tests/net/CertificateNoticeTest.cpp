@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "net/CertificateNotice.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpCurlTransport.h"
-#include "platform/HttpScriptedTransport.h"
-#include "platform/Text.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpCurlTransport.h"
+#include "platform/scene/Text.h"
+#include "platform/testing/HttpScriptedTransport.h"
 #include "support/TlsServer.h"
 #include "ui/ModalView.h"
 #include "ui/UISegue.h"

@@ -11,8 +11,8 @@
 
 #include "net/LocalGameServer.h"
 #include "net/ServerContent.h"
-#include "platform/Files.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"

@@ -10,11 +10,11 @@
 #include "net/LocalSignIn.h"
 #include "net/NetTest.h"
 #include "net/SignInSheet.h"
-#include "platform/Button.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Text.h"
-#include "platform/TextField.h"
+#include "platform/input/TextField.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Text.h"
+#include "platform/store/Files.h"
 
 namespace {
 

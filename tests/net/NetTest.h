@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/GameSettings.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Log.h"
+#include "platform/scene/Scene.h"
+#include "platform/testing/HttpScriptedTransport.h"
 #include "support/GameTest.h"
 
 namespace NetTesting {

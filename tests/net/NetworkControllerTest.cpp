@@ -7,7 +7,7 @@
 
 #include "net/NetTest.h"
 #include "net/NetworkController.h"
-#include "platform/GameObject.h"
+#include "platform/scene/GameObject.h"
 
 using namespace NetTesting;
 

@@ -10,7 +10,7 @@
 #include "net/NetTest.h"
 #include "net/ServerReply.h"
 #include "net/ServerRequest.h"
-#include "platform/HttpForm.h"
+#include "platform/http/HttpForm.h"
 
 using namespace NetTesting;
 using Platform::HttpHeader;

@@ -9,8 +9,8 @@
 #include "core/SaveFile.h"
 #include "net/AccountFixture.h"
 #include "net/UserController.h"
-#include "platform/Files.h"
-#include "platform/Prefs.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "net/InternetPopUp.h"
 #include "net/NetworkController.h"
 #include "net/UserController.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 #include "play/GameplayController.h"
 #include "ui/LoadingManager.h"
 

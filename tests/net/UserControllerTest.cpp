@@ -19,9 +19,9 @@
 #include "engage/PushNotification.h"
 #include "net/NetTest.h"
 #include "net/StartupScene.h"
-#include "platform/Device.h"
-#include "platform/Files.h"
-#include "platform/Prefs.h"
+#include "platform/sdk/Device.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 
 using namespace NetTesting;
 using Platform::Files;

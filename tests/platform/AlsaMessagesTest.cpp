@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/AlsaMessages.h"
-#include "platform/Log.h"
+#include "platform/audio/AlsaMessages.h"
+#include "platform/loop/Log.h"
 
 using namespace Platform;
 

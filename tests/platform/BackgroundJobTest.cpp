@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/BackgroundJob.h"
-#include "platform/Loop.h"
+#include "platform/loop/BackgroundJob.h"
+#include "platform/loop/Loop.h"
 
 using namespace Platform;
 

@@ -13,9 +13,9 @@
 #include <random>
 #include <thread>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "support/GameTest.h"
 
 namespace Platform {

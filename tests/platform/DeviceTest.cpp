@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Device.h"
-#include "platform/DeviceRecorder.h"
-#include "platform/Files.h"
+#include "platform/sdk/Device.h"
+#include "platform/store/Files.h"
+#include "platform/testing/DeviceRecorder.h"
 #include "support/GameTest.h"
 
 using namespace Platform;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Event.h"
+#include "platform/loop/Event.h"
 
 using Platform::Event;
 

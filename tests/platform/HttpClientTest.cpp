@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
-#include "platform/Loop.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/Files.h"
+#include "platform/testing/HttpScriptedTransport.h"
 #include "support/GameTest.h"
 
 using namespace Platform;

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpCurlTransport.h"
-#include "platform/Loop.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpCurlTransport.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 #include "support/HttpLoopbackServer.h"
 #include "support/TlsServer.h"

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/GridLayout.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Letterbox.h"
-#include "platform/Loop.h"
-#include "platform/Text.h"
-#include "platform/Toggle.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Letterbox.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/Toggle.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

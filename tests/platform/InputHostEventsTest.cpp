@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/Host.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Loop.h"
-#include "platform/NullSoundPlayer.h"
-#include "platform/Renderer.h"
-#include "platform/Window.h"
+#include "platform/audio/NullSoundPlayer.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/GridLayout.h"
-#include "platform/Host.h"
-#include "platform/InputDispatcher.h"
-#include "platform/KeyboardFocus.h"
-#include "platform/Loop.h"
-#include "platform/Picture.h"
-#include "platform/Renderer.h"
-#include "platform/ScrollView.h"
-#include "platform/Text.h"
-#include "platform/TextField.h"
-#include "platform/VerticalLayout.h"
-#include "platform/Window.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/input/KeyboardFocus.h"
+#include "platform/input/TextField.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/Picture.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/ScrollView.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/VerticalLayout.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 using Key = KeyboardFocus::Key;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/GridLayout.h"
-#include "platform/Loop.h"
-#include "platform/VerticalLayout.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/VerticalLayout.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

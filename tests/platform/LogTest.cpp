@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
 #include "support/GameTest.h"
 
 namespace Platform {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Loop.h"
+#include "platform/loop/Loop.h"
 
 using namespace Platform;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/NetworkLink.h"
+#include "platform/http/NetworkLink.h"
 
 namespace {
 

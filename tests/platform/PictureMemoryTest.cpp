@@ -6,13 +6,13 @@
 #include <cmath>
 #include <memory>
 
-#include "SceneTestSupport.h"
-#include "platform/Files.h"
-#include "platform/Image.h"
-#include "platform/Letterbox.h"
-#include "platform/Picture.h"
-#include "platform/Renderer.h"
-#include "platform/Window.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/Picture.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/scene/Image.h"
+#include "platform/store/Files.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 
 using namespace Platform;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Prefs.h"
 #include "support/GameTest.h"
 
 namespace Platform {

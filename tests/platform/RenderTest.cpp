@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/Letterbox.h"
-#include "platform/Picture.h"
-#include "platform/Renderer.h"
-#include "platform/Text.h"
-#include "platform/Window.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/Picture.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/scene/Text.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Renderer.h"
+#include "platform/render/Renderer.h"
+#include "platform/store/Files.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/Loop.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
 
 using namespace Platform;
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/Behaviour.h"
-#include "platform/CloneMap.h"
-#include "platform/Loop.h"
-#include "platform/ResolutionScaler.h"
-#include "platform/Text.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/CloneMap.h"
+#include "platform/scene/ResolutionScaler.h"
+#include "platform/scene/Text.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

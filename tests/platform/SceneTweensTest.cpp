@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/Loop.h"
-#include "platform/SceneTweens.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/SceneTweens.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
-#include "platform/GridLayout.h"
-#include "platform/Host.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Letterbox.h"
-#include "platform/Picture.h"
-#include "platform/Renderer.h"
-#include "platform/ScrollView.h"
-#include "platform/VerticalLayout.h"
-#include "platform/Window.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/render/Host.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/Picture.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/scene/GridLayout.h"
+#include "platform/scene/ScrollView.h"
+#include "platform/scene/VerticalLayout.h"
+#include "support/SceneTest.h"
 
 using namespace Platform;
 

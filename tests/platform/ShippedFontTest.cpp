@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/UnicodeCase.h"
+#include "platform/render/UnicodeCase.h"
 #include "support/GameTest.h"
 
 namespace {

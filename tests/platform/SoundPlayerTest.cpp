@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/MixerSoundPlayer.h"
-#include "platform/NullSoundPlayer.h"
+#include "platform/audio/MixerSoundPlayer.h"
+#include "platform/audio/NullSoundPlayer.h"
+#include "platform/store/Files.h"
 #include "support/GameTest.h"
 
 using namespace Platform;

@@ -1,9 +1,9 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include "platform/FontCache.h"
-#include "platform/Log.h"
-#include "platform/SystemFont.h"
+#include "platform/loop/Log.h"
+#include "platform/render/FontCache.h"
+#include "platform/render/SystemFont.h"
 #include "support/GameTest.h"
 
 namespace Platform {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/TextField.h"
+#include "platform/input/TextField.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Text.h"
 #include "support/GameTest.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/Loop.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
 
 using namespace Platform;
 

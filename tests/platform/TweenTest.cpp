@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/Loop.h"
+#include "platform/loop/Loop.h"
 
 using namespace Platform;
 

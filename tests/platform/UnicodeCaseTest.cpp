@@ -1,7 +1,7 @@
 // The case table and the accent composition the board's keyboard matches letters with.
 #include <gtest/gtest.h>
 
-#include "platform/UnicodeCase.h"
+#include "platform/render/UnicodeCase.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Host.h"
-#include "platform/Loop.h"
-#include "platform/NullSoundPlayer.h"
-#include "platform/Prefs.h"
-#include "platform/Renderer.h"
-#include "platform/Scene.h"
-#include "platform/Window.h"
+#include "platform/audio/NullSoundPlayer.h"
+#include "platform/loop/Loop.h"
+#include "platform/render/Host.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/scene/Scene.h"
+#include "platform/store/Prefs.h"
 #include "support/GameTest.h"
 #include "support/XvfbDisplay.h"
 

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/ZipExtractor.h"
+#include "platform/store/Files.h"
+#include "platform/store/ZipExtractor.h"
 #include "support/GameTest.h"
 
 using namespace Platform;

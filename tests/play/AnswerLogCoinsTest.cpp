@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/PrefKeys.h"
-#include "platform/Files.h"
-#include "platform/Prefs.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 #include "play/AnswerLogFixture.h"
 
 using namespace PlayTesting;

@@ -18,8 +18,8 @@
 #include "core/UserGameData.h"
 #include "net/NetTest.h"
 #include "net/NetworkController.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
+#include "platform/scene/GameObject.h"
+#include "platform/store/Files.h"
 #include "play/GameplayController.h"
 
 namespace PlayTesting {

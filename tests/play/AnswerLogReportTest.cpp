@@ -7,7 +7,7 @@
 
 #include "core/PrefKeys.h"
 #include "core/StoreUserQuestion.h"
-#include "platform/Prefs.h"
+#include "platform/store/Prefs.h"
 #include "play/AnswerLogFixture.h"
 
 using namespace PlayTesting;

@@ -12,8 +12,8 @@
 #include "core/PrefKeys.h"
 #include "core/SaveFile.h"
 #include "core/StoreUserQuestion.h"
-#include "platform/Loop.h"
-#include "platform/Prefs.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/Prefs.h"
 #include "play/AnswerLogFixture.h"
 
 using namespace PlayTesting;

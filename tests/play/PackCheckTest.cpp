@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
+#include "platform/store/Files.h"
 #include "play/PackCheck.h"
 #include "support/GameTest.h"
 #include "support/TempDir.h"

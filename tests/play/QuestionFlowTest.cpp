@@ -3,7 +3,7 @@
 #include "core/JsonWriter.h"
 #include "core/PrefKeys.h"
 #include "core/QuizPackQuestions.h"
-#include "platform/Prefs.h"
+#include "platform/store/Prefs.h"
 
 namespace Testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/PackageQuestion.h"
-#include "platform/GameObject.h"
-#include "platform/Text.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Text.h"
 #include "play/AnswerLogFixture.h"
 #include "ui/LoadingManager.h"
 #include "ui/ModalView.h"

@@ -12,10 +12,10 @@
 #include "core/PrefKeys.h"
 #include "core/QuizOfTheDay.h"
 #include "net/NetworkController.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpScriptedTransport.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/http/HttpClient.h"
+#include "platform/loop/Log.h"
+#include "platform/store/Prefs.h"
+#include "platform/testing/HttpScriptedTransport.h"
 
 namespace {
 

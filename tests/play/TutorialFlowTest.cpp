@@ -2,7 +2,7 @@
 #include "board/BoardTestScene.h"
 #include "core/PrefKeys.h"
 #include "net/NetworkController.h"
-#include "platform/Prefs.h"
+#include "platform/store/Prefs.h"
 
 namespace Testing {
 namespace {

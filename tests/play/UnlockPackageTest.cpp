@@ -10,7 +10,7 @@
 #include "core/PrefKeys.h"
 #include "core/SaveFile.h"
 #include "net/UserController.h"
-#include "platform/Prefs.h"
+#include "platform/store/Prefs.h"
 #include "play/DownloadFixture.h"
 
 using namespace PlayTesting;

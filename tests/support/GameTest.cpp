@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/Files.h"
-#include "platform/Prefs.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
+#include "platform/store/Files.h"
+#include "platform/store/Prefs.h"
 
 namespace Testing {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Log.h"
-#include "platform/Loop.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
 #include "support/TempDir.h"
 
 namespace Testing {

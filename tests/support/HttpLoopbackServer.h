@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/HttpRequest.h"
+#include "platform/http/HttpRequest.h"
 
 namespace Testing {
 

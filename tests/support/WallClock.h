@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Loop.h"
+#include "platform/loop/Loop.h"
 
 namespace Testing {
 

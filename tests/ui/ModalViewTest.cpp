@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "UiSceneTest.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Text.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/scene/Text.h"
 #include "ui/ModalView.h"
 #include "ui/UISegue.h"
 

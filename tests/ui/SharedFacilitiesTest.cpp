@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "UiSceneTest.h"
-#include "platform/StaticState.h"
+#include "platform/loop/StaticState.h"
 #include "ui/ActionEvents.h"
 #include "ui/LoadingManager.h"
 #include "ui/SceneController.h"

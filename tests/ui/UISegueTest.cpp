@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "UiSceneTest.h"
-#include "platform/Button.h"
-#include "platform/Image.h"
-#include "platform/InputDispatcher.h"
-#include "platform/Log.h"
-#include "platform/Loop.h"
+#include "platform/input/InputDispatcher.h"
+#include "platform/loop/Log.h"
+#include "platform/loop/Loop.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Image.h"
 #include "ui/UISegue.h"
 
 using namespace Platform;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiSceneTest.h"
-#include "platform/InputDispatcher.h"
+#include "platform/input/InputDispatcher.h"
 #include "ui/LoadingView.h"
 #include "ui/UISegue.h"
 #include "ui/UIStoryboard.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/ArtBook.h"
-#include "platform/Files.h"
+#include "platform/store/Files.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

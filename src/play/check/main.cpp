@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/loop/Log.h"
 #include "play/PackCheck.h"
 
 namespace {

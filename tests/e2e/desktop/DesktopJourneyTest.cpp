@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "e2e/desktop/DesktopSession.h"
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
 #include "support/HttpLoopbackServer.h"
 #include "support/ScreenShots.h"
 

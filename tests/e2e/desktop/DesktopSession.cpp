@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/Picture.h"
+#include "platform/render/Picture.h"
 
 extern char** environ;
 

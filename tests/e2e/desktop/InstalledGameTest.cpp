@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e/desktop/DesktopSession.h"
-#include "platform/Files.h"
+#include "platform/store/Files.h"
 #include "support/ScreenShots.h"
 
 namespace {

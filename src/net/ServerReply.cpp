@@ -13,3 +13,7 @@ bool ServerReply::IsSuccess(const Json& reply) {
 std::string ServerReply::RefusalLine(const Json& reply) {
     return "Error : " + QuizCore::JsonReader::Message(reply);
 }
+
+std::string ServerReply::Reason(const Json& reply) {
+    return QuizCore::JsonReader::OptionalText(reply, "Message");
+}

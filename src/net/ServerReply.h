@@ -17,4 +17,6 @@ class ServerReply {
     static bool IsSuccess(const Json& reply);
     // "Error : " followed by the reply's Message, the line most handlers log for a refusal.
     static std::string RefusalLine(const Json& reply);
+    // The reply's Message, or "" when it has none: for handlers whose reply may leave it out.
+    static std::string Reason(const Json& reply);
 };

@@ -177,7 +177,7 @@ bool GameplayController::RepairMissingPictures() {
     isDownloading = true;
     isPurchase = false;
     downloadRoutine = Platform::StartRoutine(
-        this, DownloadZipFile(pack->zip_path, pack->package_slug), "DownloadZipFile");
+        this, DownloadZipFile(pack->zip_path, pack->package_slug, pack), "DownloadZipFile");
     return true;
 }
 

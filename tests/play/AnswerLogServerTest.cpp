@@ -46,6 +46,7 @@
 
 using Platform::Files;
 using QuizController::GameplayController;
+using QuizController::SyncOutbox;
 using QuizCore::UserData;
 using Testing::ServerProcess;
 
@@ -229,7 +230,7 @@ class AnswerLogServerTest : public Testing::GameTest {
             std::size_t sent = 0;
             for (const auto& s : wire_->sent) sent += s.path == CoinsPath;
             return sent == posts && !gameplay_->postRewardWWW && !gameplay_->postScoredWWW &&
-                   !gameplay_->IsResendingAnswers();
+                   !gameplay_->outbox.IsResendingAnswers();
         });
     }
     // The highest balance the server justifies now: it keeps that of an impossible one.
@@ -334,7 +335,7 @@ TEST_F(AnswerLogServerTest, ABalanceAtReconnectGoesAfterThePendingUnlockAndTheAn
     EXPECT_EQ(UserData::coins, shown) << "not clamped to the bound of an unlock without answers";
     EXPECT_EQ(ServerCoins(), shown);
     EXPECT_EQ(ServerProgress("3"), 2) << "both answers counted, for a pack now the user's";
-    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
+    EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u);
     EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
 }
 

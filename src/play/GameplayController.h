@@ -212,8 +212,6 @@ class GameplayController : public Platform::Behaviour {
     static constexpr int StallCheckLimit = 100;
     // Where the starter archives lie in the read-only assets directory.
     static constexpr std::string_view StarterAssetsDir = "starter";
-    // The purchase journal's file (PurchaseJournal) in the data directory.
-    static constexpr std::string_view PendingUnlockFile = "PendingUnlocks.dat";
 
     // The archive download in flight, and what the stall check has seen of it: the bytes
     // received at the last check, and how many checks in a row saw no more.

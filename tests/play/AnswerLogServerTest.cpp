@@ -40,6 +40,7 @@
 #include "platform/Scene.h"
 #include "platform/StaticState.h"
 #include "play/GameplayController.h"
+#include "play/PurchaseJournal.h"
 #include "support/GameTest.h"
 #include "support/ServerProcess.h"
 #include "support/WallClock.h"
@@ -319,7 +320,8 @@ TEST_F(AnswerLogServerTest, ABalanceAtReconnectGoesAfterThePendingUnlockAndTheAn
                                 std::to_string(pack->total_question) +
                                 R"(","total_attemping":"0","percentage":"0","hint_coin":"0",)"
                                 R"("unlocked_on":"2026-12-24T06:00:00"}]})";
-    SaveFile::WriteJson(dataDir() / std::string(GameplayController::PendingUnlockFile), pending);
+    SaveFile::WriteJson(dataDir() / std::string(QuizController::PurchaseJournal::FileName),
+                        pending);
 
     NetworkController::isDisconnect = true;
     Answer(0);

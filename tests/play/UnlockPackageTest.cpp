@@ -306,7 +306,7 @@ TEST_F(UnlockPackageTest, QuestionListUnreadableOnlineSaysSoAndThePackOpensLater
         EXPECT_EQ(continued, 0);
         EXPECT_EQ(File("space.json"), "<missing>");
         EXPECT_EQ(QuizCore::UserData::coins, 60) << "the price taken once";
-        EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u) << "the server has the unlock";
+        EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u) << "the server has the unlock";
         EXPECT_EQ(PackageListData::yourPackageList.back(), space);
         EXPECT_FALSE(gameplay->isDownloading);
 

@@ -44,6 +44,7 @@
 #include "platform/scene/ScrollView.h"
 #include "platform/store/Files.h"
 #include "platform/testing/HttpScriptedTransport.h"
+#include "support/CatalogueReply.h"
 
 using namespace Platform;
 
@@ -58,43 +59,12 @@ std::filesystem::path ContentDir() {
 
 // The reply the server would send for a player owning a third of the packs and done with a third.
 std::string Catalogue(int count) {
-    const auto content =
-        nlohmann::json::parse(Files::ReadAll(ContentDir() / "catalogue.json").value());
-    const auto& packs = content["packs"];
-    nlohmann::ordered_json reply;
-    reply["ResultCode"] = "1";
-    reply["Message"] = "Packages list";
-    reply["packages"] = nlohmann::ordered_json::array();
-    reply["your_packages"] = nlohmann::ordered_json::array();
-    reply["completed_packages"] = nlohmann::ordered_json::array();
-    const std::string origin = "http://127.0.0.1:8080";
-    for (int i = 0; i < count; ++i) {
-        const auto& source = packs[static_cast<std::size_t>(i) % packs.size()];
-        const std::string slug = source["package_slug"];
-        const int questions = static_cast<int>(source["questions"].size());
-        nlohmann::ordered_json pack;
-        pack["package_id"] = std::to_string(10000 + i);
-        pack["package_name"] = source["package_name"];
-        pack["package_description"] = source["package_description"];
-        pack["package_image"] = origin + "/content/package_images/" + slug + ".jpg";
-        pack["package_image_name"] = slug + ".jpg";
-        pack["zip_path"] = origin + "/content/packs/" + slug + ".zip";
-        pack["package_slug"] = slug;
-        pack["package_other_name"] = source["package_other_name"];
-        pack["is_unlocked"] = i % 3 == 2 ? 0 : 1;
-        pack["package_thumbnail_image"] = origin + "/content/thumbnails/" + slug + ".jpg";
-        pack["package_price"] = source["package_price"];
-        pack["total_question"] = questions;
-        pack["total_attemping"] = i % 3 == 1 ? questions : i % questions;
-        pack["percentage"] = i % 3 == 1 ? 100 : i % questions * 100 / questions;
-        pack["hint_coin"] = source["hint_coin"];
-        pack["hint_advertise_coin"] = source["hint_advertise_coin"];
-        reply[i % 3 == 0   ? "your_packages"
-              : i % 3 == 1 ? "completed_packages"
-                           : "packages"]
-            .push_back(pack);
-    }
-    return reply.dump();
+    return Testing::CatalogueReply({.contentDir = ContentDir(),
+                                    .origin = "http://127.0.0.1:8080",
+                                    .count = count,
+                                    .firstId = 10000,
+                                    .progressStep = 1,
+                                    .hintCoins = true});
 }
 
 const std::string& CatalogueText() {

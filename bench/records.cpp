@@ -1,6 +1,7 @@
-// What our readers and writer cost on top of nlohmann itself, for a catalogue of 1,000 packs and
-// a question list of 500 questions. Each of ours is measured beside a bare nlohmann run over the
-// same text in the same process; the ratios ours/bare are printed at the end.
+// What our readers and writer cost on top of nlohmann itself, for a catalogue of 1,000 packs (the
+// shipped ones, under new ids) and a question list of 500 questions. Each of ours is measured
+// beside a bare nlohmann run over the same text in the same process; the ratios ours/bare are
+// printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,45 +12,20 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "catalogue/QuizPacksController.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 #include "core/PackageListData.h"
 #include "core/PackageQuestion.h"
+#include "core/PackageReader.h"
 #include "core/QuestionReader.h"
 #include "core/QuizPack.h"
 #include "core/QuizPackQuestions.h"
+#include "platform/store/Files.h"
+#include "support/CatalogueReply.h"
 
 namespace {
 
 using QuizCore::JsonReader;
-
-// Ints come both as numbers and as digit texts, as the server mixes them.
-std::string PackageText(int i) {
-    const std::string n = std::to_string(i);
-    return R"({"package_id":")" + n + R"(","package_name":"Pack )" + n +
-           R"(","package_description":"Pictures of everyday things, number )" + n +
-           R"(","package_image":"http://127.0.0.1:8080/img/p)" + n +
-           R"(.png","package_image_name":"p)" + n +
-           R"(.png","zip_path":"http://127.0.0.1:8080/zip/p)" + n +
-           R"(.zip","package_slug":"pack-)" + n +
-           R"(","package_other_name":"PACK","is_unlocked":")" + std::to_string(i % 2) +
-           R"(","package_thumbnail_image":"http://127.0.0.1:8080/thumb/p)" + n +
-           R"(.png","package_price":40,"total_question":"30","total_attemping":)" +
-           std::to_string(i % 31) + R"(,"percentage":)" + std::to_string(i % 101) +
-           R"(,"hint_coin":"2","hint_advertise_coin":5})";
-}
-
-std::string Catalogue(int packs) {
-    std::string lists[3];
-    for (int i = 0; i < packs; ++i) {
-        std::string& list = lists[i % 3];
-        if (!list.empty()) list += ",";
-        list += PackageText(i);
-    }
-    return R"({"ResultCode":"1","Message":"Packages list","packages":[)" + lists[0] +
-           R"(],"your_packages":[)" + lists[1] + R"(],"completed_packages":[)" + lists[2] + "]}";
-}
 
 std::string QuestionList(int questions) {
     std::string list;
@@ -67,7 +43,14 @@ std::string QuestionList(int questions) {
 }
 
 const std::string& CatalogueText() {
-    static const std::string text = Catalogue(1000);
+    // The shipped packs over and over under new ids, as the server would list them.
+    static const std::string text = Testing::CatalogueReply(
+        {.contentDir = Platform::Files::DefaultAssetsDir().parent_path() / "content" / "build",
+         .origin = "http://127.0.0.1:8080",
+         .count = 1000,
+         .firstId = 0,
+         .progressStep = 1,
+         .hintCoins = true});
     return text;
 }
 
@@ -84,32 +67,16 @@ void BareParse(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// ResponseTotalPacks' reading steps: envelope, then each list emptied and refilled in order.
+// The game's readers of the two forms, as ResponseTotalPacks and ResponseGetQuestion call them.
 void ApplyCatalogue(const std::string& text) {
-    using QuizCore::PackageListData;
-    const auto tree = JsonReader::Parse(text);
-    if (JsonReader::ResultCode(tree) != 1) return;
-    JsonReader::Message(tree);
-    const std::pair<QuizCore::PackageList*, const char*> lists[] = {
-        {&PackageListData::allPackageList, "packages"},
-        {&PackageListData::yourPackageList, "your_packages"},
-        {&PackageListData::completePackageList, "completed_packages"}};
-    for (const auto& entry : lists) {
-        QuizCore::PackageList* list = entry.first;
-        list->clear();
-        JsonReader::ForEachObject(tree, entry.second, [&](const nlohmann::json& package) {
-            list->push_back(QuizController::QuizPacksController::PaserPackageData(package));
-        });
-    }
+    QuizCore::PackageReader::Catalogue read;
+    QuizCore::PackageReader::ReadCatalogue(JsonReader::Parse(text), read);
+    QuizCore::PackageReader::ReplaceLists(read);
 }
 
 void ApplyQuestions(const std::string& text) {
-    const auto tree = JsonReader::Parse(text);
-    JsonReader::Message(tree);
-    if (JsonReader::ResultCode(tree) != 1) return;
-    auto& list = QuizCore::PackageQuestion::packageQuestionList;
-    list.clear();
-    QuizCore::QuestionReader::AppendQuestions(tree, list);
+    QuizCore::QuestionReader::ReadList(JsonReader::Parse(text),
+                                       QuizCore::PackageQuestion::packageQuestionList);
 }
 
 void Catalogue_Bare(benchmark::State& state) {

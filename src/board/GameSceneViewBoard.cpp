@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/AnswerCharacters.h"
+#include "board/BoardResume.h"
 #include "board/BoardSizing.h"
 #include "board/GameSceneView.h"
 #include "board/QuestionCharacter.h"
@@ -71,13 +72,10 @@ void GameSceneView::ManageCharacterSet() {
 
     // Data beyond the board's limits is placed as far as it goes; the rest is reported, since
     // the board has no slot or tile to give it.
-    // The player's own letters of a resumed question, put back once the pool is laid out.
-    struct Typed {
-        AnswerCharacters* slot;
-        std::string letter;
-        bool wasFixed;  // an older file kept it in `sequence`
-    };
-    std::vector<Typed> typed;
+    // The slots of the answer's letters in order, for the player's own letters of a resumed
+    // question, put back once the pool is laid out.
+    std::vector<AnswerCharacters*> letterSlots;
+    std::vector<std::string> letters;
     std::size_t k = 0;
     bool overflow = false;
     for (const SlotLayout::Placement& placed : SlotLayout::Place(wordList, answerCharArray)) {
@@ -90,19 +88,9 @@ void GameSceneView::ManageCharacterSet() {
         if (BoardText::IsWhiteSpace(placed.character)) {
             slot.SetSpaceCharacter();
         } else {
-            const std::string entry = k < question.sequence.size() ? question.sequence[k] : "";
-            slot.SetCharacter(entry);
-            if (mode == Mode::Pack) {
-                const bool solved = k < question.sequence_fit.size() &&
-                                    !BoardText::IsDigitsOnly(question.sequence_fit[k]);
-                if (entry.empty() && k < question.sequence_placed.size() &&
-                    !question.sequence_placed[k].empty()) {
-                    typed.push_back({&slot, question.sequence_placed[k], false});
-                } else if (!entry.empty() && entry != "'" && entry != placed.character && !solved) {
-                    // Hints and the content give only right letters; a wrong one was typed.
-                    typed.push_back({&slot, entry, true});
-                }
-            }
+            slot.SetCharacter(k < question.sequence.size() ? question.sequence[k] : "");
+            letterSlots.push_back(&slot);
+            letters.push_back(placed.character);
             ++k;
         }
     }
@@ -115,29 +103,26 @@ void GameSceneView::ManageCharacterSet() {
                              std::to_string(static_cast<int>(question.randomize_character.size())) +
                              " pool letters; the board shows 24");
     }
+    std::vector<std::string> pool;
     for (std::size_t i = 0;
          i < question.randomize_character.size() && i < questionCharacters.size(); ++i) {
         questionCharacters[i]->gameObject().SetActive(true);
         questionCharacters[i]->SetCharacter(question.randomize_character[i]);
+        pool.push_back(question.randomize_character[i]);
     }
-    for (const Typed& letter : typed) {
-        QuestionCharacter* tile = nullptr;
-        for (QuestionCharacter* candidate : questionCharacters) {
-            if (candidate->shown() && !candidate->isClick && !candidate->isHintUse &&
-                candidate->currentChar == letter.letter) {
-                tile = candidate;
-                break;
-            }
+    if (mode == Mode::Pack) {
+        for (const BoardResume::Typed& letter :
+             BoardResume::TypedLetters(question, letters, pool)) {
+            AnswerCharacters* slot = letterSlots[letter.letter];
+            QuestionCharacter* tile = questionCharacters[letter.tile];
+            // An older file's letter was shown as fixed; it goes back to the pool like any other.
+            if (letter.wasFixed) slot->SetCharacter("");
+            slot->SetAnswer(letter.character, tile->index, false);
+            tile->isClick = true;
+            Platform::KillTweens(&tile->gameObject());
+            Platform::CancelInvoke(tile);
+            tile->gameObject().localScale = {0, 0, 0};
         }
-        // Without its tile the letter could not go back to the pool: a placed one is dropped,
-        // an older file's stays as it was shown.
-        if (!tile) continue;
-        if (letter.wasFixed) letter.slot->SetCharacter("");
-        letter.slot->SetAnswer(letter.letter, tile->index, false);
-        tile->isClick = true;
-        Platform::KillTweens(&tile->gameObject());
-        Platform::CancelInvoke(tile);
-        tile->gameObject().localScale = {0, 0, 0};
     }
 
     switch (mode) {

@@ -6,7 +6,6 @@
 
 #include "catalogue/QuizPackData.h"
 #include "core/GameLanguage.h"
-#include "core/JsonReader.h"
 #include "core/PackageListData.h"
 #include "core/PackageReader.h"
 #include "core/ReadError.h"
@@ -183,10 +182,8 @@ void QuizPacksController::GetTotalPacks() {
 }
 
 struct QuizPacksController::Reading {
-    bool success = false;  // a ResultCode of 1: the lists are the reply's
-    PackageList lists[3];  // packages, your_packages, completed_packages
-    int whole = 0;         // lists read to their end
-    std::string fault;     // the reading's fault ("<what>: <fault>" is logged), or empty
+    QuizCore::PackageReader::Catalogue read;  // what the reading took, up to its fault
+    std::string fault;  // the reading's fault ("<what>: <fault>" is logged), or empty
 };
 
 Platform::Routine QuizPacksController::ApplySavedCatalogue(bool& applied) {
@@ -217,29 +214,12 @@ Platform::Routine QuizPacksController::ApplySavedCatalogue(bool& applied) {
 
 namespace {
 constexpr const char* ReadingWhat = "ResponseTotalPacks";
-constexpr const char* ListKeys[3] = {"packages", "your_packages", "completed_packages"};
-PackageList* const DataLists[3] = {&PackageListData::allPackageList,
-                                   &PackageListData::yourPackageList,
-                                   &PackageListData::completePackageList};
 }  // namespace
 
 void QuizPacksController::Read(const std::string& response, Reading& reading) {
     // RunReader's boundary, with the fault kept instead of logged: this may run on the worker.
     try {
-        const auto reply = ServerReply::Parse(response);
-        if (!ServerReply::IsSuccess(reply)) {
-            // Message is read as the reading rules ask, and not used.
-            (void)QuizCore::JsonReader::OptionalText(reply, "Message");
-            return;
-        }
-        reading.success = true;
-        for (int i = 0; i < 3; ++i) {
-            PackageList& target = reading.lists[i];
-            QuizCore::JsonReader::ForEachObject(reply, ListKeys[i], [&](const nlohmann::json& p) {
-                target.push_back(PaserPackageData(p));
-            });
-            reading.whole = i + 1;
-        }
+        QuizCore::PackageReader::ReadCatalogue(ServerReply::Parse(response), reading.read);
     } catch (const QuizCore::ReadError& e) {
         reading.fault = e.what();
     } catch (const nlohmann::json::exception& e) {
@@ -302,17 +282,14 @@ void QuizPacksController::Applied(const Platform::BackgroundJob* save) {
 }
 
 bool QuizPacksController::Apply(Reading& reading) {
-    if (!reading.success) {
+    if (!reading.read.accepted) {
         if (!reading.fault.empty()) Log::Error(std::string(ReadingWhat) + ": " + reading.fault);
         return false;
     }
     // The tiles being built show the lists about to be replaced: finish them, so that every
     // tile list stays in step with its data list whatever this reading does.
     FinishSpawning();
-    for (int i = 0; i < 3; ++i) {
-        if (i > reading.whole) break;
-        *DataLists[i] = std::move(reading.lists[i]);
-    }
+    QuizCore::PackageReader::ReplaceLists(reading.read);
     if (!reading.fault.empty()) {
         Log::Error(std::string(ReadingWhat) + ": " + reading.fault);
         return false;

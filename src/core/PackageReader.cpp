@@ -1,9 +1,11 @@
 #include "core/PackageReader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/GameLanguage.h"
 #include "core/JsonReader.h"
+#include "core/PackageListData.h"
 
 namespace QuizCore {
 
@@ -31,6 +33,30 @@ std::shared_ptr<PackageData> PackageReader::Read(const nlohmann::json& package) 
     // Newer than the rest: a server from before it sends none, and its packs are English.
     pack->language = GameLanguage::OfPack(R::OptionalText(package, "language"));
     return pack;
+}
+
+void PackageReader::ReadCatalogue(const nlohmann::json& reply, Catalogue& into) {
+    if (JsonReader::ResultCode(reply) != 1) {
+        (void)JsonReader::OptionalText(reply, "Message");
+        return;
+    }
+    into.accepted = true;
+    static constexpr const char* Keys[3] = {"packages", "your_packages", "completed_packages"};
+    for (int i = 0; i < 3; ++i) {
+        PackageList& target = into.lists[i];
+        JsonReader::ForEachObject(reply, Keys[i], [&](const nlohmann::json& package) {
+            target.push_back(Read(package));
+        });
+        into.whole = i + 1;
+    }
+}
+
+void PackageReader::ReplaceLists(Catalogue& read) {
+    if (!read.accepted) return;
+    PackageList* const lists[3] = {&PackageListData::allPackageList,
+                                   &PackageListData::yourPackageList,
+                                   &PackageListData::completePackageList};
+    for (int i = 0; i < 3 && i <= read.whole; ++i) *lists[i] = std::move(read.lists[i]);
 }
 
 }  // namespace QuizCore

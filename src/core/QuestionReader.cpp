@@ -69,4 +69,13 @@ void QuestionReader::AppendQuestions(const nlohmann::json& reply, QuestionList& 
     });
 }
 
+bool QuestionReader::ReadList(const nlohmann::json& reply, QuestionList& list) {
+    // Both keys of the envelope are the form's, Message first: a reply without it is broken.
+    (void)JsonReader::Message(reply);
+    if (JsonReader::ResultCode(reply) != 1) return false;
+    list.clear();
+    AppendQuestions(reply, list);
+    return true;
+}
+
 }  // namespace QuizCore

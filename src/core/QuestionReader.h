@@ -35,6 +35,11 @@ class QuestionReader {
     // Appends one question per element of the reply's "questions" array, in order. A fault at
     // element i leaves elements 0..i-1 appended; the caller empties the list first.
     static void AppendQuestions(const nlohmann::json& reply, QuestionList& list);
+
+    // The question list form (a question list reply, a pack's question file): Message, then
+    // ResultCode; with 1 the list is emptied and refilled from "questions" and true returned.
+    // Any other ResultCode returns false with the list as it was.
+    static bool ReadList(const nlohmann::json& reply, QuestionList& list);
 };
 
 }  // namespace QuizCore

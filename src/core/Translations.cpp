@@ -55,10 +55,10 @@ State& Current() {
 }
 
 // Each test starts in English with no catalogue bound, as a fresh game does before its set-up.
-[[maybe_unused]] const bool registered = Platform::StaticState::Register([] {
+const Platform::StaticState::Reset reset{[] {
     Current() = State{};
     RestoreLanguage();
-});
+}};
 
 }  // namespace
 

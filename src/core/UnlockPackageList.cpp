@@ -19,6 +19,18 @@ std::string FloatText(float value) {
 
 }  // namespace
 
+std::shared_ptr<UnlockedPackage> UnlockedPackage::Read(const nlohmann::json& entry) {
+    using QuizCore::JsonReader;
+    auto unlocked = std::make_shared<UnlockedPackage>();
+    unlocked->package_id = JsonReader::Text(entry, "package_id");
+    unlocked->total_question = JsonReader::Text(entry, "total_question");
+    unlocked->total_attemping = JsonReader::Text(entry, "total_attemping");
+    unlocked->percentage = JsonReader::Text(entry, "percentage");
+    unlocked->hint_coin = JsonReader::Text(entry, "hint_coin");
+    unlocked->unlocked_on = JsonReader::Text(entry, "unlocked_on");
+    return unlocked;
+}
+
 std::shared_ptr<UnlockedPackage> UnlockedPackage::FromPackage(const QuizCore::PackageData& pack) {
     auto unlocked = std::make_shared<UnlockedPackage>();
     unlocked->package_id = pack.package_id;

@@ -18,6 +18,9 @@ struct UnlockedPackage {
 
     // The entry for a pack at this moment, with every text as the report wants it.
     static std::shared_ptr<UnlockedPackage> FromPackage(const QuizCore::PackageData& pack);
+    // An entry as the game wrote it (the pending unlocks' file): the six texts, each required.
+    // Faults throw ReadError.
+    static std::shared_ptr<UnlockedPackage> Read(const nlohmann::json& entry);
 };
 
 struct UnlockPackageList {

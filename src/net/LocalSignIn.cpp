@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/GameSettings.h"
+#include "net/ServerReply.h"
 #include "net/ServerRequest.h"
 #include "platform/http/HttpForm.h"
 #include "platform/loop/Log.h"
@@ -243,23 +244,22 @@ Platform::Routine LocalSignIn::Refresh(
     auto request =
         ServerRequest::FormPost(QuizCore::GameSettings::Current().identityUrl + "refresh", form);
     co_await Platform::WaitFor(*request);
-    const auto reply = nlohmann::json::parse(request->ResponseBody(), nullptr, false);
-    if (!reply.is_object() || !reply.contains("ResultCode")) {
+    const auto reply = ServerReply::TryParse(request->ResponseBody());
+    if (!reply) {
         // Unreachable: the sign-in stays remembered for the next try.
         done(nullptr, request->Error().empty() ? "unreadable reply" : request->Error());
         co_return;
     }
-    if (reply.value("ResultCode", 0) != 1 || !reply.contains("data") ||
-        !reply["data"].is_object()) {
+    const ServerReply::Json* data = ServerReply::AcceptedData(*reply);
+    if (!data) {
         // Ended or revoked: forgotten, so the next tap asks again.
         Forget(kind);
-        done(nullptr, reply.value("Message", std::string("the sign-in has ended")));
+        done(nullptr, reply->value("Message", std::string("the sign-in has ended")));
         co_return;
     }
-    const auto& data = reply["data"];
-    const auto text = [&data](const char* key) {
-        const auto it = data.find(key);
-        return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+    const auto text = [data](const char* key) {
+        const auto it = data->find(key);
+        return it != data->end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     Store(kind, text("refresh_token"));
     const Profile profile{text("social_id"), text("name"), text("email"), text("id_token")};

@@ -5,6 +5,7 @@
 
 #include "core/GameSettings.h"
 #include "core/Translations.h"
+#include "net/ServerReply.h"
 #include "net/ServerRequest.h"
 #include "platform/http/HttpForm.h"
 #include "platform/input/TextField.h"
@@ -127,23 +128,21 @@ Platform::Routine SignInSheet::Send(Platform::HttpClient::Request request) {
     sending_ = false;
     if (submitButton) submitButton->interactable = true;
     // The provider answers a refusal with an error status and its reason in the body.
-    const auto reply = nlohmann::json::parse(request->ResponseBody(), nullptr, false);
-    const bool readable = reply.is_object() && reply.contains("ResultCode");
-    if (!readable) {
+    const auto reply = ServerReply::TryParse(request->ResponseBody());
+    if (!reply) {
         Log::Error("Sign-in: " +
                    (request->Error().empty() ? std::string("unreadable reply") : request->Error()));
         Say(Unreachable);
         co_return;
     }
-    if (reply.value("ResultCode", 0) != 1 || !reply.contains("data") ||
-        !reply["data"].is_object()) {
-        Say(Sentence(reply.value("Message", QuizCore::Tr("The sign-in was refused."))));
+    const ServerReply::Json* data = ServerReply::AcceptedData(*reply);
+    if (!data) {
+        Say(Sentence(reply->value("Message", QuizCore::Tr("The sign-in was refused."))));
         co_return;
     }
-    const auto& data = reply["data"];
-    const auto text = [&data](const char* key) {
-        const auto it = data.find(key);
-        return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+    const auto text = [data](const char* key) {
+        const auto it = data->find(key);
+        return it != data->end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     Outcome outcome;
     outcome.kind = Outcome::Kind::SignedIn;

@@ -356,7 +356,7 @@ void UserController::DownloadPacksAfterUnlocks() {
     // Unlocks paid for but not yet taken by the server go first: the catalogue then lists the
     // pack among the user's.
     if (auto* gameplay = GameplayController::instance) {
-        gameplay->SendPendingUnlocks([this] { DownloadPacks(); });
+        gameplay->outbox.SendPendingUnlocks([this] { DownloadPacks(); });
     } else {
         DownloadPacks();
     }
@@ -404,7 +404,7 @@ void UserController::PostScoreOnApi() {
     }
     // The same resend as when the connection returns within a run, pending unlocks first;
     // offline it only arms the watch that makes it then.
-    gameplay->ResendStoredAnswers([gameplay, downloadSoon](bool delivered) {
+    gameplay->outbox.ResendStoredAnswers([gameplay, downloadSoon](bool delivered) {
         if (!delivered) {
             // The queue stays in memory and on disk; play goes on meanwhile.
             Log::Info("Stored answers: " +
@@ -414,12 +414,7 @@ void UserController::PostScoreOnApi() {
         }
         // As after any answer report the server took: the balance, then (half a second after
         // its end) the catalogue.
-        auto before = std::exchange(gameplay->OnPostScore, nullptr);
-        gameplay->OnPostScore = [before = std::move(before), downloadSoon] {
-            if (before) before();
-            downloadSoon();
-        };
-        gameplay->PostGameCoins();
+        gameplay->outbox.PostBalance(downloadSoon);
     });
 }
 

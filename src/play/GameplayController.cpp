@@ -3,7 +3,6 @@
 #include "board/GameSceneView.h"
 #include "board/TutorialManager.h"
 #include "catalogue/QuizPacksController.h"
-#include "core/JsonReader.h"
 #include "core/PackageListData.h"
 #include "core/PackageQuestion.h"
 #include "core/PrefKeys.h"
@@ -17,6 +16,7 @@
 #include "engage/AudioController.h"
 #include "engage/DailyRewardView.h"
 #include "net/NetworkController.h"
+#include "net/ServerReply.h"
 #include "platform/input/InputDispatcher.h"
 #include "platform/loop/Log.h"
 #include "platform/loop/Loop.h"
@@ -107,15 +107,11 @@ bool GameplayController::ResponseGetQuestion(long responseCode, const std::strin
     (void)responseCode;
     bool taken = false;
     QuizCore::RunReader("ResponseGetQuestion", [&] {
-        using QuizCore::JsonReader;
-        const JsonReader::Json reply = JsonReader::Parse(response);
-        if (JsonReader::ResultCode(reply) != 1) {
-            Platform::Log::Error("Error : " + JsonReader::Message(reply));
+        const auto reply = ServerReply::Parse(response);
+        if (!QuizCore::QuestionReader::ReadList(reply, PackageQuestion::packageQuestionList)) {
+            Platform::Log::Error(ServerReply::RefusalLine(reply));
             return;
         }
-        auto& list = PackageQuestion::packageQuestionList;
-        list.clear();
-        QuizCore::QuestionReader::AppendQuestions(reply, list);
         taken = true;
         if (isSave && UserGameData::currentPackage) {
             // A full or read-only disk loses only the offline copy: the list that arrived plays
@@ -177,7 +173,7 @@ bool GameplayController::RepairMissingPictures() {
     isDownloading = true;
     isPurchase = false;
     downloadRoutine = Platform::StartRoutine(
-        this, DownloadZipFile(pack->zip_path, pack->package_slug), "DownloadZipFile");
+        this, DownloadZipFile(pack->zip_path, pack->package_slug, pack), "DownloadZipFile");
     return true;
 }
 

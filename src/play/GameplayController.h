@@ -20,6 +20,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/store/ZipExtractor.h"
 #include "play/PackArchiveCheck.h"
+#include "play/SyncOutbox.h"
 
 namespace Platform {
 class InputDispatcher;
@@ -35,7 +36,7 @@ namespace QuizController {
 
 class GameplayController : public Platform::Behaviour {
   public:
-    GameplayController() = default;
+    GameplayController();
     GameplayController(const GameplayController&) = delete;
     ~GameplayController() override;
 
@@ -153,8 +154,6 @@ class GameplayController : public Platform::Behaviour {
     void PostGameCoins();
     Platform::Routine PostRewardCoins(int totalRewardCoins);
     void CheckIsPostRewardFailed();
-    // True only for a transfer that succeeded with a reply saying ResultCode 1; logs why not.
-    static bool IsDelivered(const Platform::HttpRequest& request);
     // Keeps onAsction until the balance post that follows has ended, then runs it once.
     void HintCoinsUpdate(std::function<void()> onAsction);
     // Before the local user changes (a sign-in or a sign-out replaces user.json and the queue):
@@ -167,24 +166,9 @@ class GameplayController : public Platform::Behaviour {
     // {"user_id" : 57,"coins" : 120,"score" : 33}: composed by hand, the id text as it is.
     static std::string CoinBody(const std::string& userId, int coins, int score);
 
-    // The server counts a balance only as far as the answers it has stored justify, so queued
-    // answers go out again within the run, not only at the next start: when the connection
-    // returns, and before every balance post while any are queued.
-    //
-    // The pending unlocks first (the server counts a pack's answers only once the pack is the
-    // user's), then the whole queue as one answer report under the current user. One resend at a
-    // time: a call while one is on its way waits for its end. `then` hears whether the answers
-    // were delivered (true when none were queued). Only a reply with ResultCode 1 delivers: the
-    // answers sent leave the queue, and with the last of them StoreData.json and "SaveAnswer"
-    // go; otherwise everything stays queued. No watchdog: the start-up waits as long as the
-    // transfer does.
-    void ResendStoredAnswers(std::function<void(bool delivered)> then);
-    Platform::Routine ResendStoredAnswersApi(std::string jsonData,
-                                             std::vector<std::shared_ptr<AnswerArray>> sent);
-    bool IsResendingAnswers() const { return answersResending; }
-    // A balance post waits for the resend in flight at most this long, so that a stalled one
-    // cannot hold back the next question or a paid hint; it then goes out all the same.
-    static constexpr double ResendWaitSeconds = ReportTimeoutSeconds;
+    // What waits to reach the server (queued answers, pending unlocks, a balance post behind
+    // them) and the connection watch that sends it again; its balance post is this controller's.
+    SyncOutbox outbox;
 
     // ---- Question lists from the server (GameplayControllerFetch.cpp) ----
     // Scene values: the starter packs' names (slug and archive name) and server ids, in step.
@@ -228,17 +212,6 @@ class GameplayController : public Platform::Behaviour {
     static constexpr int StallCheckLimit = 100;
     // Where the starter archives lie in the read-only assets directory.
     static constexpr std::string_view StarterAssetsDir = "starter";
-    // The purchase journal's file (PurchaseJournal) in the data directory.
-    static constexpr std::string_view PendingUnlockFile = "PendingUnlocks.dat";
-    // The start-up goes on without the pending unlocks' report after this long.
-    static constexpr double PendingUnlockTimeoutSeconds = 5.0;
-    // Online, a pending unlock is tried again this often; at once when the connection returns.
-    static constexpr double PendingUnlockRetrySeconds = 60.0;
-    // Online, queued answers are sent again this often (a refused or failed resend, say); at once
-    // when the connection returns, and before every balance post.
-    static constexpr double StoredAnswersRetrySeconds = 60.0;
-    // How often the connection watch looks, while unlocks are pending or answers queued.
-    static constexpr double ConnectionWatchSeconds = 2.0;
 
     // The archive download in flight, and what the stall check has seen of it: the bytes
     // received at the last check, and how many checks in a row saw no more.
@@ -258,8 +231,6 @@ class GameplayController : public Platform::Behaviour {
     bool isPurchase = false;
     Platform::RoutineId downloadRoutine;
     Platform::RoutineId progressRoutine;
-    // The report of the pending unlocks in flight.
-    Platform::HttpClient::Request pendingUnlockWWW;
 
     // The pack entry of the detail screen: data is the current pack, packageIndex the kind of
     // list it was chosen from (0: not owned yet), action the continuation once its question list
@@ -270,14 +241,18 @@ class GameplayController : public Platform::Behaviour {
                          std::function<void()> action);
     // Files directly in dir whose names end in ".jpg".
     static int CountTotalFiles(const std::filesystem::path& dir);
-    // The archive of url streamed into P/<filename>.zip (filename: the pack's checked slug).
-    Platform::Routine DownloadZipFile(std::string url, std::string filename);
+    // The archive of url streamed into P/<filename>.zip (filename: the pack's checked slug), then
+    // unpacked for `pack`, the pack it belongs to.
+    Platform::Routine DownloadZipFile(std::string url, std::string filename,
+                                      std::shared_ptr<QuizCore::PackageData> pack);
     Platform::Routine DownloadingProgress(Platform::HttpClient::Request req);
     // One check of the stall watch with the bytes received so far: a download fails at the
     // 101st check in a row that saw no new byte.
     void CheckDownloadProgress(std::uint64_t received);
-    // 1.0 s, then P/<fileName> unpacked into the current pack's directory on a worker thread.
-    Platform::Routine DeCompressFile(std::string fileName);
+    // 1.0 s, then P/<fileName> unpacked into the directory of `pack` (the current pack, as
+    // DownloadPackage was given it) on a worker thread.
+    Platform::Routine DeCompressFile(std::string fileName,
+                                     std::shared_ptr<QuizCore::PackageData> pack);
     // Removes the archives, part files and unpacking directories a killed run left in the data
     // directory; at start-up only.
     static void SweepLeftovers();
@@ -297,44 +272,18 @@ class GameplayController : public Platform::Behaviour {
     // The purchase journaled, then the price off the balance (saved), then the balance posted.
     // False, with nothing taken, when the journal could not be written.
     bool TakePrice(const QuizCore::PackageData& pack);
-    // Takes the price of a journaled purchase whose run was killed before it could.
-    void SettleJournal();
-    // The server refused these packs for good: their entries go and their prices come back
-    // (saved, not posted); true when coins came back.
-    bool GiveBackRefused(const std::vector<std::string>& packIds);
     // A report that did not get through for a pack not in the journal is journaled unpaid.
     void KeepUnpaidReport(const QuizCore::PackageData& pack);
     // The unlock of the pack did not get through: sent again later; meanwhile the pack opens
     // from disk when it can, else the player is told it is saved.
     void NotDelivered(const std::shared_ptr<QuizCore::PackageData>& pack);
     Platform::Routine OpenFromDisk(std::shared_ptr<QuizCore::PackageData> pack);
-    // Sends the current user's pending unlocks (nothing when there are none), then
-    // runs `then` once: at start-up, before the stored answers and the catalogue. While a report
-    // of them is on its way, `then` waits for its end.
-    void SendPendingUnlocks(std::function<void()> then);
-    // How many unlocks wait in the pending file.
-    static std::size_t PendingUnlockCount();
     // The end of a download that failed: the overlay hidden, then the dialog with `message`.
     void EndDownload(const char* message);
     // A pack entry that did not open: the dialog with `message`, then packNotOpened.
     static void ShowNotOpened(const char* message);
     // After the unlock report: the question list from the pack's file or the server.
     Platform::Routine LoadUnlockedQuestions(std::shared_ptr<QuizCore::PackageData> pack);
-    Platform::Routine PendingUnlocksApi(std::string jsonData, std::vector<std::string> packIds,
-                                        std::function<void()> then);
-    // Starts the connection watch unless it runs, noting whether the device is offline now: what
-    // is pending or queued goes out again once the connection has come back.
-    void ResendWhenOnline();
-    // Every ConnectionWatchSeconds while unlocks are pending or answers queued: once the
-    // connection has come back, the pending unlocks and then the queued answers; online, the
-    // queued answers (after any pending unlocks) StoredAnswersRetrySeconds after their last try,
-    // and the pending unlocks PendingUnlockRetrySeconds after theirs.
-    void WatchConnection();
-    // What the watch goes by: the device was offline since the last resend, and when (loop
-    // seconds) the pending unlocks and the queued answers were last tried.
-    bool offlineSinceLastTry = false;
-    double pendingLastTry = -1;
-    double answersLastTry = -1;
 
     // ---- The quiz of the day (GameplayControllerQuiz.cpp) ----
     static constexpr const char* NoInternetMessage = "No Internet Connection";
@@ -398,21 +347,8 @@ class GameplayController : public Platform::Behaviour {
     void SetInput(bool on);
     void KeepCoinsLocally();
     void RunWaitingActions();
-    // The balance post itself, with the balance of this moment.
+    // The balance post itself, with the balance of this moment (offline: kept locally).
     void PostBalanceNow();
-    // The balance post that waited for a resend, once it has ended or waited long enough.
-    void PostWaitingBalance();
-    // The queued answers' report, once the pending unlocks have been sent.
-    void SendStoredAnswers();
-    void EndResend(bool delivered);
-
-    // From a resend's start (its pending unlocks included) to its end, and who waits for it.
-    bool answersResending = false;
-    std::vector<std::function<void(bool)>> resendWaiters;
-    // A balance post waits for the resend in flight; later posts join it.
-    bool balanceWaiting = false;
-    // Who waits for the end of the pending unlocks' report in flight.
-    std::vector<std::function<void()>> unlockWaiters;
 };
 
 }  // namespace QuizController

@@ -1,9 +1,10 @@
 // The answer log, score and coin sync of GameplayController: every right or skipped answer raises
 // the score and is reported; every coin change is posted as the whole balance. Both exchanges
 // have a 5 s watchdog, and an answer that cannot be reported (or that the server refuses) waits in
-// StoreData.json until the queue goes out again: at the next start, when the connection returns,
-// or before the next balance post, which the server would otherwise clamp.
+// StoreData.json until the outbox (SyncOutbox) sends the queue again: at the next start, when the
+// connection returns, or before the next balance post, which the server would otherwise clamp.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "core/CurrentTimeConstant.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
+#include "core/PackageListData.h"
 #include "core/PostScore.h"
 #include "core/PrefKeys.h"
 #include "core/RunReader.h"
@@ -63,28 +65,38 @@ void StoreCurrentPackProgress() {
         packs->StoreJsonFile(UserGameData::currentPackage);
 }
 
-// StoreData.json from the whole queue.
-void WriteQueue(std::string_view what) {
-    QuizCore::RunReader(what, [] {
-        ::PostScore queue;
-        queue.answer_array = StoreUserQuestion::storeAnswerArray;
-        SaveFile::StoreScoreData(queue);
+// The balance in a reward update reply that says ResultCode 1; nothing (logged) for a refusal
+// or a reply that cannot be read, which count as refused so that the waiting actions still run.
+std::optional<int> ConfirmedBalance(const std::string& body, std::string_view what) {
+    std::optional<int> coins;
+    QuizCore::RunReader(what, [&] {
+        const auto reply = ServerReply::Parse(body);
+        if (!ServerReply::IsSuccess(reply)) {
+            Log::Error("Error " + std::string(what) + "\t" + ServerReply::Reason(reply));
+            return;
+        }
+        coins = QuizCore::JsonReader::Int(QuizCore::JsonReader::Object(reply, "response"), "coins");
     });
-}
-
-// The same answers, field by field.
-bool SameEntry(const AnswerArray& a, const AnswerArray& b) {
-    const auto same = [](const std::shared_ptr<Answers>& x, const std::shared_ptr<Answers>& y) {
-        if (!x || !y) return x == y;
-        return x->question_id == y->question_id && x->user_answer == y->user_answer &&
-               x->is_skip == y->is_skip && x->answered_on == y->answered_on &&
-               x->is_attempt == y->is_attempt;
-    };
-    return a.package_id == b.package_id &&
-           std::equal(a.answer.begin(), a.answer.end(), b.answer.begin(), b.answer.end(), same);
+    return coins;
 }
 
 }  // namespace
+
+GameplayController::GameplayController()
+    : outbox({.changeCoins = [this](int delta) { UpdateCoins(delta); },
+              .postBalance = [this] { PostGameCoins(); },
+              .unlocksTaken =
+                  [](const std::vector<std::string>& packIds) {
+                      auto* packs = QuizPacksController::instace;
+                      if (!packs) return;
+                      for (const std::string& id : packIds) {
+                          auto& all = QuizCore::PackageListData::allPackageList;
+                          const auto at = std::find_if(all.begin(), all.end(), [&](const auto& p) {
+                              return p && p->package_id == id;
+                          });
+                          if (at != all.end()) packs->MovePackge(*at);
+                      }
+                  }}) {}
 
 std::string GameplayController::CoinBody(const std::string& userId, int coins, int score) {
     return "{\"user_id\" : " + userId + ",\"coins\" : " + std::to_string(coins) +
@@ -145,7 +157,7 @@ Platform::Routine GameplayController::PostScoreApi(std::string jsonData) {
     // The watchdog got here first (or a newer report took the slot): this one is handled.
     if (postScoredWWW != request) co_return;
     postScoredWWW.reset();
-    if (!IsDelivered(*request)) {
+    if (!SyncOutbox::IsDelivered(*request)) {
         OnPostScore = nullptr;
         if (auto question = std::exchange(offlineData, nullptr))
             StoreOffline(question, isSkipOffline);
@@ -153,25 +165,6 @@ Platform::Routine GameplayController::PostScoreApi(std::string jsonData) {
     }
     offlineData = nullptr;
     PostGameCoins();
-}
-
-bool GameplayController::IsDelivered(const Platform::HttpRequest& request) {
-    if (!request.Succeeded()) {
-        Log::Error("ErrorApi\t" + request.Error());
-        return false;
-    }
-    // Only the reply's own word counts: a refusal (an unknown user, a storage failure) must keep
-    // the answers queued, so ResultCode is the one key read. A reply that cannot be read is no
-    // word at all.
-    bool delivered = false;
-    QuizCore::RunReader("PostScoreApi", [&] {
-        const auto reply = ServerReply::Parse(request.ResponseBody());
-        delivered = ServerReply::IsSuccess(reply);
-        if (!delivered) {
-            Log::Error("ErrorApi\tError : " + QuizCore::JsonReader::OptionalText(reply, "Message"));
-        }
-    });
-    return delivered;
 }
 
 void GameplayController::CheckIsPostScoreFailed() {
@@ -187,90 +180,17 @@ void GameplayController::StoreOffline(const std::shared_ptr<QuizCore::QuestionDa
     StoreUserQuestion::storeAnswerArray.push_back(AnswerOf(*questionData, isSkip));
     StoreCurrentPackProgress();
     SaveUserAnswerLocally();
-    ResendWhenOnline();
+    outbox.ResendWhenOnline();
 }
 
 void GameplayController::SaveUserAnswerLocally() {
     Prefs::SetInt(PrefKeys::SaveAnswer, 1);
-    WriteQueue("SaveUserAnswerLocally");
-    Platform::Invoke(this, "NextQuestion", NextQuestionDelaySeconds, [this] { NextQuestion(); });
-}
-
-// ---- The queue sent again within the run ----------------------------------------------------
-
-void GameplayController::ResendStoredAnswers(std::function<void(bool delivered)> then) {
-    if (then) resendWaiters.push_back(std::move(then));
-    if (answersResending) return;
-    answersResending = true;
-    // Whatever made this one, the watch waits for the connection to go and come back again.
-    offlineSinceLastTry = false;
-    SendPendingUnlocks([this] { SendStoredAnswers(); });
-}
-
-void GameplayController::SendStoredAnswers() {
-    // Whatever comes of this try (sent, refused, waiting for the registration), the watch tries
-    // again only a while later.
-    answersLastTry = Platform::Loop::Current().Time();
-    // A snapshot: answers queued while it is on its way are not in it and stay queued.
-    std::vector<std::shared_ptr<AnswerArray>> sent = StoreUserQuestion::storeAnswerArray;
-    if (sent.empty()) return EndResend(true);
-    if (NetworkController::isDisconnect) {
-        ResendWhenOnline();
-        return EndResend(false);
-    }
-    // The server knows no user 0: answers given before the registration go out with the
-    // registered id, which the start-up resends them with.
-    if (!UserController::IsRegisteredId(UserData::id)) {
-        Log::Info("Stored answers wait for the registration");
-        return EndResend(false);
-    }
-    std::string body;
-    const bool built = QuizCore::RunReader("ResendStoredAnswers", [&] {
-        ::PostScore report;
-        report.answer_array = sent;
-        body = QuizCore::JsonWriter::Write(report);
+    QuizCore::RunReader("SaveUserAnswerLocally", [] {
+        ::PostScore queue;
+        queue.answer_array = StoreUserQuestion::storeAnswerArray;
+        SaveFile::StoreScoreData(queue);
     });
-    if (!built) return EndResend(false);
-    Platform::StartRoutine(this, ResendStoredAnswersApi(std::move(body), std::move(sent)),
-                           "ResendStoredAnswersApi");
-}
-
-Platform::Routine GameplayController::ResendStoredAnswersApi(
-    std::string jsonData, std::vector<std::shared_ptr<AnswerArray>> sent) {
-    auto request = ServerRequest::JsonUtf8(APIConstant::Url(APIConstant::storeUserAnswerUrl),
-                                           std::move(jsonData));
-    co_await Platform::WaitFor(*request);
-    const bool delivered = IsDelivered(*request);
-    if (delivered) {
-        // The start-up replaces the queue with the file's entries, so the answers sent are found
-        // by what they hold rather than by which entries they were: each one sent leaves once.
-        auto& queue = StoreUserQuestion::storeAnswerArray;
-        for (const auto& entry : sent) {
-            const auto at = std::find_if(queue.begin(), queue.end(), [&](const auto& queued) {
-                return queued && SameEntry(*queued, *entry);
-            });
-            if (at != queue.end()) queue.erase(at);
-        }
-        if (queue.empty()) {
-            // The file goes before the key: a crash between the two leaves a key with no file,
-            // which the start-up takes as nothing queued.
-            Platform::Files::Delete(SaveFile::InDataDir(SaveFile::StoreDataFile));
-            Prefs::SetInt(PrefKeys::SaveAnswer, 0);
-        } else {
-            WriteQueue("ResendStoredAnswers");
-        }
-        Log::Info("Stored answers delivered: " + std::to_string(sent.size()));
-    } else {
-        ResendWhenOnline();
-    }
-    EndResend(delivered);
-}
-
-void GameplayController::EndResend(bool delivered) {
-    answersResending = false;
-    // A waiter may start the next resend; it collects its own waiters.
-    auto waiters = std::exchange(resendWaiters, {});
-    for (auto& waiter : waiters) waiter(delivered);
+    Platform::Invoke(this, "NextQuestion", NextQuestionDelaySeconds, [this] { NextQuestion(); });
 }
 
 void GameplayController::UpdateCoins(int coins) {
@@ -284,36 +204,17 @@ void GameplayController::PostGameCoins() {
         RunWaitingActions();
         return;
     }
-    // The post that waits sends the balance of its moment, which holds this change too.
-    if (balanceWaiting) return;
-    if (!answersResending && StoreUserQuestion::storeAnswerArray.empty()) return PostBalanceNow();
-    // Before the answers behind it are stored the server would clamp this balance.
-    balanceWaiting = true;
-    ResendStoredAnswers([this](bool) { PostWaitingBalance(); });
-    if (balanceWaiting) {
-        Platform::Invoke(this, "PostWaitingBalance", ResendWaitSeconds, [this] {
-            Log::Error("PostGameCoins: the stored answers are still on their way");
-            PostWaitingBalance();
-        });
-    }
+    outbox.PostBalanceAfterAnswers([this] { PostBalanceNow(); });
 }
 
-void GameplayController::PostWaitingBalance() {
-    if (!balanceWaiting) return;
-    balanceWaiting = false;
-    Platform::CancelInvoke(this, "PostWaitingBalance");
-    // Gone offline meanwhile: kept locally, as any post offline.
+void GameplayController::PostBalanceNow() {
+    // Gone offline while the post waited for the queued answers: kept locally, as any post
+    // offline.
     if (NetworkController::isDisconnect) {
         KeepCoinsLocally();
         RunWaitingActions();
         return;
     }
-    // Even when the resend failed: the balance is the player's, and a clamp keeps what the
-    // server can justify; the answers stay queued for the next try.
-    PostBalanceNow();
-}
-
-void GameplayController::PostBalanceNow() {
     Platform::StartRoutine(this, PostRewardCoins(UserData::coins), "PostRewardCoins");
 }
 
@@ -338,27 +239,15 @@ Platform::Routine GameplayController::PostRewardCoins(int totalRewardCoins) {
     }
     postRewardWWW.reset();
     Platform::CancelInvoke(this, "CheckIsPostRewardFailed");
-    bool confirmed = false;
+    std::optional<int> confirmed;
     if (request->Succeeded()) {
         Log::Info(request->ResponseBody());
-        // A reply that cannot be read counts as refused, so the next question and a paid hint
-        // still come.
-        QuizCore::RunReader("PostRewardCoins", [&] {
-            const auto reply = ServerReply::Parse(request->ResponseBody());
-            if (!ServerReply::IsSuccess(reply)) {
-                Log::Error("Error PostRewardCoins\t" +
-                           QuizCore::JsonReader::OptionalText(reply, "Message"));
-                return;
-            }
-            const int coins =
-                QuizCore::JsonReader::Int(QuizCore::JsonReader::Object(reply, "response"), "coins");
-            UserData::coins = coins;
-            confirmed = true;
-        });
+        confirmed = ConfirmedBalance(request->ResponseBody(), "PostRewardCoins");
     } else {
         Log::Error(request->Error());
     }
     if (confirmed) {
+        UserData::coins = *confirmed;
         Prefs::SetInt(PrefKeys::SaveCoins, 0);
         // A full disk must not cost the player the hint or the next question.
         QuizCore::RunReader("PostRewardCoins", [] { SaveFile::SaveUserData(); });
@@ -400,7 +289,7 @@ void GameplayController::PostBalanceBeforeSwitch(std::function<void(bool posted)
     }
     // The answers first: before they are stored the server would clamp the balance. Even when
     // they stay queued the balance goes, as every post does; the clamp keeps what it can justify.
-    ResendStoredAnswers([this, then = std::move(then)](bool) mutable {
+    outbox.ResendStoredAnswers([this, then = std::move(then)](bool) mutable {
         if (NetworkController::isDisconnect) {
             KeepCoinsLocally();
             if (then) then(false);
@@ -421,31 +310,22 @@ Platform::Routine GameplayController::PostBalanceBeforeSwitchApi(
                      [request] { request->Dispose(); });
     co_await Platform::WaitFor(*request);
     Platform::CancelInvoke(this, "PostBalanceBeforeSwitchTimeout");
-    bool confirmed = false;
+    std::optional<int> confirmed;
     if (request->Succeeded()) {
         Log::Info(request->ResponseBody());
-        QuizCore::RunReader("PostBalanceBeforeSwitch", [&] {
-            const auto reply = ServerReply::Parse(request->ResponseBody());
-            if (!ServerReply::IsSuccess(reply)) {
-                Log::Error("Error PostBalanceBeforeSwitch\t" +
-                           QuizCore::JsonReader::OptionalText(reply, "Message"));
-                return;
-            }
-            UserData::coins =
-                QuizCore::JsonReader::Int(QuizCore::JsonReader::Object(reply, "response"), "coins");
-            confirmed = true;
-        });
+        confirmed = ConfirmedBalance(request->ResponseBody(), "PostBalanceBeforeSwitch");
     } else {
         Log::Error(request->Error());
     }
     if (confirmed) {
+        UserData::coins = *confirmed;
         Prefs::SetInt(PrefKeys::SaveCoins, 0);
         QuizCore::RunReader("PostBalanceBeforeSwitch", [] { SaveFile::SaveUserData(); });
         coinsUpdate.Invoke(UserData::coins);
     } else {
         KeepCoinsLocally();
     }
-    if (then) then(confirmed);
+    if (then) then(confirmed.has_value());
 }
 
 void GameplayController::KeepCoinsLocally() {
@@ -456,6 +336,7 @@ void GameplayController::KeepCoinsLocally() {
 
 void GameplayController::RunWaitingActions() {
     if (auto action = std::exchange(OnPostScore, nullptr)) action();
+    outbox.BalancePostEnded();
     if (auto action = std::exchange(OnHintSuccess, nullptr)) {
         Platform::CancelInvoke(this, "HintPostLimit");
         action();

@@ -9,7 +9,6 @@
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
 #include "core/UserData.h"
-#include "core/UserGameData.h"
 #include "net/NetworkController.h"
 #include "platform/http/HttpClient.h"
 #include "platform/loop/Log.h"
@@ -24,7 +23,6 @@
 namespace QuizController {
 
 using Platform::Log;
-using QuizCore::UserGameData;
 using QuizView::DownloadProgressView;
 
 namespace {
@@ -90,10 +88,11 @@ void GameplayController::DownloadPackage(const std::shared_ptr<QuizCore::Package
     isDownloading = true;
     isPurchase = packageIndex == 0 && !IsPaidFor(*data);
     downloadRoutine = Platform::StartRoutine(
-        this, DownloadZipFile(data->zip_path, data->package_slug), "DownloadZipFile");
+        this, DownloadZipFile(data->zip_path, data->package_slug, data), "DownloadZipFile");
 }
 
-Platform::Routine GameplayController::DownloadZipFile(std::string url, std::string filename) {
+Platform::Routine GameplayController::DownloadZipFile(std::string url, std::string filename,
+                                                      std::shared_ptr<QuizCore::PackageData> pack) {
     if (auto* overlay = DownloadProgressView::instance) overlay->ShowPopUp();
     ShowProgress(0);
     const auto target = SaveFile::NamedPath(filename, ".zip");
@@ -114,7 +113,8 @@ Platform::Routine GameplayController::DownloadZipFile(std::string url, std::stri
                                                                       : DownloadFailedMessage);
         co_return;
     }
-    Platform::StartRoutine(this, DeCompressFile(filename + ".zip"), "DeCompressFile");
+    Platform::StartRoutine(this, DeCompressFile(filename + ".zip", std::move(pack)),
+                           "DeCompressFile");
 }
 
 Platform::Routine GameplayController::DownloadingProgress(Platform::HttpClient::Request req) {
@@ -153,9 +153,9 @@ void GameplayController::EndDownload(const char* message) {
     ShowNotOpened(message);
 }
 
-Platform::Routine GameplayController::DeCompressFile(std::string fileName) {
+Platform::Routine GameplayController::DeCompressFile(std::string fileName,
+                                                     std::shared_ptr<QuizCore::PackageData> pack) {
     co_await Platform::WaitForSeconds(UnpackDelaySeconds);
-    const std::shared_ptr<QuizCore::PackageData> pack = UserGameData::currentPackage;
     const auto archive = SaveFile::InDataDir(fileName);
     if (!pack || !SaveFile::IsSafeName(pack->package_slug) ||
         SaveFile::IsGameFileName(pack->package_slug)) {

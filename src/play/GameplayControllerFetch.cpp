@@ -3,7 +3,6 @@
 // connection from then on.
 #include <utility>
 
-#include "core/JsonReader.h"
 #include "core/QuestionReader.h"
 #include "core/RunReader.h"
 #include "core/SaveFile.h"
@@ -92,13 +91,11 @@ void GameplayController::ResponseJsonQuestion(const std::string& response) {
     bool refused = false;
     const bool read = QuizCore::RunReader("ResponseJsonQuestion", [&] {
         const auto reply = ServerReply::Parse(response);
-        if (!ServerReply::IsSuccess(reply)) {
+        if (!QuizCore::QuestionReader::ReadList(reply, defaultQuestionList)) {
             Log::Error(ServerReply::RefusalLine(reply));
             refused = true;
             return;
         }
-        defaultQuestionList.clear();
-        QuizCore::QuestionReader::AppendQuestions(reply, defaultQuestionList);
         SaveFile::SaveDefaultQuizQuestion(
             dumpPackgeNames[static_cast<std::size_t>(downloadJsonIndex)], defaultQuestionList);
     });

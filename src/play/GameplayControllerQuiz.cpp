@@ -79,9 +79,9 @@ void GameplayController::ResponseQuizDay(const std::string& response) {
     std::string message;
     const bool read = QuizCore::RunReader("ResponseQuizDay", [&] {
         using QuizCore::JsonReader;
-        const JsonReader::Json reply = JsonReader::Parse(response);
+        const auto reply = ServerReply::Parse(response);
         message = JsonReader::Message(reply);
-        if (JsonReader::ResultCode(reply) != 1) return;
+        if (!ServerReply::IsSuccess(reply)) return;
         auto question =
             QuizCore::QuestionReader::ReadQuizOfTheDay(JsonReader::Object(reply, "data"));
         QuizOfTheDay::todayQuiz = question;
@@ -184,8 +184,8 @@ void GameplayController::ResponseQuizAnswer(const std::string& response) {
     std::string answeredDay;
     const bool read = QuizCore::RunReader("ResponseQuizAnswer", [&] {
         using QuizCore::JsonReader;
-        const JsonReader::Json reply = JsonReader::Parse(response);
-        if (JsonReader::ResultCode(reply) != 1) {
+        const auto reply = ServerReply::Parse(response);
+        if (!ServerReply::IsSuccess(reply)) {
             refusal = JsonReader::Message(reply);
             return;
         }
@@ -272,9 +272,8 @@ Platform::Routine GameplayController::QuizOfDayMarkApi(Platform::HttpClient::Req
     }
     std::string stamp;
     QuizCore::RunReader("QuizOfDayMark", [&] {
-        const auto reply = QuizCore::JsonReader::Parse(request->ResponseBody());
-        if (QuizCore::JsonReader::ResultCode(reply) != 1 ||
-            !QuizCore::JsonReader::Has(reply, "today_timestamp"))
+        const auto reply = ServerReply::Parse(request->ResponseBody());
+        if (!ServerReply::IsSuccess(reply) || !QuizCore::JsonReader::Has(reply, "today_timestamp"))
             return;
         stamp = std::to_string(QuizCore::JsonReader::Int(reply, "today_timestamp"));
     });

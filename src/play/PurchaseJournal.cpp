@@ -31,13 +31,7 @@ std::vector<PurchaseJournal::Entry> PurchaseJournal::Read(const std::string& cur
         const auto tree = JsonReader::Parse(*text);
         JsonReader::ForEachObject(tree, "unlock_packages", [&](const nlohmann::json& e) {
             Entry entry;
-            entry.unlock = std::make_shared<UnlockedPackage>();
-            entry.unlock->package_id = JsonReader::Text(e, "package_id");
-            entry.unlock->total_question = JsonReader::Text(e, "total_question");
-            entry.unlock->total_attemping = JsonReader::Text(e, "total_attemping");
-            entry.unlock->percentage = JsonReader::Text(e, "percentage");
-            entry.unlock->hint_coin = JsonReader::Text(e, "hint_coin");
-            entry.unlock->unlocked_on = JsonReader::Text(e, "unlocked_on");
+            entry.unlock = UnlockedPackage::Read(e);
             entry.userId = JsonReader::OptionalText(e, "user_id");
             if (entry.userId.empty()) entry.userId = currentUser;
             entry.price = JsonReader::OptionalInt(e, "price");

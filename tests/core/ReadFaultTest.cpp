@@ -38,15 +38,13 @@ std::string Package(const std::string& id, const std::string& price) {
 
 class ReadFaultTest : public CoreTesting::CoreTest {
   protected:
-    // The shape of a question list handler: envelope, refill, save, then what follows the load.
+    // A question list handler: the game's reader of the form, then the save and what follows
+    // the load.
     bool HandleQuestionList(const std::string& reply) {
         return RunReader("QuestionList", [&] {
-            const auto tree = JsonReader::Parse(reply);
-            JsonReader::Message(tree);
-            if (JsonReader::ResultCode(tree) != 1) return;
-            auto& list = QuizCore::PackageQuestion::packageQuestionList;
-            list.clear();
-            QuizCore::QuestionReader::AppendQuestions(tree, list);
+            if (!QuizCore::QuestionReader::ReadList(JsonReader::Parse(reply),
+                                                    QuizCore::PackageQuestion::packageQuestionList))
+                return;
             SaveFile::SaveQuizQuestion("city");
             followUps++;
         });
@@ -125,22 +123,14 @@ TEST_F(ReadFaultTest, CatalogueListsAlreadyReplacedKeepWhatWasParsed) {
                               R"(],"your_packages":[)" + Package("2", "0") + "," +
                               Package("3", "12.5") + R"(],"completed_packages":[]})";
 
+    // As the catalogue takes a reading: what was read before the fault is kept, and only a
+    // whole reading is saved.
+    QuizCore::PackageReader::Catalogue read;
     const bool done = RunReader("ResponseTotalPacks", [&] {
-        const auto tree = JsonReader::Parse(reply);
-        if (JsonReader::ResultCode(tree) != 1) return;
-        const std::pair<QuizCore::PackageList*, const char*> lists[] = {
-            {&PackageListData::allPackageList, "packages"},
-            {&PackageListData::yourPackageList, "your_packages"},
-            {&PackageListData::completePackageList, "completed_packages"}};
-        for (const auto& entry : lists) {
-            QuizCore::PackageList* list = entry.first;
-            list->clear();
-            JsonReader::ForEachObject(tree, entry.second, [&](const auto& p) {
-                list->push_back(QuizCore::PackageReader::Read(p));
-            });
-        }
-        SaveFile::SaveQuizPack();
+        QuizCore::PackageReader::ReadCatalogue(JsonReader::Parse(reply), read);
     });
+    QuizCore::PackageReader::ReplaceLists(read);
+    if (done) SaveFile::SaveQuizPack();
 
     EXPECT_FALSE(done);
     ASSERT_EQ(PackageListData::allPackageList.size(), 1u);

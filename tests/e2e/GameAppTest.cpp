@@ -50,6 +50,7 @@
 #include "platform/sdk/Device.h"
 #include "platform/store/Files.h"
 #include "platform/store/Prefs.h"
+#include "support/CatalogueReply.h"
 #include "support/GameTest.h"
 #include "support/ScreenShots.h"
 #include "support/ServerProcess.h"
@@ -199,45 +200,6 @@ TEST_F(GameAppTest, AFirstRunOpensTheTutorialOneSecondAfterThePackListComes) {
     EXPECT_FALSE(app.loading().loadingOject->activeSelf());
 }
 
-// A long catalogue: the shipped packs over and over under new ids, the pictures from the server.
-std::string LongCatalogue(const std::filesystem::path& contentDir, const std::string& origin,
-                          int count) {
-    const auto content =
-        nlohmann::json::parse(Files::ReadAll(contentDir / "catalogue.json").value());
-    nlohmann::ordered_json reply;
-    reply["ResultCode"] = "1";
-    reply["Message"] = "Packages list";
-    reply["packages"] = nlohmann::ordered_json::array();
-    reply["your_packages"] = nlohmann::ordered_json::array();
-    reply["completed_packages"] = nlohmann::ordered_json::array();
-    const auto& packs = content["packs"];
-    for (int i = 0; i < count; ++i) {
-        const auto& source = packs[static_cast<std::size_t>(i) % packs.size()];
-        const std::string slug = source["package_slug"];
-        const int questions = static_cast<int>(source["questions"].size());
-        nlohmann::ordered_json pack;
-        pack["package_id"] = std::to_string(1000 + i);
-        pack["package_name"] = source["package_name"];
-        pack["package_description"] = source["package_description"];
-        pack["package_image"] = origin + "/content/package_images/" + slug + ".jpg";
-        pack["package_image_name"] = slug + ".jpg";
-        pack["zip_path"] = origin + "/content/packs/" + slug + ".zip";
-        pack["package_slug"] = slug;
-        pack["package_other_name"] = source["package_other_name"];
-        pack["is_unlocked"] = i % 3 == 2 ? 0 : 1;
-        pack["package_thumbnail_image"] = origin + "/content/thumbnails/" + slug + ".jpg";
-        pack["package_price"] = source["package_price"];
-        pack["total_question"] = questions;
-        pack["total_attemping"] = i % 3 == 1 ? questions : (i * 5) % questions;
-        pack["percentage"] = i % 3 == 1 ? 100 : (i * 5) % questions * 100 / questions;
-        const char* list = i % 3 == 0   ? "your_packages"
-                           : i % 3 == 1 ? "completed_packages"
-                                        : "packages";
-        reply[list].push_back(pack);
-    }
-    return reply.dump();
-}
-
 TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     TutorialDone();
     App::GameApp& app = Start(true);
@@ -256,7 +218,13 @@ TEST_F(GameAppTest, ScreensOfTheCatalogue) {
     catalogue.DeleteAllPacks();
     app.RunFor(0.1);
     ASSERT_TRUE(catalogue.ResponseTotalPacks(
-        200, LongCatalogue(SourceDir() / "content" / "build", server_->Origin(), 30), false));
+        200,
+        Testing::CatalogueReply({.contentDir = SourceDir() / "content" / "build",
+                                 .origin = server_->Origin(),
+                                 .count = 30,
+                                 .firstId = 1000,
+                                 .progressStep = 5}),
+        false));
     // The pictures of every tile near the screen, from the server (a few downloads at a time)
     // or the cache; the tiles further down hold none until the list comes near them.
     const auto nearTilesLoaded = [&] {

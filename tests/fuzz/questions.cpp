@@ -16,9 +16,11 @@
 
 namespace {
 
-QuizPackQuestions Read(std::string_view text) {
+// The game's reader of the form; nothing for a list the envelope refuses.
+std::optional<QuizPackQuestions> Read(std::string_view text) {
     QuizPackQuestions file;
-    QuizCore::QuestionReader::AppendQuestions(QuizCore::JsonReader::Parse(text), file.questions);
+    if (!QuizCore::QuestionReader::ReadList(QuizCore::JsonReader::Parse(text), file.questions))
+        return std::nullopt;
     for (const auto& question : file.questions) {
         Fuzz::Check(question != nullptr, "a question read gives a record");
     }
@@ -47,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text,
         [](std::string_view list) -> std::optional<std::string> {
             try {
-                return QuizCore::JsonWriter::Write(Read(list));
+                const auto file = Read(list);
+                if (!file) return std::nullopt;
+                return QuizCore::JsonWriter::Write(*file);
             } catch (const QuizCore::ReadError&) {
                 return std::nullopt;
             }

@@ -235,4 +235,50 @@ TEST_F(LocalSignInTest, SignOutForgetsOnlyItsOwnKind) {
     EXPECT_EQ(TokenFileText(), "<none>");
 }
 
+// The identity provider's envelope is read by the game's rule, like every other reply: a
+// ResultCode as digit text counts, and one that is no integer is no yes.
+TEST_F(LocalSignInTest, TheProvidersResultCodeIsReadAsEveryReplysIs) {
+    struct Case {
+        const char* name;
+        const char* code;
+        bool signedIn;
+    };
+    const Case cases[] = {{"number", "1", true},
+                          {"digit text", "\"1\"", true},
+                          {"digit text with blanks", "\" 1 \"", true},
+                          {"refusal as text", "\"0\"", false},
+                          {"not an integer", "\"yes\"", false}};
+    for (const Case& c : cases) {
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (silent ? ", silent" : ", on the sheet"));
+            TearDown();
+            SetUp();
+            Begin();
+            std::string reply = SignedInReply("r2");
+            reply.replace(reply.find("1"), 1, c.code);
+            std::vector<GoogleSignInManager::SignInResult> results;
+            const auto record = [&](const GoogleSignInManager::SignInResult& r) {
+                results.push_back(r);
+            };
+            if (silent) {
+                Platform::Files::WriteAtomic(dataDir() / LocalSignIn::TokenFile, "google r1\n",
+                                             0600);
+                net->On(Identity + "refresh", Reply::Ok(reply));
+                sdk->SignInSilently(record);
+            } else {
+                net->On(Identity + "sign_in", Reply::Ok(reply));
+                sdk->SignIn(record);
+                Fill("ada@example.com", "correct horse");
+                sheet->SubmitClickEvent();
+            }
+            Run(0.1);
+            const bool signedIn =
+                !results.empty() &&
+                results[0].status == GoogleSignInManager::SignInResult::Status::SignedIn;
+            EXPECT_EQ(signedIn, c.signedIn);
+            EXPECT_EQ(TokenFileText(), c.signedIn ? "google r2\n" : "<none>");
+        }
+    }
+}
+
 }  // namespace

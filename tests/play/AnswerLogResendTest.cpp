@@ -18,6 +18,7 @@
 
 using namespace PlayTesting;
 using Platform::Prefs;
+using QuizController::SyncOutbox;
 using QuizCore::PrefKeys;
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(AnswerLogResendTest, WhenTheConnectionReturnsTheQueueGoesOutAtTheWatchsNe
         ExpectDelivered();
         Run(10.0);
         EXPECT_EQ(net->Requests().size(), 1u) << "no balance post of its own, nothing sent twice";
-        EXPECT_FALSE(Platform::IsInvoking(gameplay, "WatchConnection"));
+        EXPECT_FALSE(Platform::IsInvoking(&gameplay->outbox, "WatchConnection"));
     }
 }
 
@@ -208,7 +209,7 @@ TEST_F(AnswerLogResendTest, OnlineARefusedQueueGoesOutAgainAMinuteAfterItsLastTr
     ExpectDelivered();
     Run(120.0);
     EXPECT_EQ(net->Requests().size(), 2u) << "nothing queued, nothing sent";
-    EXPECT_FALSE(Platform::IsInvoking(gameplay, "WatchConnection"));
+    EXPECT_FALSE(Platform::IsInvoking(&gameplay->outbox, "WatchConnection"));
 }
 
 TEST_F(AnswerLogResendTest, AStalledResendHoldsABalancePostFiveSecondsAtMost) {
@@ -244,7 +245,7 @@ TEST_F(AnswerLogResendTest, AnAnswerQueuedWhileTheResendIsOnItsWayStaysQueued) {
     NetworkController::isDisconnect = false;
     net->On(AnswerUrl, Reply::Ok(Stored).AfterFrames(10));
     net->On(CoinsUrl, Reply::Ok(CoinReply(120)));
-    gameplay->ResendStoredAnswers({});
+    gameplay->outbox.ResendStoredAnswers({});
     Run(3.0 / 60);
     NetworkController::isDisconnect = true;
     Answer(2, "0");
@@ -289,7 +290,7 @@ TEST_F(AnswerLogResendTest, PendingUnlocksGoFirstThenTheAnswersThenTheBalance) {
         if (balance) {
             EXPECT_EQ(SentAt(2), start + 7) << "the balance once the answers were";
         }
-        EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
+        EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u);
         ExpectDelivered();
     }
 }

@@ -40,12 +40,14 @@
 #include "platform/store/Files.h"
 #include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
+#include "play/PurchaseJournal.h"
 #include "support/GameTest.h"
 #include "support/ServerProcess.h"
 #include "support/WallClock.h"
 
 using Platform::Files;
 using QuizController::GameplayController;
+using QuizController::SyncOutbox;
 using QuizCore::UserData;
 using Testing::ServerProcess;
 
@@ -229,7 +231,7 @@ class AnswerLogServerTest : public Testing::GameTest {
             std::size_t sent = 0;
             for (const auto& s : wire_->sent) sent += s.path == CoinsPath;
             return sent == posts && !gameplay_->postRewardWWW && !gameplay_->postScoredWWW &&
-                   !gameplay_->IsResendingAnswers();
+                   !gameplay_->outbox.IsResendingAnswers();
         });
     }
     // The highest balance the server justifies now: it keeps that of an impossible one.
@@ -318,7 +320,8 @@ TEST_F(AnswerLogServerTest, ABalanceAtReconnectGoesAfterThePendingUnlockAndTheAn
                                 std::to_string(pack->total_question) +
                                 R"(","total_attemping":"0","percentage":"0","hint_coin":"0",)"
                                 R"("unlocked_on":"2026-12-24T06:00:00"}]})";
-    SaveFile::WriteJson(dataDir() / std::string(GameplayController::PendingUnlockFile), pending);
+    SaveFile::WriteJson(dataDir() / std::string(QuizController::PurchaseJournal::FileName),
+                        pending);
 
     NetworkController::isDisconnect = true;
     Answer(0);
@@ -334,7 +337,7 @@ TEST_F(AnswerLogServerTest, ABalanceAtReconnectGoesAfterThePendingUnlockAndTheAn
     EXPECT_EQ(UserData::coins, shown) << "not clamped to the bound of an unlock without answers";
     EXPECT_EQ(ServerCoins(), shown);
     EXPECT_EQ(ServerProgress("3"), 2) << "both answers counted, for a pack now the user's";
-    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
+    EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u);
     EXPECT_TRUE(StoreUserQuestion::storeAnswerArray.empty());
 }
 

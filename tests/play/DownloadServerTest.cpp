@@ -36,6 +36,7 @@
 
 using Platform::Files;
 using QuizController::GameplayController;
+using QuizController::SyncOutbox;
 using QuizCore::PackageListData;
 using QuizCore::UserData;
 using Testing::ServerProcess;
@@ -211,7 +212,7 @@ TEST_F(DownloadServerTest, ServerKilledBeforeTheUnlockReportLeavesAPendingUnlock
     server_->Signal(SIGKILL);
     ASSERT_TRUE(RunUntil([&] { return !modal_->txtDescription->text.empty(); }));
     EXPECT_EQ(modal_->txtDescription->text, GameplayController::PendingUnlockMessage);
-    EXPECT_EQ(GameplayController::PendingUnlockCount(), 1u);
+    EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 1u);
     EXPECT_EQ(GameplayController::CountTotalFiles(dataDir() / pack->package_slug),
               pack->total_question)
         << "the pictures are kept";
@@ -219,10 +220,10 @@ TEST_F(DownloadServerTest, ServerKilledBeforeTheUnlockReportLeavesAPendingUnlock
     // The next start: the server is back, and the pending unlock goes before anything else.
     StartServer();
     bool went = false;
-    gameplay_->SendPendingUnlocks([&] { went = true; });
+    gameplay_->outbox.SendPendingUnlocks([&] { went = true; });
     ASSERT_TRUE(RunUntil([&] { return went; }));
-    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
-    gameplay_->SendPendingUnlocks([] {});
+    EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u);
+    gameplay_->outbox.SendPendingUnlocks([] {});
     const auto yours = ServerList("your_packages");
     EXPECT_EQ(std::count(yours.begin(), yours.end(), pack->package_id), 1) << "counted once";
     const auto all = ServerList("packages");

@@ -16,6 +16,7 @@
 using namespace PlayTesting;
 using QuizController::GameplayController;
 using QuizController::PurchaseJournal;
+using QuizController::SyncOutbox;
 using QuizCore::PackageListData;
 namespace fs = std::filesystem;
 
@@ -115,9 +116,8 @@ TEST_F(PurchaseTest, ARefusedOrLostUnlockNeverChargesAgain) {
         // The server takes it at last: the journal is empty, the price still taken once.
         // (The scripted failure answers once more before the success.)
         net->On(UnlockUrl, Reply::Ok(UnlockedReply));
-        loop().RunFor(2 * (GameplayController::PendingUnlockRetrySeconds +
-                           GameplayController::ConnectionWatchSeconds) +
-                      1);
+        loop().RunFor(
+            2 * (SyncOutbox::PendingUnlockRetrySeconds + SyncOutbox::ConnectionWatchSeconds) + 1);
         EXPECT_EQ(PurchaseJournal::Count(), 0u);
         EXPECT_EQ(QuizCore::UserData::coins, 60);
         EXPECT_EQ(PackageListData::yourPackageList.back(), space);
@@ -144,8 +144,8 @@ TEST_F(PurchaseTest, AKillBetweenTheJournalAndTheBalanceIsSettledOnceAtTheNextSt
         WriteJournal({Entry("57", c.charged)});
         net->On(UnlockUrl, Reply::Ok(UnlockedReply).AfterFrames(2));
         int went = 0;
-        gameplay->SendPendingUnlocks([&] { ++went; });
-        gameplay->SendPendingUnlocks([&] { ++went; });
+        gameplay->outbox.SendPendingUnlocks([&] { ++went; });
+        gameplay->outbox.SendPendingUnlocks([&] { ++went; });
         loop().RunFrames(3);
         EXPECT_EQ(went, 2);
         EXPECT_EQ(QuizCore::UserData::coins, c.coinsAfter);
@@ -162,8 +162,8 @@ TEST_F(PurchaseTest, APurchaseIsSentOnlyForTheUserWhoPaid) {
     // Signed out: the fresh guest 58 gets nothing of it, and the start-up goes on.
     QuizCore::UserData::id = "58";
     int went = 0;
-    gameplay->SendPendingUnlocks([&] { ++went; });
-    loop().RunFor(GameplayController::PendingUnlockRetrySeconds + 3);
+    gameplay->outbox.SendPendingUnlocks([&] { ++went; });
+    loop().RunFor(SyncOutbox::PendingUnlockRetrySeconds + 3);
     EXPECT_EQ(went, 1);
     EXPECT_EQ(Sent(UnlockUrl), 0u);
     EXPECT_EQ(PurchaseJournal::Count(), 1u);
@@ -171,7 +171,7 @@ TEST_F(PurchaseTest, APurchaseIsSentOnlyForTheUserWhoPaid) {
 
     // The account that paid signs in again: it goes out under that account.
     QuizCore::UserData::id = "57";
-    gameplay->SendPendingUnlocks([&] { ++went; });
+    gameplay->outbox.SendPendingUnlocks([&] { ++went; });
     loop().RunFrames(2);
     ASSERT_EQ(Sent(UnlockUrl), 1u);
     EXPECT_EQ(net->RequestsTo(UnlockUrl)[0].body, UnlockBody("57", "9", "30"));
@@ -190,7 +190,7 @@ TEST_F(PurchaseTest, APackTheServerRefusesGivesItsPriceBackAndTheOthersGoThrough
     net->On(UnlockUrl, Reply::Ok(R"({"ResultCode":1,"Message":"Package unlocked","unlocked":1,)"
                                  R"("refused":["9"]})"));
     net->On(CoinsUrl, Reply::Ok(CoinReply(60)));
-    gameplay->SendPendingUnlocks({});
+    gameplay->outbox.SendPendingUnlocks({});
     loop().RunFrames(3);
     EXPECT_EQ(PurchaseJournal::Count(), 0u);
     EXPECT_EQ(coinEvents.front(), 60) << "pack 9's 40 coins back";

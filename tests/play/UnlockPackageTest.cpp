@@ -15,6 +15,7 @@
 
 using namespace PlayTesting;
 using QuizController::GameplayController;
+using QuizController::SyncOutbox;
 using QuizCore::PackageListData;
 
 namespace {
@@ -157,10 +158,10 @@ TEST_F(UnlockPackageTest, FailedReportKeepsThePurchasePendingAcrossSignOut) {
                                  stamp +
                                  R"(","user_id":"57","price":40,"coins_before":100,)"
                                  R"("charged":1}]})");
-        EXPECT_EQ(GameplayController::PendingUnlockCount(), 1u);
+        EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 1u);
         EXPECT_FALSE(gameplay->isDownloading);
         SaveFile::DeleteAllJsonFiles();
-        EXPECT_EQ(GameplayController::PendingUnlockCount(), 1u) << "sign-out keeps it";
+        EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 1u) << "sign-out keeps it";
     }
 }
 
@@ -169,18 +170,18 @@ TEST_F(UnlockPackageTest, PendingUnlockIsResentWhenTheConnectionReturnsAndCounte
     net->Next(Reply::Fail("Could not connect to server"));
     DownloadAndUnpack();
     loop().Step();
-    ASSERT_EQ(GameplayController::PendingUnlockCount(), 1u);
+    ASSERT_EQ(SyncOutbox::PendingUnlockCount(), 1u);
     NetworkController::isDisconnect = true;
     loop().RunFor(10.0);
     EXPECT_EQ(net->RequestsTo(UnlockUrl).size(), 1u) << "nothing sent while offline";
 
     net->On(UnlockUrl, Reply::Ok(UnlockedReply));
     NetworkController::isDisconnect = false;
-    loop().RunFor(GameplayController::ConnectionWatchSeconds + 0.1);
+    loop().RunFor(SyncOutbox::ConnectionWatchSeconds + 0.1);
     const auto reports = BodiesTo(UnlockUrl);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1], UnlockBody("57", "9", "30"));
-    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
+    EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u);
     EXPECT_EQ(Pending(), "<none>");
     ASSERT_EQ(PackageListData::yourPackageList.size(), 2u);
     EXPECT_EQ(PackageListData::yourPackageList.back(), space);
@@ -194,11 +195,11 @@ TEST_F(UnlockPackageTest, PendingUnlockIsRetriedOnlineAfterAMinute) {
     DownloadAndUnpack();
     loop().Step();
     const auto failedAt = loop().Time();
-    loop().RunFor(GameplayController::PendingUnlockRetrySeconds - 2.5);
+    loop().RunFor(SyncOutbox::PendingUnlockRetrySeconds - 2.5);
     EXPECT_EQ(net->RequestsTo(UnlockUrl).size(), 1u);
     loop().RunFor(4.0);
     EXPECT_EQ(net->RequestsTo(UnlockUrl).size(), 2u);
-    EXPECT_GE(loop().Time() - failedAt, GameplayController::PendingUnlockRetrySeconds);
+    EXPECT_GE(loop().Time() - failedAt, SyncOutbox::PendingUnlockRetrySeconds);
 }
 
 TEST_F(UnlockPackageTest, StartUpSendsPendingUnlocksFirstAndGoesOnOnceAnswered) {
@@ -223,12 +224,12 @@ TEST_F(UnlockPackageTest, StartUpSendsPendingUnlocksFirstAndGoesOnOnceAnswered) 
         net->Next(c.reply);
         const auto start = loop().FrameCount();
         std::int64_t went = -1;
-        gameplay->SendPendingUnlocks([&] { went = loop().FrameCount(); });
+        gameplay->outbox.SendPendingUnlocks([&] { went = loop().FrameCount(); });
         ASSERT_EQ(net->Requests().size(), c.pendingAfter == 0 ? 1u : 2u);
         EXPECT_EQ(net->Requests().back().body, UnlockBody("57", "9", "30"));
         loop().RunFrames(301);
         EXPECT_EQ(went - start, c.thenFrame);
-        EXPECT_EQ(GameplayController::PendingUnlockCount(), c.pendingAfter);
+        EXPECT_EQ(SyncOutbox::PendingUnlockCount(), c.pendingAfter);
         if (c.pendingAfter == 0) {
             // Written again for the second case.
             SaveFile::WriteJson(dataDir() / "PendingUnlocks.dat", UnlockBody("57", "9", "30"));
@@ -238,12 +239,12 @@ TEST_F(UnlockPackageTest, StartUpSendsPendingUnlocksFirstAndGoesOnOnceAnswered) 
     // Nothing pending, or offline: the start-up goes on at once.
     Platform::Files::Delete(dataDir() / "PendingUnlocks.dat");
     int went = 0;
-    gameplay->SendPendingUnlocks([&] { ++went; });
+    gameplay->outbox.SendPendingUnlocks([&] { ++went; });
     EXPECT_EQ(went, 1);
     SaveFile::WriteJson(dataDir() / "PendingUnlocks.dat", UnlockBody("57", "9", "30"));
     NetworkController::isDisconnect = true;
     const auto sent = net->Requests().size();
-    gameplay->SendPendingUnlocks([&] { ++went; });
+    gameplay->outbox.SendPendingUnlocks([&] { ++went; });
     EXPECT_EQ(went, 2);
     EXPECT_EQ(net->Requests().size(), sent);
 }
@@ -259,7 +260,7 @@ TEST_F(UnlockPackageTest, QuestionListFailingAfterTheUnlockTellsThePlayer) {
     EXPECT_FALSE(overlay->IsVisible());
     EXPECT_EQ(continued, 0);
     EXPECT_EQ(PackageListData::yourPackageList.back(), space) << "the server has it";
-    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
+    EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u);
     EXPECT_FALSE(gameplay->isDownloading);
 }
 
@@ -305,7 +306,7 @@ TEST_F(UnlockPackageTest, QuestionListUnreadableOnlineSaysSoAndThePackOpensLater
         EXPECT_EQ(continued, 0);
         EXPECT_EQ(File("space.json"), "<missing>");
         EXPECT_EQ(QuizCore::UserData::coins, 60) << "the price taken once";
-        EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u) << "the server has the unlock";
+        EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u) << "the server has the unlock";
         EXPECT_EQ(PackageListData::yourPackageList.back(), space);
         EXPECT_FALSE(gameplay->isDownloading);
 
@@ -346,7 +347,7 @@ TEST_F(UnlockPackageTest, AtStartUpThePendingUnlockGoesBeforeTheStoredAnswersAnd
     ASSERT_GE(Urls().size(), 2u);
     EXPECT_EQ(Urls()[1], AnswerUrl);
     EXPECT_EQ(net->RequestsTo(AnswerUrl)[0].body, queue);
-    EXPECT_EQ(GameplayController::PendingUnlockCount(), 0u);
+    EXPECT_EQ(SyncOutbox::PendingUnlockCount(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "board/BoardResume.h"
 
-#include "board/BoardText.h"
+#include "core/BoardText.h"
 
 namespace QuizView {
 

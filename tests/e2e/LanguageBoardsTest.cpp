@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BoardDemoScene.h"
 #include "board/AnswerCharacters.h"
 #include "board/BoardKeyboard.h"
 #include "board/GameSceneView.h"
@@ -40,8 +41,8 @@ class LanguageBoardsTest : public Testing::GameTest {
             loop(), *scene_,
             Platform::HostOptions{Platform::VideoMode::Headless, 0, 0, "board", false});
         ASSERT_NE(host_->renderer(), nullptr);
-        demo_ = std::make_unique<App::BoardDemo>(*scene_, player_,
-                                                 SourceDir() / "content" / "build" / "images");
+        demo_ = App::BoardDemoScene::Build(*scene_, player_,
+                                           SourceDir() / "content" / "build" / "images");
         focus_ = &scene_->CreateObject("Keys").AddComponent<KeyboardFocus>();
         keys_ = &scene_->CreateObject("BoardKeys").AddComponent<QuizView::BoardKeyboard>();
         keys_->view = &demo_->view();
@@ -58,7 +59,7 @@ class LanguageBoardsTest : public Testing::GameTest {
     std::unique_ptr<Platform::Scene> scene_;
     std::unique_ptr<Platform::Host> host_;
     Platform::NullSoundPlayer player_;
-    std::unique_ptr<App::BoardDemo> demo_;
+    std::unique_ptr<Diagnostics::BoardDemo> demo_;
     KeyboardFocus* focus_ = nullptr;
     QuizView::BoardKeyboard* keys_ = nullptr;
     Testing::ScreenShots shots_;
@@ -103,7 +104,7 @@ TEST_F(LanguageBoardsTest, ABoardInEachLanguageShowsItsLettersAndTheGamesWordsIn
         auto q = std::make_shared<QuizCore::QuestionData>();
         q->question_id = std::string("lang-") + c.language;
         q->question_image = std::string("https://cdn.marlowen.example/") +
-                            App::BoardDemo::PackSlug + "/" + c.picture;
+                            Diagnostics::BoardDemo::PackSlug + "/" + c.picture;
         q->question_image_name = c.picture;
         q->answer = c.answer;
         for (const std::string& letter :
@@ -122,7 +123,7 @@ TEST_F(LanguageBoardsTest, ABoardInEachLanguageShowsItsLettersAndTheGamesWordsIn
         for (std::size_t i = 0; i + 2 < pool.size(); i += 3) std::swap(pool[i], pool[i + 2]);
         std::rotate(pool.begin(), pool.begin() + 2, pool.end());
         q->reveal_part = {1, 0, 0, 1};
-        SaveFile::SaveDefaultQuizQuestion(App::BoardDemo::PackSlug, {q});
+        SaveFile::SaveDefaultQuizQuestion(Diagnostics::BoardDemo::PackSlug, {q});
         demo_->pack()->language = c.language;
         demo_->pack()->package_name = c.pack;
         demo_->pack()->total_question = 1;

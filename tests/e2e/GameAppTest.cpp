@@ -73,10 +73,15 @@ class GameAppTest : public Testing::ServerGameTest {
         TodaysRewardTaken();
     }
 
-    // The number of packs the shipped content holds.
-    static std::size_t ShippedPacks() {
+    // The number of packs the shipped content holds, in one language ("en" for a pack that
+    // names none) or in all.
+    static std::size_t ShippedPacks(const std::string& language = {}) {
         const auto catalogue = SourceDir() / "content" / "build" / "catalogue.json";
-        return nlohmann::json::parse(Files::ReadAll(catalogue).value())["packs"].size();
+        const auto packs = nlohmann::json::parse(Files::ReadAll(catalogue).value())["packs"];
+        std::size_t n = 0;
+        for (const auto& pack : packs)
+            n += language.empty() || pack.value("language", std::string("en")) == language;
+        return n;
     }
 
     // The tile's title labels of a section's container, in display order.
@@ -116,7 +121,11 @@ TEST_F(GameAppTest, AFreshStartPlaysAStarterPackAndComesBackToItsProgress) {
     // The starter packs are the player's own; the others wait to be unlocked.
     auto& catalogue = app.catalogue();
     EXPECT_EQ(Titles(catalogue.yourPackParent), (Strings{"Animals", "Food"}));
-    EXPECT_EQ(Titles(catalogue.allPackParent).size(), ShippedPacks() - 2);
+    // The player's language is English here: the other languages' packs wait behind their
+    // own button.
+    EXPECT_EQ(Titles(catalogue.allPackParent).size(), ShippedPacks("en") - 2);
+    EXPECT_EQ(Titles(catalogue.otherLanguagePackParent).size(),
+              ShippedPacks() - ShippedPacks("en"));
     EXPECT_TRUE(Titles(catalogue.completePackParent).empty());
     EXPECT_EQ(app.packList().coinsTxt->text, std::to_string(QuizCore::UserData::coins));
     // Every picture of a tile near the screen arrives from the server and lands in the cache

@@ -8,6 +8,7 @@
 #include "board/QuestionCharacter.h"
 #include "board/TutorialManager.h"
 #include "core/BoardText.h"
+#include "core/Translations.h"
 #include "core/UserGameData.h"
 #include "platform/loop/Loop.h"
 #include "platform/scene/Button.h"
@@ -117,7 +118,7 @@ void GameSceneView::StopTutorialHand() {
 }
 
 void GameSceneView::ShowTutorialTip(bool on) {
-    if (on && tutorialTipText) tutorialTipText->text = WrongLetterTip;
+    if (on && tutorialTipText) QuizCore::Translations::Show(tutorialTipText, WrongLetterTip);
     if (tutorialTip) tutorialTip->SetActive(on);
 }
 

@@ -97,6 +97,7 @@ TEST_F(LanguageScreensTest, NoTextRunsOutOfItsBoxOnAnyScreenInAnyLanguage) {
         {QuizController::GameplayController::DownloadFailedMessage, "Okay", ""},
         {QuizController::GameplayController::NoRoomMessage, "Okay", ""},
         {QuizController::GameplayController::PendingUnlockMessage, "Okay", ""},
+        {QuizController::GameplayController::QuestionsNotLoadedMessage, "Okay", ""},
         {QuizController::GameplayController::BadPackNameMessage, "Okay", ""},
         {QuizController::GameplayController::PackRefusedMessage, "Okay", ""},
         {QuizView::QuizPacksView::QuizOfDaySolvedMessage, "Okay", ""},
@@ -142,6 +143,13 @@ TEST_F(LanguageScreensTest, NoTextRunsOutOfItsBoxOnAnyScreenInAnyLanguage) {
         app.gameScreen().completePopUp->gameObject().localScale = {1, 1, 1};
         Check(language, "pack complete");
         app.gameScreen().completePopUp->gameObject().localScale = {0, 0, 0};
+        // The tutorial's word for a wrong letter, over the pool.
+        QuizView::GameSceneView& board = app.gameScreen();
+        ASSERT_NE(board.tutorialTip, nullptr);
+        Translations::Show(board.tutorialTipText, QuizView::GameSceneView::WrongLetterTip);
+        board.tutorialTip->SetActive(true);
+        Check(language, "tutorial tip");
+        board.tutorialTip->SetActive(false);
 
         ShowOnly(nullptr);
         if (auto* notice = InternetPopUp::instance) {

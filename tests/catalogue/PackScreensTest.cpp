@@ -23,6 +23,7 @@
 #include "platform/store/Prefs.h"
 #include "play/GameplayController.h"
 #include "play/PurchaseJournal.h"
+#include "support/SceneTest.h"
 #include "ui/UISegue.h"
 
 namespace {
@@ -96,16 +97,9 @@ class PackScreensTest : public CatalogueTest {
         loop().Step();
     }
 
+    // Its parts keep an object's own default size, as the screens under test expect.
     Platform::GameObject& Skeleton(const std::string& name, float depth) {
-        Platform::GameObject& view = scene().CreateObject(name);
-        view.AddComponent<Platform::Camera>().depth = depth;
-        Platform::GameObject& canvas = view.AddChild("Canvas");
-        canvas.AddComponent<Platform::Canvas>();
-        canvas.AddComponent<Platform::ResolutionScaler>();
-        canvas.AddComponent<Platform::Raycaster>();
-        canvas.AddComponent<Platform::CanvasGroup>();
-        canvas.AddChild("ViewContent").AddChild("SafeArea");
-        return view;
+        return Testing::MakeViewSkeleton(scene(), nullptr, name, depth, {100, 100});
     }
     static Platform::GameObject& Child(Platform::GameObject& view, const std::string& name) {
         return view.Find("Canvas/ViewContent/SafeArea")->AddChild(name);

@@ -18,6 +18,26 @@
 
 namespace Testing {
 
+// The skeleton a UIView finds by position and name: view object (Camera) → "Canvas" (Canvas,
+// ResolutionScaler, Raycaster, CanvasGroup) → "ViewContent" → "SafeArea", both of `content` size.
+// Returns the view object, for the test to add its view to. A free function too, for the fixtures
+// that build views on a scene of their own.
+inline Platform::GameObject& MakeViewSkeleton(Platform::Scene& scene, Platform::GameObject* parent,
+                                              const std::string& name, float depth,
+                                              Platform::Vec2 content = {1536, 2048}) {
+    Platform::GameObject& view = scene.CreateObject(name, parent);
+    view.AddComponent<Platform::Camera>().depth = depth;
+    Platform::GameObject& canvas = view.AddChild("Canvas");
+    canvas.AddComponent<Platform::Canvas>();
+    canvas.AddComponent<Platform::ResolutionScaler>();
+    canvas.AddComponent<Platform::Raycaster>();
+    canvas.AddComponent<Platform::CanvasGroup>();
+    Platform::GameObject& viewContent = canvas.AddChild("ViewContent");
+    viewContent.size = content;
+    viewContent.AddChild("SafeArea").size = content;
+    return view;
+}
+
 class SceneTest : public GameTest {
   protected:
     void SetUp() override {
@@ -42,22 +62,10 @@ class SceneTest : public GameTest {
         return canvas;
     }
 
-    // The skeleton a UIView finds by position and name: view object (Camera) → "Canvas" (Canvas,
-    // ResolutionScaler, Raycaster, CanvasGroup) → "ViewContent" → "SafeArea", both of `content`
-    // size. Returns the view object, for the test to add its view to.
+    // The skeleton a UIView finds its parts in (MakeViewSkeleton, below), on this scene.
     Platform::GameObject& MakeSkeleton(Platform::GameObject* parent, const std::string& name,
                                        float depth, Platform::Vec2 content = {1536, 2048}) {
-        Platform::GameObject& view = scene().CreateObject(name, parent);
-        view.AddComponent<Platform::Camera>().depth = depth;
-        Platform::GameObject& canvas = view.AddChild("Canvas");
-        canvas.AddComponent<Platform::Canvas>();
-        canvas.AddComponent<Platform::ResolutionScaler>();
-        canvas.AddComponent<Platform::Raycaster>();
-        canvas.AddComponent<Platform::CanvasGroup>();
-        Platform::GameObject& viewContent = canvas.AddChild("ViewContent");
-        viewContent.size = content;
-        viewContent.AddChild("SafeArea").size = content;
-        return view;
+        return MakeViewSkeleton(scene(), parent, name, depth, content);
     }
 
     Platform::GameObject& MakeButton(Platform::GameObject& parent, const std::string& name,
